@@ -1,0 +1,56 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace lw
+{
+// A power-of-two delay memory. Sized (and allocated) only in a module's prepare.
+struct DelayLine
+{
+    std::vector<float> buffer;
+    int32_t mask = 0;
+    int32_t writePos = 0;
+
+    // Zero-filled, at least minLength samples long (rounded up to a power of two).
+    void allocate(int minLength)
+    {
+        int length = 1;
+        while (length < minLength)
+            length <<= 1;
+        buffer.assign(static_cast<size_t>(length), 0.0f);
+        mask = length - 1;
+        writePos = 0;
+    }
+
+    void clear()
+    {
+        std::fill(buffer.begin(), buffer.end(), 0.0f);
+    }
+
+    bool empty() const { return buffer.empty(); }
+
+    float at(int32_t index) const { return buffer[static_cast<size_t>(index & mask)]; }
+
+    // The sample written `delay` samples ago, linearly interpolated.
+    float readLinear(float delay) const
+    {
+        const float r = static_cast<float>(writePos) - delay;
+        const float floorR = std::floor(r);
+        const int32_t i = static_cast<int32_t>(floorR);
+        const float a = at(i);
+        return a + (at(i + 1) - a) * (r - floorR);
+    }
+
+    float read(int32_t delay) const { return at(writePos - delay); }
+
+    // A non-finite sample is never stored: one would circulate for ever.
+    void write(float value)
+    {
+        buffer[static_cast<size_t>(writePos)] = std::isfinite(value) ? value : 0.0f;
+        writePos = (writePos + 1) & mask;
+    }
+};
+} // namespace lw

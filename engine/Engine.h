@@ -1,0 +1,134 @@
+#pragma once
+
+#include "Module.h"
+#include "PatchData.h"
+#include "Signal.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace lw
+{
+struct Cable
+{
+    int32_t fromModule = 0;
+    int32_t fromPort = 0;
+    int32_t toModule = 0;
+    int32_t toPort = 0;
+    int32_t colour = 0;
+};
+
+struct Voice
+{
+    int32_t note = -1;
+    bool gate = false;
+    bool sustained = false;
+    bool retrigger = false;
+    float velocity = 0.0f;
+    float pressure = 0.0f;
+    uint64_t age = 0;
+    // The keyboard gate as last written to the modules: a voice restarted while
+    // this is high must show a gap even if its key went up in the same sub-block.
+    bool gatePublished = false;
+    // Started since the last sub-block: its gate shows for at least one sub-block.
+    bool gatePending = false;
+};
+
+// Owns the module graph and renders it. Graph edits run on the message thread
+// under structureMutex then processMutex; the audio thread only try-locks the latter.
+class Engine
+{
+public:
+    static constexpr int maxHeldNotes = 32;
+    static constexpr int midiCapacity = 2048;
+
+    std::atomic<int32_t> requestedVoices { 8 };
+    std::atomic<float> volumeDb { 0.0f };
+    std::atomic<float> macros[8];
+    std::atomic<float> peakLeft { 0.0f };
+    std::atomic<float> peakRight { 0.0f };
+    int32_t nextColour = 0;
+
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Graph editing (message thread).
+    std::unique_ptr<Module> createModule(const std::string& type, int id) const;
+    Module* addModule(const std::string& type, int x, int row);
+    void removeModule(int id);
+    bool connect(int fromModule, int fromPort, int toModule, int toPort, int colour);
+    void disconnect(int toModule, int toPort);
+    std::vector<Module*> getModules();
+    std::vector<Cable> getCables();
+    Module* findModule(int id) const;
+
+    // Patches (message thread).
+    PatchData snapshot();
+    std::vector<std::unique_ptr<Module>> loadPatch(const PatchData& patch);
+
+    // Audio.
+    void prepare(double newSampleRate);
+    void process(float* left, float* right, int numSamples, const MidiEvent* events, int numEvents, const Transport& transport);
+
+    // Keyboard voices (audio thread, inside process).
+    void handleMidi(const MidiEvent& event);
+    void noteOn(int note, float velocity);
+    void noteOff(int note);
+    void releaseSustainedVoices();
+    void resetVoices();
+    void updateKeyboardSignals(int numSamples);
+
+    // Read-only views for tests and the editor; call outside process.
+    std::vector<int> processingOrderIds();
+    const Voice& voice(int index) const { return voices[index]; }
+    int activeVoiceCount() const { return activeVoices; }
+    int heldNoteCount() const { return heldCount; }
+    const int32_t* heldNoteList() const { return heldNotes; }
+    int nextModuleId() const { return nextId; }
+    float currentSampleRate() const { return sampleRate; }
+    const Signal& keyboardGate() const { return keyGate; }
+    const Signal& keyboardPitch() const { return keyPitch; }
+
+private:
+    std::mutex structureMutex;
+    std::mutex processMutex;
+    std::vector<std::unique_ptr<Module>> modules;
+    std::vector<Cable> cables;
+    std::vector<Module*> order;
+    Module* output = nullptr;
+    int32_t nextId = 1;
+    float sampleRate = 48000.0f;
+
+    Voice voices[maxVoices];
+    int32_t activeVoices = 8;
+    int32_t heldNotes[maxHeldNotes] = {};
+    int32_t heldCount = 0;
+    bool sustain = false;
+    float pitchBend = 0.0f;
+    float modWheel = 0.0f;
+    float channelPressure = 0.0f;
+    uint64_t ageCounter = 0;
+    Signal keyPitch, keyGate, keyVelocity, keyPressure, keyGateLevel;
+    float gateSmooth[maxVoices] = {};
+    float gain = 1.0f;
+
+    // Events of blocks that found processMutex busy, applied at the start of
+    // the next rendered block so no note-off is lost. Audio thread only.
+    std::vector<MidiEvent> deferredEvents;
+
+    void rebuildOrder();
+    void mixOutput(float* left, float* right, int numSamples);
+    void deferEvents(const MidiEvent* events, int numEvents);
+    void startVoice(Voice& voice, int note, float velocity);
+    void removeHeldNote(int note);
+    int chooseVoice(int note) const;
+    Module* findIn(const std::vector<std::unique_ptr<Module>>& list, int id) const;
+};
+} // namespace lw

@@ -1,0 +1,225 @@
+#include "Engine.h"
+#include "ModuleRules.h"
+
+#include <cmath>
+
+namespace lw
+{
+void Engine::handleMidi(const MidiEvent& event)
+{
+    switch (event.status & 0xF0)
+    {
+        case 0x90:
+            if (event.data2 > 0)
+                noteOn(event.data1, static_cast<float>(event.data2) / 127.0f);
+            else
+                noteOff(event.data1);
+            break;
+        case 0x80:
+            noteOff(event.data1);
+            break;
+        case 0xE0:
+            pitchBend = (static_cast<float>(event.data2 * 128 + event.data1) - 8192.0f) / 8192.0f * 2.0f;
+            break;
+        case 0xD0:
+            channelPressure = static_cast<float>(event.data1) / 127.0f;
+            break;
+        case 0xA0:
+            for (Voice& v : voices)
+                if (v.note == event.data1 && v.gate)
+                    v.pressure = static_cast<float>(event.data2) / 127.0f;
+            break;
+        case 0xB0:
+            if (event.data1 == 1)
+            {
+                modWheel = static_cast<float>(event.data2) / 127.0f;
+            }
+            else if (event.data1 == 64)
+            {
+                if (sustain && event.data2 < 64)
+                    releaseSustainedVoices();
+                sustain = event.data2 >= 64;
+            }
+            else if (event.data1 == 120 || event.data1 == 123)
+            {
+                for (Voice& v : voices)
+                {
+                    v.gate = false;
+                    v.sustained = false;
+                    v.gatePending = false;
+                }
+                heldCount = 0;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void Engine::removeHeldNote(int note)
+{
+    for (int i = 0; i < heldCount; ++i)
+    {
+        if (heldNotes[i] == note)
+        {
+            for (int j = i + 1; j < heldCount; ++j)
+                heldNotes[j - 1] = heldNotes[j];
+            --heldCount;
+            return;
+        }
+    }
+}
+
+int Engine::chooseVoice(int note) const
+{
+    for (int i = 0; i < activeVoices; ++i)
+        if (voices[i].note == note)
+            return i;
+
+    int best = -1;
+    for (int i = 0; i < activeVoices; ++i)
+        if (! voices[i].gate && (best < 0 || voices[i].age < voices[best].age))
+            best = i;
+    if (best >= 0)
+        return best;
+
+    best = 0;
+    for (int i = 1; i < activeVoices; ++i)
+        if (voices[i].age < voices[best].age)
+            best = i;
+    return best;
+}
+
+void Engine::startVoice(Voice& voice, int note, float velocity)
+{
+    // A gate still high as last published must drop for a sub-block, or a
+    // note-off and note-on inside one sub-block would give no new attack.
+    voice.retrigger = voice.gate || voice.gatePublished;
+    voice.velocity = velocity;
+    voice.note = note;
+    voice.gate = true;
+    voice.gatePending = true;
+    voice.sustained = false;
+    voice.pressure = 0.0f;
+    ++ageCounter;
+    voice.age = ageCounter;
+}
+
+void Engine::noteOn(int note, float velocity)
+{
+    removeHeldNote(note);
+    if (heldCount < maxHeldNotes)
+        heldNotes[heldCount++] = note;
+
+    if (activeVoices == 1)
+    {
+        Voice& v = voices[0];
+        // Legato while a gate is held; a new attack when the gate had closed
+        // within the same sub-block.
+        if (! v.gate && v.gatePublished)
+            v.retrigger = true;
+        if (! v.gate)
+            v.gatePending = true;
+        v.velocity = velocity;
+        v.note = note;
+        v.gate = true;
+        v.sustained = false;
+        return;
+    }
+
+    startVoice(voices[chooseVoice(note)], note, velocity);
+}
+
+void Engine::noteOff(int note)
+{
+    removeHeldNote(note);
+
+    if (activeVoices == 1)
+    {
+        Voice& v = voices[0];
+        if (v.note != note)
+            return;
+        if (heldCount > 0)
+            v.note = heldNotes[heldCount - 1];
+        else if (sustain)
+            v.sustained = true;
+        else
+            v.gate = false;
+        return;
+    }
+
+    for (int i = 0; i < activeVoices; ++i)
+    {
+        Voice& v = voices[i];
+        if (v.note == note && v.gate && ! v.sustained)
+        {
+            if (sustain)
+                v.sustained = true;
+            else
+                v.gate = false;
+        }
+    }
+}
+
+void Engine::releaseSustainedVoices()
+{
+    for (Voice& v : voices)
+    {
+        if (v.sustained)
+        {
+            v.gate = false;
+            v.sustained = false;
+        }
+    }
+}
+
+void Engine::resetVoices()
+{
+    for (Voice& v : voices)
+        v = Voice {};
+    sustain = false;
+    heldCount = 0;
+}
+
+void Engine::updateKeyboardSignals(int numSamples)
+{
+    const int n = activeVoices;
+    for (Signal* s : { &keyPitch, &keyGate, &keyVelocity, &keyPressure, &keyGateLevel })
+        s->voices = n;
+
+    const float rise = 1.0f - std::exp(-1.0f / (sampleRate * 0.002f));
+    const float fall = 1.0f - std::exp(-1.0f / (sampleRate * 0.03f));
+
+    for (int i = 0; i < n; ++i)
+    {
+        Voice& v = voices[i];
+        const float pitch = (v.note < 0 ? 0.0f : static_cast<float>(v.note - 60) / 12.0f) + pitchBend / 12.0f;
+        const bool gateOn = (v.gate || v.gatePending) && ! v.retrigger;
+        const float gateValue = gateOn ? gateHigh : 0.0f;
+        const float velocityValue = v.velocity * 10.0f;
+        const float pressureValue = std::max(v.pressure, channelPressure) * 10.0f;
+        for (int s = 0; s < numSamples; ++s)
+        {
+            keyPitch.data[i][s] = pitch;
+            keyGate.data[i][s] = gateValue;
+            keyVelocity.data[i][s] = velocityValue;
+            keyPressure.data[i][s] = pressureValue;
+        }
+        // A retriggered voice still owes its pending gate to the next sub-block.
+        if (! v.retrigger)
+            v.gatePending = false;
+        v.retrigger = false;
+        v.gatePublished = gateOn;
+
+        const float target = gateOn ? 1.0f : 0.0f;
+        float g = gateSmooth[i];
+        const float coefficient = target > g ? rise : fall;
+        for (int s = 0; s < numSamples; ++s)
+        {
+            g += (target - g) * coefficient;
+            keyGateLevel.data[i][s] = g;
+        }
+        gateSmooth[i] = g;
+    }
+}
+} // namespace lw

@@ -1,0 +1,149 @@
+#include "Engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace lw
+{
+namespace
+{
+// Outside input is untrusted: bounds that keep ids from overflowing, positions
+// sane and a hostile patch from asking for unbounded delay memory.
+constexpr int maxModuleId = 1000000;
+constexpr size_t maxPatchModules = 512;
+constexpr int maxRackX = 1000000;
+constexpr int maxRackRow = 1000;
+
+int clampX(int x)
+{
+    return std::clamp(x, 0, maxRackX);
+}
+
+int clampRow(int row)
+{
+    return std::clamp(row, 0, maxRackRow);
+}
+
+int findPort(const std::vector<PortSpec>& ports, const std::string& id)
+{
+    for (size_t i = 0; i < ports.size(); ++i)
+        if (ports[i].id == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Older patches stored fine tuning as the fraction of "tune".
+void convertTuneToFine(Module& module, const ModuleState& entry)
+{
+    const int fineIndex = module.paramIndex("fine");
+    if (fineIndex < 0)
+        return;
+    for (const ParamState& p : entry.params)
+        if (p.id == "fine")
+            return;
+    for (const ParamState& p : entry.params)
+    {
+        if (p.id != "tune" || ! std::isfinite(p.value))
+            continue;
+        module.setParam(fineIndex, (p.value - std::round(p.value)) * 100.0f);
+    }
+}
+} // namespace
+
+PatchData Engine::snapshot()
+{
+    std::lock_guard<std::mutex> structureLock(structureMutex);
+    PatchData patch;
+    patch.modules.reserve(modules.size());
+    for (const auto& m : modules)
+    {
+        ModuleState state;
+        state.id = m->id;
+        state.type = m->spec->id;
+        state.x = m->x.load();
+        state.row = m->row.load();
+        for (int i = 0; i < m->paramCount; ++i)
+            state.params.push_back(ParamState { m->spec->params[static_cast<size_t>(i)].id, m->param(i) });
+        patch.modules.push_back(std::move(state));
+    }
+    for (const Cable& c : cables)
+    {
+        const Module* from = findModule(c.fromModule);
+        const Module* to = findModule(c.toModule);
+        if (from == nullptr || to == nullptr)
+            continue;
+        patch.cables.push_back(CableState { c.fromModule, from->spec->outputs[static_cast<size_t>(c.fromPort)].id, c.toModule,
+                                            to->spec->inputs[static_cast<size_t>(c.toPort)].id, c.colour });
+    }
+    return patch;
+}
+
+std::vector<std::unique_ptr<Module>> Engine::loadPatch(const PatchData& patch)
+{
+    std::lock_guard<std::mutex> structureLock(structureMutex);
+    std::vector<std::unique_ptr<Module>> newModules;
+    std::vector<Cable> newCables;
+    std::map<int, Module*> byId;
+    int maxId = 0;
+
+    auto out = createModule("output", 0);
+    Module* newOutput = out.get();
+    byId[0] = newOutput;
+    newModules.push_back(std::move(out));
+
+    for (const ModuleState& entry : patch.modules)
+    {
+        if (entry.type == "output")
+        {
+            newOutput->x.store(clampX(entry.x));
+            newOutput->row.store(clampRow(entry.row));
+            continue;
+        }
+        if (entry.id <= 0 || entry.id > maxModuleId || byId.count(entry.id) != 0)
+            continue;
+        if (newModules.size() > maxPatchModules)
+            continue;
+        auto module = createModule(entry.type, entry.id);
+        if (module == nullptr)
+            continue;
+        module->x.store(clampX(entry.x));
+        module->row.store(clampRow(entry.row));
+        for (const ParamState& p : entry.params)
+        {
+            const int index = module->paramIndex(p.id);
+            if (index >= 0)
+                module->setParam(index, p.value);
+        }
+        convertTuneToFine(*module, entry);
+        maxId = std::max(maxId, entry.id);
+        byId[entry.id] = module.get();
+        newModules.push_back(std::move(module));
+    }
+
+    for (const CableState& c : patch.cables)
+    {
+        const auto from = byId.find(c.from);
+        const auto to = byId.find(c.to);
+        if (from == byId.end() || to == byId.end())
+            continue;
+        const int fromPort = findPort(from->second->spec->outputs, c.fromPort);
+        const int toPort = findPort(to->second->spec->inputs, c.toPort);
+        if (fromPort < 0 || toPort < 0 || to->second->inputs[static_cast<size_t>(toPort)] != nullptr)
+            continue;
+        to->second->inputs[static_cast<size_t>(toPort)] = &from->second->outputs[static_cast<size_t>(fromPort)];
+        newCables.push_back(Cable { c.from, fromPort, c.to, toPort, c.colour });
+    }
+
+    {
+        std::lock_guard<std::mutex> processLock(processMutex);
+        modules.swap(newModules);
+        cables.swap(newCables);
+        output = newOutput;
+        nextId = maxId + 1;
+        nextColour = static_cast<int32_t>(cables.size());
+        rebuildOrder();
+    }
+    return newModules;
+}
+} // namespace lw

@@ -1,0 +1,119 @@
+#include "Engine.h"
+#include "ModuleRules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lw
+{
+void Engine::prepare(double newSampleRate)
+{
+    std::lock_guard<std::mutex> structureLock(structureMutex);
+    std::lock_guard<std::mutex> processLock(processMutex);
+    sampleRate = static_cast<float>(newSampleRate);
+    for (auto& m : modules)
+        m->prepare(sampleRate);
+    resetVoices();
+    std::fill(std::begin(gateSmooth), std::end(gateSmooth), 0.0f);
+}
+
+void Engine::deferEvents(const MidiEvent* events, int numEvents)
+{
+    for (int i = 0; i < numEvents && deferredEvents.size() < deferredEvents.capacity(); ++i)
+        deferredEvents.push_back(events[i]);
+}
+
+void Engine::process(float* left, float* right, int numSamples, const MidiEvent* events, int numEvents, const Transport& transport)
+{
+    std::unique_lock<std::mutex> processLock(processMutex, std::try_to_lock);
+    if (! processLock.owns_lock())
+    {
+        std::fill(left, left + std::max(0, numSamples), 0.0f);
+        std::fill(right, right + std::max(0, numSamples), 0.0f);
+        deferEvents(events, numEvents);
+        return;
+    }
+
+    const int requested = std::clamp(static_cast<int>(requestedVoices.load()), 1, maxVoices);
+    if (requested != activeVoices)
+    {
+        activeVoices = requested;
+        resetVoices();
+    }
+
+    // Events held back from silent blocks take effect at this block's start.
+    for (const MidiEvent& e : deferredEvents)
+        handleMidi(e);
+    deferredEvents.clear();
+
+    float blockMacros[8];
+    for (int i = 0; i < 8; ++i)
+        blockMacros[i] = macros[i].load();
+
+    ProcessContext context;
+    context.sampleRate = sampleRate;
+    context.invSampleRate = 1.0f / sampleRate;
+    context.voices = activeVoices;
+    context.pitch = &keyPitch;
+    context.gate = &keyGate;
+    context.velocity = &keyVelocity;
+    context.pressure = &keyPressure;
+    context.gateLevel = &keyGateLevel;
+    context.bpm = transport.bpm > 1.0 ? transport.bpm : 120.0;
+    context.playing = transport.playing;
+    context.ppqValid = transport.ppqValid;
+    context.ppqPerSample = context.bpm / 60.0 / static_cast<double>(sampleRate);
+    context.heldNotes = heldNotes;
+    context.macros = blockMacros;
+
+    int nextEvent = 0;
+    for (int offset = 0; offset < numSamples; offset += subBlockSize)
+    {
+        const int n = std::min(subBlockSize, numSamples - offset);
+        while (nextEvent < numEvents && events[nextEvent].sampleOffset < offset + n)
+            handleMidi(events[nextEvent++]);
+
+        updateKeyboardSignals(n);
+
+        context.numSamples = n;
+        context.pitchBend = pitchBend / 12.0f;
+        context.modWheel = modWheel;
+        context.heldNoteCount = heldCount;
+        context.ppq = static_cast<double>(offset) * context.ppqPerSample + transport.ppq;
+
+        for (Module* m : order)
+            m->process(context);
+
+        mixOutput(left + offset, right + offset, n);
+    }
+}
+
+void Engine::mixOutput(float* left, float* right, int numSamples)
+{
+    const Signal* inL = output->inputs[0];
+    const Signal* inR = output->inputs[1] != nullptr ? output->inputs[1] : inL;
+
+    const float target = std::pow(10.0f, volumeDb.load() * 0.05f);
+    const float step = (target - gain) / static_cast<float>(numSamples);
+    float maxLeft = peakLeft.load();
+    float maxRight = peakRight.load();
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        gain += step;
+        float l = std::tanh(sumVoices(inL, s) * 0.08f * gain);
+        float r = std::tanh(sumVoices(inR, s) * 0.08f * gain);
+        if (! std::isfinite(l))
+            l = 0.0f;
+        if (! std::isfinite(r))
+            r = 0.0f;
+        left[s] = l;
+        right[s] = r;
+        maxLeft = std::max(maxLeft, std::abs(l));
+        maxRight = std::max(maxRight, std::abs(r));
+    }
+    gain = target;
+    peakLeft.store(maxLeft);
+    peakRight.store(maxRight);
+}
+} // namespace lw

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ModuleSpec.h"
+#include "Signal.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lw
+{
+// Base of every synthesis module. Parameters and meters are atomics so the
+// editor reads and writes them without locks while the audio thread renders.
+class Module
+{
+public:
+    const ModuleSpec* spec = nullptr;
+    int32_t id = 0;
+    std::atomic<int32_t> x { 0 };
+    std::atomic<int32_t> row { 0 };
+    std::vector<const Signal*> inputs;
+    std::vector<Signal> outputs;
+    float sampleRate = 48000.0f;
+    std::unique_ptr<std::atomic<float>[]> params;
+    std::unique_ptr<std::atomic<float>[]> meters;
+    int32_t paramCount = 0;
+    int32_t meterCount = 0;
+
+    Module() = default;
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+    virtual ~Module() = default;
+
+    virtual void prepare(float newSampleRate) { sampleRate = newSampleRate; }
+    virtual void process(const ProcessContext& context) = 0;
+    virtual int width() const;
+    virtual int visibleInputs() const { return static_cast<int>(inputs.size()); }
+
+    void init(const ModuleSpec& moduleSpec, int moduleId);
+
+    // Clamps to the parameter's range and rounds stepped values. A NaN, which
+    // would slip through both comparisons, stores the default instead.
+    float setParam(int index, float value);
+    int paramIndex(const std::string& paramId) const;
+
+    float param(int index) const { return params[index].load(std::memory_order_relaxed); }
+    void setMeter(int index, float value) { meters[index].store(value, std::memory_order_relaxed); }
+    float meter(int index) const { return meters[index].load(std::memory_order_relaxed); }
+};
+} // namespace lw

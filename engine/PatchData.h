@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A patch independent of any engine: modules by type, position and parameter
+// values, and cables named by port ids.
+struct ParamState
+{
+    std::string id;
+    float value = 0.0f;
+};
+
+struct ModuleState
+{
+    int32_t id = 0;
+    std::string type;
+    int32_t x = 0;
+    int32_t row = 0;
+    std::vector<ParamState> params;
+};
+
+struct CableState
+{
+    int32_t from = 0;
+    std::string fromPort;
+    int32_t to = 0;
+    std::string toPort;
+    int32_t colour = 0;
+};
+
+struct PatchData
+{
+    std::vector<ModuleState> modules;
+    std::vector<CableState> cables;
+};
+
+namespace lw
+{
+using ::CableState;
+using ::ModuleState;
+using ::ParamState;
+using ::PatchData;
+} // namespace lw

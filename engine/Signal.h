@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+
+namespace lw
+{
+constexpr int maxVoices = 8;
+constexpr int subBlockSize = 32;
+
+// The buffer behind one output jack: up to eight voices of one sub-block.
+struct Signal
+{
+    int32_t voices = 1;
+    float data[maxVoices][subBlockSize] = {};
+};
+
+struct Transport
+{
+    double bpm = 120.0;
+    bool playing = false;
+    bool ppqValid = false;
+    double ppq = 0.0;
+};
+
+struct MidiEvent
+{
+    int32_t sampleOffset = 0;
+    uint8_t status = 0;
+    uint8_t data1 = 0;
+    uint8_t data2 = 0;
+};
+
+struct ProcessContext
+{
+    float sampleRate = 48000.0f;
+    float invSampleRate = 1.0f / 48000.0f;
+    int32_t numSamples = 0;
+    int32_t voices = 1;
+    const Signal* pitch = nullptr;
+    const Signal* gate = nullptr;
+    const Signal* velocity = nullptr;
+    const Signal* pressure = nullptr;
+    const Signal* gateLevel = nullptr;
+    float pitchBend = 0.0f;
+    float modWheel = 0.0f;
+    double bpm = 120.0;
+    bool playing = false;
+    bool ppqValid = false;
+    double ppq = 0.0;
+    double ppqPerSample = 0.0;
+    const int32_t* heldNotes = nullptr;
+    int32_t heldNoteCount = 0;
+    const float* macros = nullptr;
+};
+} // namespace lw
