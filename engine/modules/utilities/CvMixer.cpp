@@ -1,0 +1,83 @@
+#include "CvMixer.h"
+
+#include "engine/ModuleRules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace lw
+{
+void CvMixer::process(const ProcessContext& context)
+{
+    const int n = voiceCount(*this);
+    setOutputVoices(*this, n);
+    Signal& sum = outputs[0];
+    Signal& inverse = outputs[1];
+
+    const float offset = param(offsetParam);
+    float levels[channels];
+    for (int k = 0; k < channels; ++k)
+        levels[k] = param(k);
+
+    float peak = 0.0f;
+    for (int v = 0; v < n; ++v)
+        for (int s = 0; s < context.numSamples; ++s)
+        {
+            float y = offset;
+            for (int k = 0; k < channels; ++k)
+                if (const Signal* in = inputs[static_cast<size_t>(k)])
+                    y = levels[k] * readInput(in, v, s) + y;
+            y = std::clamp(y, -12.0f, 12.0f);
+            sum.data[v][s] = y;
+            inverse.data[v][s] = -y;
+            peak = std::max(peak, std::abs(y));
+        }
+    setMeter(0, std::min(peak / 10.0f, 1.0f));
+}
+
+std::unique_ptr<Module> makeCvMixer()
+{
+    return std::make_unique<CvMixer>();
+}
+
+ModuleSpec cvMixerSpec()
+{
+    ModuleSpec s;
+    s.id = "cvmix";
+    s.name = "CV-Mischer";
+    s.description = "Addiert Steuerspannungen und Gleichspannung (DC-gekoppelt). Jeder Eingang hat einen Abschwächer "
+                    "von -100 % (umgepolt) bis +100 %, dazu ein Versatz. Einkanalige Signale wirken auf alle Stimmen, "
+                    "z. B. ein LFO als Vibrato zur polyphonen Tonhöhe.";
+    s.category = utilities;
+    s.width = 12;
+    s.columns = 4;
+    s.display = DisplayKind::none;
+    s.displayHeight = 0;
+    s.meterCount = 1;
+
+    std::vector<ParamSpec> params;
+    std::vector<PortSpec> ins;
+    for (int k = 1; k <= CvMixer::channels; ++k)
+    {
+        const std::string number = std::to_string(k);
+        params.push_back(ParamSpec("level" + number, "Ein " + number, -1.0f, 1.0f, 1.0f, Unit::percent)
+                             .withSmallKnob()
+                             .withDescription("Anteil von Eingang " + number + ", negativ = umgepolt"));
+        ins.emplace_back("in" + number, number, "", -1);
+    }
+    params.push_back(ParamSpec("offset", "Versatz", -10.0f, 10.0f, 0.0f, Unit::volts)
+                         .withSmallKnob()
+                         .withMeter(0)
+                         .withDescription("Feste Spannung, die zur Summe kommt"));
+
+    s.params = params;
+    s.inputs = ins;
+    s.outputs = {
+        PortSpec("sum", "Summe", "Summe aller Eingänge plus Versatz, begrenzt auf ±12 V", -1),
+        PortSpec("inv", "Invers", "Die Summe umgepolt", -1),
+    };
+    s.factory = makeCvMixer;
+    return s;
+}
+} // namespace lw

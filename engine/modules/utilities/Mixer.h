@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/Module.h"
+
+#include <memory>
+#include <vector>
+
+namespace lw
+{
+// Twelve channels with level, pan and mute into a stereo pair behind a master.
+// Each voice of a channel input goes to the same voice of the outputs, so a
+// one-voice source is heard once after the output sums the voices.
+class Mixer : public Module
+{
+public:
+    static constexpr int channels = 12;
+    static constexpr int masterParam = 36;
+    static constexpr int leftMeter = 12;
+    static constexpr int rightMeter = 13;
+
+    // Left and right gain reached at the end of the previous call: where the
+    // next ramp starts. Zero, so a new mixer fades its channels in.
+    float channelGain[channels][2] = {};
+    float masterGain = 1.0f;
+
+    void process(const ProcessContext& context) override;
+    // One free strip after the highest patched channel, two to twelve.
+    int visibleChannels() const;
+    int width() const override;
+    int visibleInputs() const override;
+};
+
+std::unique_ptr<Module> makeMixer();
+ModuleSpec mixerSpec();
+} // namespace lw

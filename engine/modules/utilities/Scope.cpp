@@ -1,0 +1,136 @@
+#include "Scope.h"
+
+#include "engine/ModuleRules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lw
+{
+Scope::Scope()
+{
+    for (auto& channel : trace)
+        for (auto& point : channel)
+            point.store(0.0f, std::memory_order_relaxed);
+    for (auto& flag : traceActive)
+        flag.store(false, std::memory_order_relaxed);
+}
+
+void Scope::publish()
+{
+    // Odd while copying; the fence keeps the copy from being seen before the mark.
+    const uint32_t sequence = traceSequence.load(std::memory_order_relaxed);
+    traceSequence.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < points; ++i)
+            trace[c][i].store(capture[c][i], std::memory_order_relaxed);
+    traceActive[0].store(inputs[0] != nullptr);
+    traceActive[1].store(inputs[1] != nullptr);
+    frameCount.fetch_add(1);
+    traceSequence.store(sequence + 2, std::memory_order_release);
+}
+
+bool Scope::readFrame(ScopeFrame& frame) const
+{
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        const uint32_t before = traceSequence.load(std::memory_order_acquire);
+        if ((before & 1u) != 0)
+            continue;
+        const int32_t number = frameCount.load();
+        if (number == 0)
+            return false;
+        ScopeFrame copy;
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int i = 0; i < points; ++i)
+                copy.trace[c][i] = trace[c][i].load(std::memory_order_relaxed);
+            copy.active[c] = traceActive[c].load(std::memory_order_relaxed);
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (traceSequence.load(std::memory_order_relaxed) != before)
+            continue;
+        copy.number = number;
+        frame = copy;
+        return true;
+    }
+    return false;
+}
+
+void Scope::process(const ProcessContext& context)
+{
+    const float step = std::max(1.0f, param(0) * sampleRate * 0.00390625f);
+    const bool trig = param(2) > 0.5f;
+    // Wait at most this long for a crossing: the fixed wait plus one frame length.
+    const int32_t waitLimit = triggerWait - static_cast<int32_t>(step * -256.0f);
+    const Signal* inA = patchedInput(*this, 0);
+    const Signal* inB = patchedInput(*this, 1);
+
+    for (int s = 0; s < context.numSamples; ++s)
+    {
+        // The first voice only; a frame never depends on the voice count.
+        const float a = inA != nullptr && inA->voices > 0 ? inA->data[0][s] : 0.0f;
+        const float b = inB != nullptr && inB->voices > 0 ? inB->data[0][s] : 0.0f;
+
+        if (! capturing)
+        {
+            ++waitCount;
+            const bool rising = lastSample < 0.0f && a >= 0.0f;
+            lastSample = a;
+            if (trig && ! rising && waitCount <= waitLimit)
+                continue;
+            capturing = true;
+            writeIndex = 0;
+            waitCount = 0;
+            countdown = 0.0f;
+        }
+        else
+        {
+            lastSample = a;
+        }
+
+        countdown -= 1.0f;
+        if (countdown <= 0.0f)
+        {
+            countdown += step;
+            // The display cannot draw a NaN point; show a broken signal as 0 V.
+            capture[0][writeIndex] = finiteOr(a, 0.0f);
+            capture[1][writeIndex] = finiteOr(b, 0.0f);
+            if (++writeIndex >= points)
+            {
+                publish();
+                capturing = false;
+            }
+        }
+    }
+}
+
+std::unique_ptr<Module> makeScope()
+{
+    return std::make_unique<Scope>();
+}
+
+ModuleSpec scopeSpec()
+{
+    ModuleSpec s;
+    s.id = "scope";
+    s.name = "Oszilloskop";
+    s.description = "Zeigt zwei Signale als Kurve. Gelb: Kanal 1, Blau: Kanal 2 (jeweils die erste Stimme).";
+    s.category = utilities;
+    s.width = 16;
+    s.columns = 3;
+    s.display = DisplayKind::scope;
+    s.displayHeight = 170;
+    s.meterCount = 0;
+    s.params = {
+        ParamSpec("time", "Zeit", 0.005f, 2.0f, 0.03f, Unit::seconds).withCentre(0.05f).withSmallKnob(),
+        ParamSpec("range", "Bereich", 1.0f, 12.0f, 6.0f, Unit::volts).withSmallKnob(),
+        ParamSpec::choice("trigger", "Trigger", { "Aus", "An" }, 1),
+    };
+    s.inputs = { PortSpec("a", "Kanal 1", "", -1), PortSpec("b", "Kanal 2", "", -1) };
+    s.outputs = {};
+    s.factory = makeScope;
+    return s;
+}
+} // namespace lw

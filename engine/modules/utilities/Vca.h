@@ -1,0 +1,25 @@
+#pragma once
+
+#include "engine/Module.h"
+
+#include <memory>
+
+namespace lw
+{
+// Amplifier whose gain comes from "cv" (10 V fully open) or, with nothing
+// there, from the keyboard's smoothed gate: per voice for a polyphonic input,
+// from any held key for a one-voice input.
+class Vca : public Module
+{
+public:
+    // Level at the end of the previous call; matches the default so a new VCA does not ramp.
+    float lastLevel = 1.0f;
+    // Largest keyboard gate level per sample of the current call (one-voice use).
+    float monoGate[subBlockSize] = {};
+
+    void process(const ProcessContext& context) override;
+};
+
+std::unique_ptr<Module> makeVca();
+ModuleSpec vcaSpec();
+} // namespace lw
