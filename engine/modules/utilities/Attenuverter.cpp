@@ -1,5 +1,6 @@
 #include "Attenuverter.h"
 
+#include "UtilitySpec.h"
 #include "engine/ModuleRules.h"
 
 #include <algorithm>
@@ -30,16 +31,9 @@ std::unique_ptr<Module> makeAttenuverter()
 
 ModuleSpec attenuverterSpec()
 {
-    ModuleSpec s;
-    s.id = "atten";
-    s.name = "Abschwächer";
-    s.description = "Zweifach Abschwächen, Umkehren und Verschieben. Ohne Eingang eine feste Spannung.";
-    s.category = utilities;
-    s.width = 8;
-    s.columns = 2;
-    s.display = DisplayKind::none;
-    s.displayHeight = 0;
-    s.meterCount = 0;
+    ModuleSpec s = utilitySpec("atten", "Abschwächer",
+                               "Zweifach Abschwächen, Umkehren und Verschieben. Ohne Eingang eine feste Spannung.",
+                               8, 2, 0);
     s.params = {
         ParamSpec("scale1", "Stärke A", -1.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
         ParamSpec("offset1", "Versatz A", -10.0f, 10.0f, 0.0f, Unit::volts).withSmallKnob(),

@@ -1,5 +1,6 @@
 #include "Crossfader.h"
 
+#include "UtilitySpec.h"
 #include "engine/ModuleRules.h"
 
 #include <algorithm>
@@ -32,16 +33,9 @@ std::unique_ptr<Module> makeCrossfader()
 
 ModuleSpec crossfaderSpec()
 {
-    ModuleSpec s;
-    s.id = "xfade";
-    s.name = "Überblender";
-    s.description = "Blendet zwischen zwei Signalen über, von Hand oder per Steuerspannung.";
-    s.category = utilities;
-    s.width = 8;
-    s.columns = 1;
-    s.display = DisplayKind::none;
-    s.displayHeight = 0;
-    s.meterCount = 0;
+    ModuleSpec s = utilitySpec("xfade", "Überblender",
+                               "Blendet zwischen zwei Signalen über, von Hand oder per Steuerspannung.",
+                               8, 1, 0);
     s.params = {
         ParamSpec("fade", "Blende", 0.0f, 1.0f, 0.5f, Unit::percent),
         ParamSpec("depth", "CV-Tiefe", -1.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),

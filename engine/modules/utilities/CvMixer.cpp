@@ -1,5 +1,6 @@
 #include "CvMixer.h"
 
+#include "UtilitySpec.h"
 #include "engine/ModuleRules.h"
 
 #include <algorithm>
@@ -43,18 +44,11 @@ std::unique_ptr<Module> makeCvMixer()
 
 ModuleSpec cvMixerSpec()
 {
-    ModuleSpec s;
-    s.id = "cvmix";
-    s.name = "CV-Mischer";
-    s.description = "Addiert Steuerspannungen und Gleichspannung (DC-gekoppelt). Jeder Eingang hat einen Abschwächer "
-                    "von -100 % (umgepolt) bis +100 %, dazu ein Versatz. Einkanalige Signale wirken auf alle Stimmen, "
-                    "z. B. ein LFO als Vibrato zur polyphonen Tonhöhe.";
-    s.category = utilities;
-    s.width = 12;
-    s.columns = 4;
-    s.display = DisplayKind::none;
-    s.displayHeight = 0;
-    s.meterCount = 1;
+    ModuleSpec s = utilitySpec("cvmix", "CV-Mischer",
+                               "Addiert Steuerspannungen und Gleichspannung (DC-gekoppelt). Jeder Eingang hat einen Abschwächer "
+                               "von -100 % (umgepolt) bis +100 %, dazu ein Versatz. Einkanalige Signale wirken auf alle Stimmen, "
+                               "z. B. ein LFO als Vibrato zur polyphonen Tonhöhe.",
+                               12, 4, 1);
 
     std::vector<ParamSpec> params;
     std::vector<PortSpec> ins;

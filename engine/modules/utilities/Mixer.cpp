@@ -1,5 +1,6 @@
 #include "Mixer.h"
 
+#include "UtilitySpec.h"
 #include "engine/ModuleRules.h"
 
 #include <algorithm>
@@ -115,17 +116,10 @@ std::unique_ptr<Module> makeMixer()
 
 ModuleSpec mixerSpec()
 {
-    ModuleSpec s;
-    s.id = "mixer";
-    s.name = "Mischpult";
-    s.description = "Stereo-Mischpult: Sobald ein Kanal belegt ist, kommt ein neuer Fader dazu (bis 12). "
-                    "Die Ausgänge L und R passen direkt auf den festen Stereo-Ausgang.";
-    s.category = utilities;
-    s.width = 12;
-    s.columns = 0;
-    s.display = DisplayKind::none;
-    s.displayHeight = 0;
-    s.meterCount = 14;
+    ModuleSpec s = utilitySpec("mixer", "Mischpult",
+                               "Stereo-Mischpult: Sobald ein Kanal belegt ist, kommt ein neuer Fader dazu (bis 12). "
+                               "Die Ausgänge L und R passen direkt auf den festen Stereo-Ausgang.",
+                               12, 0, 14);
 
     std::vector<ParamSpec> params;
     std::vector<PortSpec> ins;

@@ -1,5 +1,6 @@
 #include "Scope.h"
 
+#include "UtilitySpec.h"
 #include "engine/ModuleRules.h"
 
 #include <algorithm>
@@ -113,23 +114,17 @@ std::unique_ptr<Module> makeScope()
 
 ModuleSpec scopeSpec()
 {
-    ModuleSpec s;
-    s.id = "scope";
-    s.name = "Oszilloskop";
-    s.description = "Zeigt zwei Signale als Kurve. Gelb: Kanal 1, Blau: Kanal 2 (jeweils die erste Stimme).";
-    s.category = utilities;
-    s.width = 16;
-    s.columns = 3;
+    ModuleSpec s = utilitySpec("scope", "Oszilloskop",
+                               "Zeigt zwei Signale als Kurve. Gelb: Kanal 1, Blau: Kanal 2 (jeweils die erste Stimme).",
+                               16, 3, 0);
     s.display = DisplayKind::scope;
     s.displayHeight = 170;
-    s.meterCount = 0;
     s.params = {
         ParamSpec("time", "Zeit", 0.005f, 2.0f, 0.03f, Unit::seconds).withCentre(0.05f).withSmallKnob(),
         ParamSpec("range", "Bereich", 1.0f, 12.0f, 6.0f, Unit::volts).withSmallKnob(),
         ParamSpec::choice("trigger", "Trigger", { "Aus", "An" }, 1),
     };
     s.inputs = { PortSpec("a", "Kanal 1", "", -1), PortSpec("b", "Kanal 2", "", -1) };
-    s.outputs = {};
     s.factory = makeScope;
     return s;
 }

@@ -1,5 +1,6 @@
 #include "Vca.h"
 
+#include "UtilitySpec.h"
 #include "engine/ModuleRules.h"
 
 #include <algorithm>
@@ -80,17 +81,10 @@ std::unique_ptr<Module> makeVca()
 
 ModuleSpec vcaSpec()
 {
-    ModuleSpec s;
-    s.id = "vca";
-    s.name = "VCA";
-    s.description = "Spannungsgesteuerter Verstärker: macht aus dem Dauerton eines Oszillators eine Note. "
-                    "Ohne CV-Kabel öffnet er bei gedrückter Taste (pro Stimme), mit Hüllkurve am CV-Eingang folgt er ihr.";
-    s.category = utilities;
-    s.width = 7;
-    s.columns = 1;
-    s.display = DisplayKind::none;
-    s.displayHeight = 0;
-    s.meterCount = 1;
+    ModuleSpec s = utilitySpec("vca", "VCA",
+                               "Spannungsgesteuerter Verstärker: macht aus dem Dauerton eines Oszillators eine Note. "
+                               "Ohne CV-Kabel öffnet er bei gedrückter Taste (pro Stimme), mit Hüllkurve am CV-Eingang folgt er ihr.",
+                               7, 1, 1);
     s.params = {
         ParamSpec("level", "Pegel", 0.0f, 1.0f, 1.0f, Unit::percent),
         ParamSpec::choice("curve", "Kennlinie", { "Linear", "Expo" }, 0),
