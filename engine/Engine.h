@@ -95,8 +95,11 @@ public:
     float currentSampleRate() const { return sampleRate; }
     const Signal& keyboardGate() const { return keyGate; }
     const Signal& keyboardPitch() const { return keyPitch; }
+    const Signal& keyboardGateLevel() const { return keyGateLevel; }
 
 private:
+    friend struct EngineTestAccess;
+
     std::mutex structureMutex;
     std::mutex processMutex;
     std::vector<std::unique_ptr<Module>> modules;
