@@ -34,7 +34,7 @@ TEST(Vca, ControlVoltageOpensByCurve)
     {
         SCOPED_TRACE(::testing::Message() << c.cv << " V " << (c.expo ? "Expo" : "Linear"));
         ModuleHarness h("vca", 48000.0f, 4);
-        h.setKeyboard(0, 0.0f, true); // the keyboard plays no part once "cv" is patched
+        h.setKeyboard(0, 0.0f, true); // ignored once "cv" is patched
         h.setInput("in", 4.0f);
         h.setInput("cv", c.cv);
         h.setParam("curve", c.expo ? 1.0f : 0.0f);
