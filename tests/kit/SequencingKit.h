@@ -218,6 +218,15 @@ inline std::vector<long> highRuns(const Samples& s)
     return runs;
 }
 
+// Differences between neighbouring sample indices.
+inline std::vector<long> spacings(const std::vector<long>& indices)
+{
+    std::vector<long> d;
+    for (size_t i = 1; i < indices.size(); ++i)
+        d.push_back(indices[i] - indices[i - 1]);
+    return d;
+}
+
 // Values of `s` at the given sample indices.
 inline std::vector<float> valuesAt(const Samples& s, const std::vector<long>& indices)
 {

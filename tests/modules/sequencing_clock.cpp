@@ -12,15 +12,7 @@ namespace
 using lwtest::ContextDriver;
 using lwtest::highRuns;
 using lwtest::risingEdges;
-
-// Every difference between neighbours.
-std::vector<long> spacings(const std::vector<long>& edges)
-{
-    std::vector<long> d;
-    for (size_t i = 1; i < edges.size(); ++i)
-        d.push_back(edges[i] - edges[i - 1]);
-    return d;
-}
+using lwtest::spacings;
 
 void expectAll(const std::vector<long>& values, long expected, const std::string& what)
 {

@@ -2,6 +2,7 @@
 
 #include "engine/Denormals.h"
 #include "engine/Engine.h"
+#include "engine/modules/sequencing/MidiToCv.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,9 @@ lw::MidiEvent noteOff(long at, int note)
     return { static_cast<int32_t>(at), 0x80, static_cast<uint8_t>(note), 0 };
 }
 
-enum Port
-{
-    voct,
-    gate,
-    vel,
-    at,
-    retrig,
-    bend,
-    mod
-};
+using Port = lw::MidiToCv::Output;
+constexpr Port voct = Port::voct, gate = Port::gate, vel = Port::vel, retrig = Port::retrig, bend = Port::bend,
+               mod = Port::mod;
 
 struct MidiRig
 {

@@ -15,14 +15,7 @@ namespace
 using lwtest::ContextDriver;
 using lwtest::highRuns;
 using lwtest::risingEdges;
-
-std::vector<long> spacings(const std::vector<long>& edges)
-{
-    std::vector<long> d;
-    for (size_t i = 1; i < edges.size(); ++i)
-        d.push_back(edges[i] - edges[i - 1]);
-    return d;
-}
+using lwtest::spacings;
 
 // Steps 1 to 8 hold 1 to 8 semitones, so the pitch names the step.
 ContextDriver numberedSequencer()

@@ -64,9 +64,7 @@ void Clock::process(const ProcessContext& context)
             outputs[static_cast<size_t>(o)].data[0][s] = out;
         }
 
-        outputs[resetOutput].data[0][s] = resetPulse > 0 ? gateHigh : 0.0f;
-        if (resetPulse > 0)
-            --resetPulse;
+        outputs[resetOutput].data[0][s] = countDownPulse(resetPulse);
     }
 
     if (context.numSamples > 0)

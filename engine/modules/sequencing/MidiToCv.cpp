@@ -6,20 +6,6 @@
 
 namespace lw
 {
-namespace
-{
-enum Output
-{
-    voct,
-    gate,
-    vel,
-    at,
-    retrig,
-    bend,
-    mod
-};
-} // namespace
-
 void MidiToCv::process(const ProcessContext& context)
 {
     const int n = std::clamp(static_cast<int>(context.pitch->voices), 1, maxVoices);
@@ -41,9 +27,7 @@ void MidiToCv::process(const ProcessContext& context)
 
             if (gateHigh[v].update(g))
                 retrigCount[v] = pulseSamples(sampleRate, triggerSeconds);
-            outputs[retrig].data[v][s] = retrigCount[v] >= 1 ? lw::gateHigh : 0.0f;
-            if (retrigCount[v] > 0)
-                --retrigCount[v];
+            outputs[retrig].data[v][s] = countDownPulse(retrigCount[v]);
         }
     }
 

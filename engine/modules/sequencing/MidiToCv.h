@@ -11,6 +11,17 @@ namespace lw
 class MidiToCv : public Module
 {
 public:
+    enum Output
+    {
+        voct,
+        gate,
+        vel,
+        at,
+        retrig,
+        bend,
+        mod
+    };
+
     GateDetector gateHigh[maxVoices];
     int32_t retrigCount[maxVoices] = {};
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ModuleRules.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +13,17 @@ namespace lw
 inline int32_t pulseSamples(float sampleRate, float seconds)
 {
     return 1 - static_cast<int32_t>(sampleRate * -seconds);
+}
+
+// 10 V while a pulse has samples left; counts it down.
+inline float countDownPulse(int32_t& samplesLeft)
+{
+    if (samplesLeft > 0)
+    {
+        --samplesLeft;
+        return gateHigh;
+    }
+    return 0.0f;
 }
 
 constexpr float triggerSeconds = 0.001f;

@@ -83,9 +83,7 @@ void Quantizer::process(const ProcessContext& context)
                 changeCount[v] = pulse;
             }
             outputs[0].data[v][s] = y / 12.0f;
-            outputs[1].data[v][s] = changeCount[v] > 0 ? gateHigh : 0.0f;
-            if (changeCount[v] > 0)
-                --changeCount[v];
+            outputs[1].data[v][s] = countDownPulse(changeCount[v]);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "engine/Module.h"
 #include "engine/ModuleRules.h"
+#include "Pulse.h"
 
 #include <cstdint>
 #include <limits>
@@ -44,14 +45,6 @@ struct StepClock
     void openGate(float fraction);
 
     // 10 V while the gate is open; counts it down.
-    float gateOutput()
-    {
-        if (gateCount > 0)
-        {
-            --gateCount;
-            return gateHigh;
-        }
-        return 0.0f;
-    }
+    float gateOutput() { return countDownPulse(gateCount); }
 };
 } // namespace lw

@@ -60,9 +60,7 @@ void StepSequencer::process(const ProcessContext& context)
             semitones = std::round(semitones);
         outputs[voctOutput].data[0][s] = semitones / 12.0f + readInput(transpose, 0, s);
         outputs[gateOutput].data[0][s] = clock.gateOutput();
-        outputs[endOutput].data[0][s] = endCount > 0 ? gateHigh : 0.0f;
-        if (endCount > 0)
-            --endCount;
+        outputs[endOutput].data[0][s] = countDownPulse(endCount);
     }
 
     for (int k = 0; k < stepCount && k < meterCount; ++k)
