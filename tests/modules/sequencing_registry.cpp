@@ -98,7 +98,7 @@ const std::vector<std::string> offOn = { "Aus", "An" };
 using CK = lw::ControlKind;
 using U = lw::Unit;
 
-TEST(SequencingSpecs, BuilderAppendsFiveTypesInOrder)
+TEST(SequencingRegistry, BuilderAppendsFiveTypesInOrder)
 {
     std::vector<lw::ModuleSpec> list;
     lw::addSequencingModules(list);
@@ -108,7 +108,7 @@ TEST(SequencingSpecs, BuilderAppendsFiveTypesInOrder)
     EXPECT_EQ(ids, (std::vector<std::string>{ "midi", "clock", "seq", "arp", "quant" }));
 }
 
-TEST(SequencingSpecs, MidiInput)
+TEST(SequencingRegistry, MidiInput)
 {
     const auto& s = spec("midi");
     expectHeader(s, "MIDI-Eingang", "Die Noten aus DAW, MIDI-Keyboard und Klaviatur als Steuerspannungen, polyphon.", 10, 0, 0);
@@ -125,7 +125,7 @@ TEST(SequencingSpecs, MidiInput)
                 "outputs");
 }
 
-TEST(SequencingSpecs, Clock)
+TEST(SequencingRegistry, Clock)
 {
     const auto& s = spec("clock");
     expectHeader(s, "Taktgeber", "Taktimpulse in Vierteln, Achteln, Sechzehnteln, Halben und Ganzen, frei oder im Takt der DAW.",
@@ -149,7 +149,7 @@ TEST(SequencingSpecs, Clock)
                 "outputs");
 }
 
-TEST(SequencingSpecs, StepSequencer)
+TEST(SequencingRegistry, StepSequencer)
 {
     const auto& s = spec("seq");
     expectHeader(s, "Sequenzer", "Acht Schritte mit Tonhöhe und Gate. Ohne Takt-Kabel läuft er im Tempo der DAW.", 30, 8, 8);
@@ -174,7 +174,7 @@ TEST(SequencingSpecs, StepSequencer)
                 "outputs");
 }
 
-TEST(SequencingSpecs, Arpeggiator)
+TEST(SequencingRegistry, Arpeggiator)
 {
     const auto& s = spec("arp");
     expectHeader(s, "Arpeggiator", "Spielt die gehaltenen Tasten nacheinander, im Tempo der DAW oder eines Taktgebers.", 12, 3, 1);
@@ -191,7 +191,7 @@ TEST(SequencingSpecs, Arpeggiator)
     expectPorts(s.outputs, { { "voct", "V/Okt", "", -1 }, { "gate", "Gate", "", 0 } }, "outputs");
 }
 
-TEST(SequencingSpecs, Quantizer)
+TEST(SequencingRegistry, Quantizer)
 {
     const auto& s = spec("quant");
     expectHeader(s, "Quantisierer", "Rastet Tonhöhen auf die Töne einer Tonleiter ein.", 8, 1, 0);
