@@ -1,0 +1,34 @@
+#pragma once
+
+#include "StepClock.h"
+
+#include <memory>
+
+namespace lw
+{
+// Plays the held keys one after another as a monophonic pitch and gate.
+class Arpeggiator : public Module
+{
+public:
+    static constexpr int maxNotes = 32;
+    static constexpr uint32_t seed = 0x2545F491u;
+
+    int32_t notes[maxNotes] = {};
+    int32_t noteCount = 0;
+    int32_t patternLength = 0;
+    int32_t position = -1;
+    int32_t currentNote = 60;
+    bool allReleased = true;
+    StepClock clock;
+    Xorshift rngState { seed };
+
+    void process(const ProcessContext& context) override;
+
+private:
+    void collectNotes(const ProcessContext& context, bool latch);
+    int32_t noteAt(int mode, int total);
+};
+
+std::unique_ptr<Module> makeArpeggiator();
+ModuleSpec arpeggiatorSpec();
+} // namespace lw

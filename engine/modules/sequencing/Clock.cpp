@@ -1,0 +1,110 @@
+#include "Clock.h"
+
+#include "Pulse.h"
+
+#include <cmath>
+
+namespace lw
+{
+namespace
+{
+enum Param
+{
+    bpmParam,
+    sourceParam,
+    runParam,
+    pwParam
+};
+
+constexpr int pulseOutputs = 5;
+constexpr int resetOutput = 5;
+// Pulses per quarter note of outputs "1/4", "1/8", "1/16", "1/2", "1/1".
+constexpr double pulsesPerQuarter[pulseOutputs] = { 1.0, 2.0, 4.0, 0.5, 0.25 };
+} // namespace
+
+void Clock::process(const ProcessContext& context)
+{
+    setOutputVoices(*this, 1);
+
+    const bool hostMode = param(sourceParam) > 0.5f && context.ppqValid;
+    const bool running = hostMode ? context.playing : param(runParam) > 0.5f;
+    const double pw = param(pwParam);
+    const double step = static_cast<double>(param(bpmParam)) / 60.0 * static_cast<double>(context.invSampleRate);
+    const Signal* resetIn = patchedInput(*this, 0);
+
+    for (int s = 0; s < context.numSamples; ++s)
+    {
+        const bool resetEdge = resetHigh.update(readInput(resetIn, 0, s));
+        bool restart = resetEdge;
+        if (hostMode)
+        {
+            // The host jumping back (a loop, a relocation) restarts the pattern.
+            const double position = context.ppq + static_cast<double>(s) * context.ppqPerSample;
+            if (phase - 0.01 > position)
+                restart = true;
+            phase = position;
+        }
+        else if (running)
+        {
+            phase = resetEdge ? 0.0 : phase + step;
+        }
+
+        if ((running && ! wasRunning) || restart)
+            resetPulse = pulseSamples(sampleRate, markerSeconds);
+        wasRunning = running;
+
+        for (int o = 0; o < pulseOutputs; ++o)
+        {
+            float out = 0.0f;
+            if (running)
+            {
+                const double y = phase * pulsesPerQuarter[o];
+                out = y - std::floor(y) < pw ? gateHigh : 0.0f;
+            }
+            outputs[static_cast<size_t>(o)].data[0][s] = out;
+        }
+
+        outputs[resetOutput].data[0][s] = countDownPulse(resetPulse);
+    }
+
+    if (context.numSamples > 0)
+        setMeter(0, outputs[0].data[0][context.numSamples - 1] > 0.0f ? 1.0f : 0.0f);
+}
+
+std::unique_ptr<Module> makeClock()
+{
+    return std::make_unique<Clock>();
+}
+
+ModuleSpec clockSpec()
+{
+    ModuleSpec spec;
+    spec.id = "clock";
+    spec.name = "Taktgeber";
+    spec.description = "Taktimpulse in Vierteln, Achteln, Sechzehnteln, Halben und Ganzen, frei oder im Takt der DAW.";
+    spec.category = sequencing;
+    spec.width = 10;
+    spec.columns = 2;
+    spec.display = DisplayKind::none;
+    spec.displayHeight = 0;
+    spec.meterCount = 1;
+    spec.params = {
+        ParamSpec("bpm", "Tempo", 30.0f, 300.0f, 120.0f, Unit::bpm).withMeter(0),
+        ParamSpec::choice("source", "Quelle", { "Intern", "DAW" }, 1)
+            .withDescription("DAW: folgt Tempo und Transport des Hosts"),
+        ParamSpec::choice("run", "Lauf", { "Stopp", "Läuft" }, 1).withDescription("Nur für die interne Quelle"),
+        ParamSpec("pw", "Pulsbreite", 0.05f, 0.95f, 0.5f, Unit::percent).withSmallKnob(),
+    };
+    spec.inputs = { PortSpec("reset", "Reset", "", -1) };
+    spec.outputs = {
+        PortSpec("x1", "1/4", "", -1),
+        PortSpec("x2", "1/8", "", -1),
+        PortSpec("x4", "1/16", "", -1),
+        PortSpec("d2", "1/2", "", -1),
+        PortSpec("d4", "1/1", "", -1),
+        PortSpec("reset", "Reset", "Impuls beim Start", -1),
+    };
+    spec.factory = makeClock;
+    return spec;
+}
+} // namespace lw

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "engine/Module.h"
+#include "engine/ModuleRules.h"
+
+#include <memory>
+
+namespace lw
+{
+// Pulse trains in five note values from its own tempo or the host's
+// transport, plus a pulse at every start and restart.
+class Clock : public Module
+{
+public:
+    double phase = 0.0;
+    bool wasRunning = false;
+    int32_t resetPulse = 0;
+    GateDetector resetHigh;
+
+    void process(const ProcessContext& context) override;
+};
+
+std::unique_ptr<Module> makeClock();
+ModuleSpec clockSpec();
+} // namespace lw

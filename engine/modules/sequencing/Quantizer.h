@@ -1,0 +1,52 @@
+#pragma once
+
+#include "engine/Module.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lw
+{
+// Semitone offsets above the root, ascending from 0.
+struct Scale
+{
+    const char* name;
+    int count;
+    float offsets[12];
+};
+
+constexpr int scaleCount = 9;
+
+// Constant data: nothing is built on the audio thread.
+constexpr Scale scaleTable[scaleCount] = {
+    { "Chromatisch", 12, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 } },
+    { "Dur", 7, { 0, 2, 4, 5, 7, 9, 11 } },
+    { "Moll", 7, { 0, 2, 3, 5, 7, 8, 10 } },
+    { "Dorisch", 7, { 0, 2, 3, 5, 7, 9, 10 } },
+    { "Mixolydisch", 7, { 0, 2, 4, 5, 7, 9, 10 } },
+    { "Pentatonik Dur", 5, { 0, 2, 4, 7, 9 } },
+    { "Pentatonik Moll", 5, { 0, 3, 5, 7, 10 } },
+    { "Blues", 6, { 0, 3, 5, 6, 7, 10 } },
+    { "Ganzton", 6, { 0, 2, 4, 6, 8, 10 } },
+};
+
+const std::vector<std::string>& scaleNames();
+
+// Nearest tone of `scale` to `semitones` above the root, in semitones above
+// the root; a tie goes to the lower tone.
+float snapToScale(const Scale& scale, float semitones);
+
+// Snaps a pitch to a scale on a root and transposes it; triggers on each new tone.
+class Quantizer : public Module
+{
+public:
+    float lastPitch[maxVoices] = {};
+    int32_t changeCount[maxVoices] = {};
+
+    void process(const ProcessContext& context) override;
+};
+
+std::unique_ptr<Module> makeQuantizer();
+ModuleSpec quantizerSpec();
+} // namespace lw

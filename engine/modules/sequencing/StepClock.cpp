@@ -1,0 +1,82 @@
+#include "StepClock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lw
+{
+const char* const stepDivisionNames[stepDivisionCount] = { "1/4", "1/8", "1/8T", "1/16", "1/16T", "1/32" };
+
+const std::vector<std::string>& stepDivisions()
+{
+    static const std::vector<std::string> names(std::begin(stepDivisionNames), std::end(stepDivisionNames));
+    return names;
+}
+
+double stepBeats(float divisionParam)
+{
+    // A NaN fails the comparison and picks the first entry.
+    const int index = divisionParam > 0.0f ? static_cast<int>(std::min(divisionParam, static_cast<float>(stepDivisionCount - 1))) : 0;
+    return parseDivision(stepDivisionNames[index]);
+}
+
+namespace
+{
+// Interval index of a clock position; a position no int64 holds keeps the last one.
+int64_t beatIndex(double position, double beatsPerStep, int64_t previous)
+{
+    const double q = std::floor(position / beatsPerStep);
+    if (! (q > -9.0e18 && q < 9.0e18))
+        return previous;
+    return static_cast<int64_t>(q);
+}
+} // namespace
+
+StepClock::Edges StepClock::advance(const Module& module, const ProcessContext& context, int sample, double beatsPerStep,
+                                    bool resetRestartsBeat)
+{
+    Edges edges;
+    edges.reset = resetHigh.update(readInput(patchedInput(module, 1), 0, sample));
+    if (edges.reset && resetRestartsBeat)
+        beatPos = 0.0;
+
+    if (const Signal* clock = patchedInput(module, 0))
+    {
+        edges.tick = clockHigh.update(readInput(clock, 0, sample));
+    }
+    else
+    {
+        double position;
+        if (context.ppqValid && context.playing)
+        {
+            position = context.ppq + static_cast<double>(sample) * context.ppqPerSample;
+        }
+        else
+        {
+            beatPos += context.bpm / 60.0 * static_cast<double>(context.invSampleRate);
+            position = beatPos;
+        }
+        const int64_t index = beatIndex(position, beatsPerStep, lastBeatIndex);
+        edges.tick = index != lastBeatIndex;
+        lastBeatIndex = index;
+    }
+
+    // Saturates: a clock cable that stays silent for half a day must not wrap.
+    if (sinceClock < std::numeric_limits<int32_t>::max())
+        ++sinceClock;
+    if (edges.tick)
+    {
+        if (sinceClock > 8)
+            period = sinceClock;
+        sinceClock = 0;
+    }
+    return edges;
+}
+
+void StepClock::openGate(float fraction)
+{
+    // The largest float below 2^31 keeps a saturated period convertible.
+    const float samples = std::min(static_cast<float>(period) * fraction, 2147483520.0f);
+    gateCount = std::max(1, static_cast<int32_t>(samples));
+}
+} // namespace lw
