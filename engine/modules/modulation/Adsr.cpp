@@ -19,9 +19,7 @@ void Adsr::process(const ProcessContext& context)
     setOutputVoices(*this, voices);
 
     const float fs = sampleRate;
-    // The attack is a straight line covering the full range in `a` seconds. It
-    // runs in double within a block: float steps of a long attack would round
-    // away a noticeable part of its length.
+    // The attack is a straight line covering the full range in `a` seconds.
     const double attackStep = (1.0 / fs) / std::max(static_cast<double>(param(0)), 0.0005);
     const double decayCoef = onePoleCoefficient(timeToTau(param(1)), fs);
     const double sustain = param(2);
@@ -30,54 +28,30 @@ void Adsr::process(const ProcessContext& context)
     // the sample nearest to its set time.
     const double attackEnd = 1.0 - 0.5 * attackStep;
 
-    float highest = 0.0f;
+    double highest = 0.0;
     for (int v = 0; v < voices; ++v)
     {
         VoiceState& state = voiceStates[v];
         double level = state.level;
         bool attacking = state.attacking;
-        bool open = gateOpen[v];
-        bool retrigOn = retrigHigh[v];
+        GateDetector gateState { gateOpen[v] };
+        GateDetector retrigState { retrigHigh[v] };
         float* env = outputs[0].data[v];
         float* inv = outputs[1].data[v];
 
         for (int s = 0; s < context.numSamples; ++s)
         {
-            const float g = readInput(gate, v, s);
-            if (open)
+            const bool wasOpen = gateState.on;
+            const bool opened = gateState.update(readInput(gate, v, s));
+            if (wasOpen && gateState.on)
             {
-                if (g <= gateOffLevel)
-                {
-                    open = false;
-                    attacking = false;
-                }
-                else
-                {
-                    // The retrigger is only watched while the gate is open.
-                    const float t = readInput(retrig, v, s);
-                    if (retrigOn)
-                    {
-                        if (t <= gateOffLevel)
-                            retrigOn = false;
-                    }
-                    else if (t >= gateOnLevel)
-                    {
-                        retrigOn = true;
-                        attacking = true;
-                    }
-                }
+                // The retrigger is only watched while the gate stays open.
+                if (retrigState.update(readInput(retrig, v, s)))
+                    attacking = true;
             }
             else
             {
-                if (g >= gateOnLevel)
-                {
-                    open = true;
-                    attacking = true;
-                }
-                else
-                {
-                    attacking = false;
-                }
+                attacking = opened;
             }
 
             if (attacking)
@@ -85,11 +59,11 @@ void Adsr::process(const ProcessContext& context)
                 level += attackStep;
                 if (level >= attackEnd)
                 {
-                    level = 1.0f;
+                    level = 1.0;
                     attacking = false;
                 }
             }
-            else if (open)
+            else if (gateState.on)
             {
                 level += (sustain - level) * decayCoef;
             }
@@ -98,20 +72,20 @@ void Adsr::process(const ProcessContext& context)
                 level -= level * releaseCoef;
             }
             if (level < silentLevel)
-                level = 0.0f;
+                level = 0.0;
 
             const float out = 10.0f * static_cast<float>(level);
             env[s] = out;
             inv[s] = -out;
         }
 
-        state.level = static_cast<float>(level);
+        state.level = level;
         state.attacking = attacking;
-        gateOpen[v] = open;
-        retrigHigh[v] = retrigOn;
+        gateOpen[v] = gateState.on;
+        retrigHigh[v] = retrigState.on;
         highest = std::max(highest, state.level);
     }
-    setMeter(0, highest);
+    setMeter(0, static_cast<float>(highest));
 }
 
 std::unique_ptr<Module> makeAdsr()

@@ -14,7 +14,8 @@ class Adsr : public Module
 public:
     struct VoiceState
     {
-        float level = 0.0f;
+        // Double, so that the many small steps of a long attack add up to its set time.
+        double level = 0.0;
         bool attacking = false;
     };
 

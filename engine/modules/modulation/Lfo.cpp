@@ -42,26 +42,15 @@ void Lfo::process(const ProcessContext& context)
     const float offset = unipolar ? 1.0f : 0.0f;
 
     Xorshift rng { rngState };
+    GateDetector reset { resetHigh };
     float sine = 0.0f;
     // The exponential of the rate input, recomputed only when the input moves.
     float lastOctaves = 0.0f;
     double speed = 1.0;
     for (int j = 0; j < context.numSamples; ++j)
     {
-        if (resetIn != nullptr)
-        {
-            const float r = resetIn->data[0][j];
-            if (resetHigh)
-            {
-                if (r <= gateOffLevel)
-                    resetHigh = false;
-            }
-            else if (r >= gateOnLevel)
-            {
-                resetHigh = true;
-                phase = 0.0;
-            }
-        }
+        if (resetIn != nullptr && reset.update(resetIn->data[0][j]))
+            phase = 0.0;
 
         const double old = phase;
         double next;
@@ -113,6 +102,7 @@ void Lfo::process(const ProcessContext& context)
         outputs[4].data[0][j] = (randomValue + offset) * 5.0f;
     }
     rngState = rng.state;
+    resetHigh = reset.on;
     if (context.numSamples > 0)
         setMeter(0, (sine + 1.0f) * 0.5f);
 }

@@ -34,19 +34,12 @@ void SampleHold::process(const ProcessContext& context)
     {
         float target = held[v];
         float value = smoothed[v];
-        bool high = trigHigh[v];
+        GateDetector trigger { trigHigh[v] };
         float* out = outputs[0].data[v];
         for (int s = 0; s < context.numSamples; ++s)
         {
-            const float g = readInput(trig, v, s);
-            if (high)
+            if (trigger.update(readInput(trig, v, s)))
             {
-                if (g <= gateOffLevel)
-                    high = false;
-            }
-            else if (g >= gateOnLevel)
-            {
-                high = true;
                 triggered = true;
                 // A non-finite sample would be held until the next trigger.
                 target = in != nullptr ? finiteOr(readInput(in, v, s), 0.0f) : rng.nextBipolar() * 5.0f;
@@ -59,7 +52,7 @@ void SampleHold::process(const ProcessContext& context)
         }
         held[v] = target;
         smoothed[v] = value;
-        trigHigh[v] = high;
+        trigHigh[v] = trigger.on;
     }
     rngState = rng.state;
 
