@@ -9,7 +9,7 @@ namespace lw
 {
 namespace
 {
-constexpr float envelopeCeiling = 10.0f;
+constexpr double envelopeCeiling = 10.0;
 }
 
 void EnvelopeFollower::process(const ProcessContext& context)
@@ -19,33 +19,33 @@ void EnvelopeFollower::process(const ProcessContext& context)
     setOutputVoices(*this, voices);
 
     // A full-level signal of +-5 V reads 10 V at 0 dB.
-    const float gain = 2.0f * std::pow(10.0f, param(0) / 20.0f);
+    const double gain = 2.0 * std::pow(10.0, param(0) / 20.0);
     const float threshold = param(1);
-    const float attackCoef = onePoleCoefficient(param(2), sampleRate);
-    const float releaseCoef = onePoleCoefficient(param(3), sampleRate);
+    const double attackCoef = onePoleCoefficient(param(2), sampleRate);
+    const double releaseCoef = onePoleCoefficient(param(3), sampleRate);
 
-    float largest = 0.0f;
+    double largest = 0.0;
     for (int v = 0; v < voices; ++v)
     {
-        float e = envelope[v];
+        double e = envelope[v];
         float* env = outputs[0].data[v];
         float* gate = outputs[1].data[v];
         for (int s = 0; s < context.numSamples; ++s)
         {
-            const float target = std::abs(readInput(in, v, s)) * gain;
-            const float coef = target > e ? attackCoef : releaseCoef;
+            const double target = std::abs(static_cast<double>(readInput(in, v, s))) * gain;
+            const double coef = target > e ? attackCoef : releaseCoef;
             e += (target - e) * coef;
             // An infinite or NaN input must not leave the state poisoned.
             if (! std::isfinite(e))
                 e = 0.0f;
-            const float limited = std::min(e, envelopeCeiling);
+            const float limited = static_cast<float>(std::min(e, envelopeCeiling));
             env[s] = limited;
             gate[s] = limited > threshold ? gateHigh : 0.0f;
         }
         envelope[v] = e;
         largest = std::max(largest, e);
     }
-    setMeter(0, std::min(1.0f, largest / envelopeCeiling));
+    setMeter(0, static_cast<float>(std::min(1.0, largest / envelopeCeiling)));
 }
 
 std::unique_ptr<Module> makeEnvelopeFollower()

@@ -11,7 +11,8 @@ namespace lw
 class EnvelopeFollower : public Module
 {
 public:
-    float envelope[maxVoices] = {};
+    // Double, so that a slow attack still reaches its target.
+    double envelope[maxVoices] = {};
 
     void process(const ProcessContext& context) override;
 };

@@ -20,8 +20,8 @@ void SampleHold::process(const ProcessContext& context)
     outputs[0].voices = voices;
     outputs[1].voices = 1;
 
-    const float glide = onePoleCoefficient(param(0) * glideSecondsAtFull, sampleRate);
-    const float scale = param(1);
+    const double glide = onePoleCoefficient(param(0) * glideSecondsAtFull, sampleRate);
+    const double scale = param(1);
 
     // One generator serves the noise output first, then the sampled values.
     Xorshift rng { rngState };
@@ -33,7 +33,7 @@ void SampleHold::process(const ProcessContext& context)
     for (int v = 0; v < voices; ++v)
     {
         float target = held[v];
-        float value = smoothed[v];
+        double value = smoothed[v];
         GateDetector trigger { trigHigh[v] };
         float* out = outputs[0].data[v];
         for (int s = 0; s < context.numSamples; ++s)
@@ -44,11 +44,8 @@ void SampleHold::process(const ProcessContext& context)
                 // A non-finite sample would be held until the next trigger.
                 target = in != nullptr ? finiteOr(readInput(in, v, s), 0.0f) : rng.nextBipolar() * 5.0f;
             }
-            value += (target - value) * glide;
-            // Huge opposite values can overflow the glide; restart at the target.
-            if (! std::isfinite(value))
-                value = target;
-            out[s] = value * scale;
+            value = glide >= 1.0 ? target : value + (target - value) * glide;
+            out[s] = static_cast<float>(value * scale);
         }
         held[v] = target;
         smoothed[v] = value;

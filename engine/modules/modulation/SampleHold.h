@@ -14,7 +14,9 @@ class SampleHold : public Module
 {
 public:
     float held[maxVoices] = {};
-    float smoothed[maxVoices] = {};
+    // Double, so that a long glide arrives at its value instead of stalling
+    // short of it.
+    double smoothed[maxVoices] = {};
     bool trigHigh[maxVoices] = {};
     uint32_t rngState = 0x9e3779b9u;
 

@@ -12,22 +12,23 @@ void Slew::process(const ProcessContext& context)
     const int voices = voiceCount({ in });
     outputs[0].voices = voices;
 
-    const float riseCoef = onePoleCoefficient(timeToTau(param(0)), sampleRate);
-    const float fallCoef = onePoleCoefficient(timeToTau(param(1)), sampleRate);
+    const double riseCoef = onePoleCoefficient(timeToTau(param(0)), sampleRate);
+    const double fallCoef = onePoleCoefficient(timeToTau(param(1)), sampleRate);
 
     for (int v = 0; v < voices; ++v)
     {
-        float y = value[v];
+        double y = value[v];
         float* out = outputs[0].data[v];
         for (int s = 0; s < context.numSamples; ++s)
         {
-            const float x = readInput(in, v, s);
-            const float coef = x > y ? riseCoef : fallCoef;
-            y += (x - y) * coef;
+            const double x = readInput(in, v, s);
+            const double coef = x > y ? riseCoef : fallCoef;
+            // A time of 0 passes the input through unchanged.
+            y = coef >= 1.0 ? x : y + (x - y) * coef;
             // A non-finite input would stick forever; start over from the input.
             if (! std::isfinite(y))
-                y = finiteOr(x, 0.0f);
-            out[s] = y;
+                y = std::isfinite(x) ? x : 0.0;
+            out[s] = static_cast<float>(y);
         }
         value[v] = y;
     }

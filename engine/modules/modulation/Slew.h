@@ -12,7 +12,9 @@ namespace lw
 class Slew : public Module
 {
 public:
-    float value[maxVoices] = {};
+    // Double: a float glide with a long time stalls short of its target by
+    // millivolts, which is cents of pitch.
+    double value[maxVoices] = {};
 
     void process(const ProcessContext& context) override;
 };
