@@ -9,7 +9,21 @@ namespace lw
 {
 namespace
 {
-constexpr float twoPi = 6.28318530718f;
+// sin(2 pi p) for a phase p in [0, 1], within 4e-6: an odd polynomial on the
+// quarter wave after folding, cheaper than the library sine.
+inline float sineOfPhase(float p)
+{
+    float q = 0.5f - p; // sin(2 pi p) = sin(2 pi q), q in [-0.5, 0.5]
+    if (q > 0.25f)
+        q = 0.5f - q;
+    else if (q < -0.25f)
+        q = -0.5f - q;
+    const float x = 6.28318530718f * q;
+    const float x2 = x * x;
+    const float y = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f)))));
+    // Its tiny overshoot at the peaks would leave the 0..10 V range.
+    return std::clamp(y, -1.0f, 1.0f);
+}
 
 // Rate modulation beyond this many octaves either way only adds rounding noise
 // to the phase; the bound also keeps the speed finite.
@@ -70,7 +84,7 @@ void Lfo::process(const ProcessContext& context)
             if (octaves != lastOctaves)
             {
                 lastOctaves = octaves;
-                speed = std::exp2(static_cast<double>(octaves));
+                speed = std::exp2(octaves);
             }
             next = phase + freeIncrement * speed;
         }
@@ -79,18 +93,22 @@ void Lfo::process(const ProcessContext& context)
             next = phase + freeIncrement;
         }
 
-        double wrapped = next - std::floor(next);
-        // A non-finite host position or tempo must not poison the phase; and a
-        // tiny negative position rounds to 1, which is the next cycle's start.
-        if (! (wrapped >= 0.0 && wrapped < 1.0))
-            wrapped = 0.0;
-        phase = wrapped;
+        // Most samples stay inside the cycle and need no floor.
+        if (! (next >= 0.0 && next < 1.0))
+        {
+            next -= std::floor(next);
+            // A non-finite host position or tempo must not poison the phase;
+            // a tiny negative position rounds to 1, the next cycle's start.
+            if (! (next >= 0.0 && next < 1.0))
+                next = 0.0;
+        }
+        phase = next;
 
         if (old > phase)
             randomValue = rng.nextBipolar();
 
         const float p = static_cast<float>(phase);
-        sine = std::sin(twoPi * p);
+        sine = sineOfPhase(p);
         const float triangle = 1.0f - 4.0f * std::abs(p - 0.5f);
         const float saw = 2.0f * p - 1.0f;
         const float square = p < pw ? 1.0f : -1.0f;
