@@ -43,7 +43,8 @@ void Lfo::process(const ProcessContext& context)
     const Signal* resetIn = patchedInput(*this, 1);
 
     const double rate = param(0);
-    const int syncIndex = std::clamp(static_cast<int>(param(1)), 0, 9);
+    const int lastDivision = static_cast<int>(lfoDivisions().size()) - 1;
+    const int syncIndex = std::clamp(static_cast<int>(param(1)), 0, lastDivision);
     const bool unipolar = param(2) > 0.5f;
     const float pw = param(3);
     const double invRate = context.invSampleRate;
@@ -79,7 +80,7 @@ void Lfo::process(const ProcessContext& context)
         else if (rateIn != nullptr)
         {
             const float x = rateIn->data[0][j];
-            // A non-finite control holds the rate where it stands unmodulated.
+            // A non-finite control counts as 0 V.
             const float octaves = std::isfinite(x) ? std::clamp(x, -rateOctaveLimit, rateOctaveLimit) : 0.0f;
             if (octaves != lastOctaves)
             {
