@@ -121,7 +121,7 @@ void expectPorts(const std::vector<lw::PortSpec>& actual, const std::vector<Port
     }
 }
 
-TEST(ModulationSpecs, BuilderAppendsSixTypesInOrder)
+TEST(ModulationRecords, BuilderAppendsSixTypesInOrder)
 {
     std::vector<lw::ModuleSpec> list;
     lw::addModulationModules(list);
@@ -142,7 +142,7 @@ TEST(ModulationSpecs, BuilderAppendsSixTypesInOrder)
         EXPECT_NE(lw::findSpec(id), nullptr) << id;
 }
 
-TEST(ModulationSpecs, RecordsMatchTheirTables)
+TEST(ModulationRecords, RecordsMatchTheirTables)
 {
     for (const TypeRow& row : expectedTypes())
     {
@@ -182,14 +182,14 @@ TEST(ModulationSpecs, RecordsMatchTheirTables)
     }
 }
 
-TEST(ModulationSpecs, LfoNoteValuesAreItsSyncChoices)
+TEST(ModulationRecords, LfoNoteValuesAreItsSyncChoices)
 {
     const auto& divisions = lw::lfoDivisions();
     EXPECT_EQ(&divisions, &lw::lfoDivisions());
     EXPECT_EQ(lw::findSpec("lfo")->params[1].choices, divisions);
 }
 
-TEST(ModulationSpecs, MacroKnobsAreBoundToTheHostMacros)
+TEST(ModulationRecords, MacroKnobsAreBoundToTheHostMacros)
 {
     const lw::ModuleSpec* spec = lw::findSpec("macro");
     ASSERT_NE(spec, nullptr);
