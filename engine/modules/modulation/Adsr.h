@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/Module.h"
+#include "engine/ModuleSpec.h"
+
+#include <memory>
+
+namespace lw
+{
+// Attack-decay-sustain-release envelope, one per voice. An unpatched gate
+// plays the keyboard, so every note gets its own envelope.
+class Adsr : public Module
+{
+public:
+    struct VoiceState
+    {
+        // Double, so that the many small steps of a long attack add up to its set time.
+        double level = 0.0;
+        bool attacking = false;
+    };
+
+    VoiceState voiceStates[maxVoices] = {};
+    bool gateOpen[maxVoices] = {};
+    bool retrigHigh[maxVoices] = {};
+
+    void process(const ProcessContext& context) override;
+};
+
+std::unique_ptr<Module> makeAdsr();
+ModuleSpec makeAdsrSpec();
+} // namespace lw

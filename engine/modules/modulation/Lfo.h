@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/Module.h"
+#include "engine/ModuleSpec.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lw
+{
+// One monophonic low-frequency oscillator with five simultaneous shapes,
+// free running or locked to the host's tempo and position.
+class Lfo : public Module
+{
+public:
+    double phase = 0.0;
+    float randomValue = 0.0f;
+    bool resetHigh = false;
+    uint32_t rngState = 0x12345678u;
+
+    void process(const ProcessContext& context) override;
+};
+
+// The note values of the tempo mode; entry 0 runs free.
+const std::vector<std::string>& lfoDivisions();
+
+std::unique_ptr<Module> makeLfo();
+ModuleSpec makeLfoSpec();
+} // namespace lw

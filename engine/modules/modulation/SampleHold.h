@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/Module.h"
+#include "engine/ModuleSpec.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace lw
+{
+// Holds its input at each trigger, per voice, with a glide towards the new
+// value. Its own white noise is both a source to sample and an output.
+class SampleHold : public Module
+{
+public:
+    float held[maxVoices] = {};
+    // Double, so that a long glide arrives at its value instead of stalling
+    // short of it.
+    double smoothed[maxVoices] = {};
+    bool trigHigh[maxVoices] = {};
+    uint32_t rngState = 0x9e3779b9u;
+
+    void process(const ProcessContext& context) override;
+};
+
+std::unique_ptr<Module> makeSampleHold();
+ModuleSpec makeSampleHoldSpec();
+} // namespace lw

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/Module.h"
+#include "engine/ModuleSpec.h"
+
+#include <memory>
+
+namespace lw
+{
+// Turns jumps into glides, with separate times up and down; portamento when
+// it sits between the keyboard's pitch and an oscillator.
+class Slew : public Module
+{
+public:
+    // Double: a float glide with a long time stalls short of its target by
+    // millivolts, which is cents of pitch.
+    double value[maxVoices] = {};
+
+    void process(const ProcessContext& context) override;
+};
+
+std::unique_ptr<Module> makeSlew();
+ModuleSpec makeSlewSpec();
+} // namespace lw
