@@ -99,11 +99,18 @@ void ModuleHarness::setKeyboard(int voice, float pitchVolts, bool gateOn, float 
     }
 }
 
-void ModuleHarness::setTransport(double newBpm, bool isPlaying, double ppqAtStart)
+void ModuleHarness::setTransport(double newBpm, bool isPlaying, double ppqAtStart, bool positionValid)
 {
     bpm = newBpm;
     playing = isPlaying;
+    ppqValid = positionValid;
     ppqStart = ppqAtStart - static_cast<double>(clock) * bpm / 60.0 / rate;
+}
+
+void ModuleHarness::setHeldNotes(const std::vector<int>& notes)
+{
+    heldCount = static_cast<int>(std::min<size_t>(notes.size(), 32));
+    std::copy(notes.begin(), notes.begin() + heldCount, heldNotes);
 }
 
 Samples ModuleHarness::render(long numSamples, const std::string& port, int voice)
@@ -125,7 +132,7 @@ Samples ModuleHarness::render(long numSamples, const std::string& port, int voic
     context.gateLevel = &gateLevel;
     context.bpm = bpm;
     context.playing = playing;
-    context.ppqValid = playing;
+    context.ppqValid = ppqValid;
     context.ppqPerSample = bpm / 60.0 / rate;
     context.heldNotes = heldNotes;
     context.macros = macros.data();
@@ -145,6 +152,9 @@ Samples ModuleHarness::render(long numSamples, const std::string& port, int voic
                     b.data[v][s] = feeds[i].f(v, clock + s);
         }
         context.numSamples = n;
+        context.heldNoteCount = heldCount;
+        context.pitchBend = pitchBend;
+        context.modWheel = modWheel;
         context.ppq = ppqStart + static_cast<double>(clock) * context.ppqPerSample;
         mod->process(context);
         for (size_t o = 0; o < outputs; ++o)

@@ -37,7 +37,11 @@ public:
     // Keyboard signals seen by unpatched pitch and gate inputs.
     void setKeyboard(int voice, float pitchVolts, bool gate, float velocity = 1.0f);
     void setKeyboardVoices(int voices);
-    void setTransport(double bpm, bool playing, double ppqAtStart);
+    // The host position stays valid while stopped unless `positionValid` says otherwise.
+    void setTransport(double bpm, bool playing, double ppqAtStart, bool positionValid = true);
+    void setHeldNotes(const std::vector<int>& notes);
+    void setPitchBend(float volts) { pitchBend = volts; }
+    void setModWheel(float value) { modWheel = value; }
     void setMacro(int index, float value) { macros[static_cast<size_t>(index)] = value; }
 
     // Renders n samples in sub-blocks of at most 32; returns output `port`,
@@ -68,7 +72,11 @@ private:
     int32_t heldNotes[32] = {};
     double bpm = 120.0;
     bool playing = false;
+    bool ppqValid = false;
     double ppqStart = 0.0;
+    int heldCount = 0;
+    float pitchBend = 0.0f;
+    float modWheel = 0.0f;
     long clock = 0;
     std::vector<std::vector<Samples>> captured;
 
