@@ -154,3 +154,27 @@ TEST_F(Render, PrepareResetsVoicesButKeepsGain)
         EXPECT_FLOAT_EQ(m->sampleRate, 96000.0f);
 }
 } // namespace
+
+namespace
+{
+// A quarter-note LFO shows the tempo the modules are given.
+double syncedLfoFrequency(double transportBpm)
+{
+    lw::Engine engine;
+    lw::Module* lfo = engine.addModule("lfo", 0, 0);
+    lfo->setParam(lfo->paramIndex("sync"), 5.0f); // "1/4"
+    engine.connect(lfo->id, lfo->spec->outputs.size() > 2 ? 2 : 0, 0, 0, 0);
+    lw::Transport transport;
+    transport.bpm = transportBpm;
+    const auto out = lwtest::renderEngine(engine, 48000 * 4, {}, 512, transport);
+    return lwtest::frequencyByZeroCrossings(out.left, 48000.0);
+}
+
+TEST(RenderTempo, TempoOfOneOrLessMeansOneHundredTwenty)
+{
+    LW_REQUIRE_TYPE("lfo");
+    for (double bpm : { 0.0, 1.0, -40.0 })
+        EXPECT_NEAR(syncedLfoFrequency(bpm), 2.0, 0.01) << bpm;
+    EXPECT_NEAR(syncedLfoFrequency(60.0), 1.0, 0.01);
+}
+} // namespace
