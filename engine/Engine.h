@@ -128,7 +128,7 @@ private:
 
     void rebuildOrder();
     void mixOutput(float* left, float* right, int numSamples);
-    void deferEvents(const MidiEvent* events, int numEvents);
+    void deferEvents(const MidiEvent* events, int numEvents, int numSamples);
     void startVoice(Voice& voice, int note, float velocity);
     void removeHeldNote(int note);
     int chooseVoice(int note) const;

@@ -176,7 +176,12 @@ void Engine::releaseSustainedVoices()
 void Engine::resetVoices()
 {
     for (Voice& v : voices)
+    {
+        // What the modules last saw still decides whether the next note needs a gap.
+        const bool published = v.gatePublished;
         v = Voice {};
+        v.gatePublished = published;
+    }
     sustain = false;
     heldCount = 0;
 }

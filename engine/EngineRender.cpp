@@ -17,10 +17,11 @@ void Engine::prepare(double newSampleRate)
     std::fill(std::begin(gateSmooth), std::end(gateSmooth), 0.0f);
 }
 
-void Engine::deferEvents(const MidiEvent* events, int numEvents)
+void Engine::deferEvents(const MidiEvent* events, int numEvents, int numSamples)
 {
     for (int i = 0; i < numEvents && deferredEvents.size() < deferredEvents.capacity(); ++i)
-        deferredEvents.push_back(events[i]);
+        if (events[i].sampleOffset < numSamples)
+            deferredEvents.push_back(events[i]);
 }
 
 void Engine::process(float* left, float* right, int numSamples, const MidiEvent* events, int numEvents, const Transport& transport)
@@ -30,7 +31,7 @@ void Engine::process(float* left, float* right, int numSamples, const MidiEvent*
     {
         std::fill(left, left + std::max(0, numSamples), 0.0f);
         std::fill(right, right + std::max(0, numSamples), 0.0f);
-        deferEvents(events, numEvents);
+        deferEvents(events, numEvents, numSamples);
         return;
     }
 
@@ -59,7 +60,7 @@ void Engine::process(float* left, float* right, int numSamples, const MidiEvent*
     context.velocity = &keyVelocity;
     context.pressure = &keyPressure;
     context.gateLevel = &keyGateLevel;
-    context.bpm = transport.bpm > 1.0 ? transport.bpm : 120.0;
+    context.bpm = std::isfinite(transport.bpm) && transport.bpm > 1.0 ? transport.bpm : 120.0;
     context.playing = transport.playing;
     context.ppqValid = transport.ppqValid;
     context.ppqPerSample = context.bpm / 60.0 / static_cast<double>(sampleRate);

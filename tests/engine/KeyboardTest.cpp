@@ -174,7 +174,10 @@ TEST_F(Keyboard, HeldStackKeepsThirtyTwoKeys)
     subBlock(keys);
     ASSERT_EQ(held().size(), 32u);
     EXPECT_EQ(held().back(), 61);
-    subBlock({ off(62) }); // the 33rd key: not in the stack
+    EXPECT_EQ(note(0), 62); // the 33rd key still sounds: it took the oldest voice
+    subBlock({});
+    EXPECT_FLOAT_EQ(gate(0), 10.0f);
+    subBlock({ off(62) }); // and is not in the stack
     EXPECT_EQ(held().size(), 32u);
     subBlock({ off(30) });
     EXPECT_EQ(held().front(), 31);
@@ -214,6 +217,17 @@ TEST_F(Keyboard, OffAndOnInOneSubBlockStillRetriggers)
         subBlock({});
         EXPECT_FLOAT_EQ(gate(0), 10.0f) << n;
     }
+}
+
+TEST_F(Keyboard, NoteAfterAVoiceCountChangeStillGetsAGap)
+{
+    voices(8);
+    subBlock({ on(60) });
+    engine.requestedVoices.store(4);
+    subBlock({ on(62) });
+    EXPECT_FLOAT_EQ(gate(0), 0.0f);
+    subBlock({});
+    EXPECT_FLOAT_EQ(gate(0), 10.0f);
 }
 
 TEST_F(Keyboard, OnAndOffInOneSubBlockStillOpenTheGateOnce)

@@ -97,7 +97,8 @@ TEST_F(Patch, BadIdsAreSkippedAndOutputEntriesOnlyMoveTheOutput)
 {
     PatchData p;
     p.modules = { entry(0), entry(-3), entry(7, "output", 300, 2), entry(4, {}, 15), entry(4, {}, 999), entry(5, "unknown") };
-    p.modules[4].params = { ParamState { spec->params.empty() ? "x" : spec->params[0].id, 0.0f } };
+    if (! spec->params.empty())
+        p.modules[4].params = { ParamState { spec->params[0].id, spec->params[0].max } };
     engine.loadPatch(p);
     const auto modules = engine.getModules();
     ASSERT_EQ(modules.size(), 2u);
@@ -106,6 +107,8 @@ TEST_F(Patch, BadIdsAreSkippedAndOutputEntriesOnlyMoveTheOutput)
     EXPECT_EQ(modules[0]->row.load(), 2);
     EXPECT_EQ(modules[1]->id, 4);
     EXPECT_EQ(modules[1]->x.load(), 15); // the repeated id is ignored entirely
+    if (! spec->params.empty())
+        EXPECT_FLOAT_EQ(modules[1]->param(0), spec->params[0].defaultValue);
     EXPECT_EQ(engine.nextModuleId(), 5);
 }
 
@@ -129,8 +132,7 @@ TEST_F(Patch, ModuleCountPerPatchIsBounded)
     for (int i = 1; i <= 2000; ++i)
         p.modules.push_back(entry(i));
     engine.loadPatch(p);
-    EXPECT_LE(engine.getModules().size(), 513u);
-    EXPECT_GE(engine.getModules().size(), 100u);
+    EXPECT_EQ(engine.getModules().size(), 513u); // the output module and 512 others
 }
 
 TEST_F(Patch, ParametersAreClampedLastOneWinsUnknownIgnored)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace lw
 {
@@ -139,6 +140,31 @@ TEST_F(Render, BusyEngineRendersSilenceAndKeepsTheEventsForLater)
     EXPECT_FALSE(engine.voice(0).gate);
     EXPECT_EQ(engine.voice(1).note, 67);
     EXPECT_TRUE(engine.voice(1).gate);
+}
+
+TEST_F(Render, RemovingTheSourceSilencesTheOutput)
+{
+    LW_REQUIRE_TYPE("midi");
+    patchGateToOutput(true);
+    render(64, { { 0, 0x90, 60, 100 } });
+    ASSERT_GT(left[63], 0.5f);
+    engine.removeModule(engine.getModules()[1]->id);
+    render(64);
+    for (int s = 0; s < 64; ++s)
+        ASSERT_EQ(left[static_cast<size_t>(s)], 0.0f);
+}
+
+TEST_F(Render, InfiniteTempoMeansOneHundredTwenty)
+{
+    LW_REQUIRE_TYPE("lfo");
+    lw::Module* lfo = engine.addModule("lfo", 0, 0);
+    lfo->setParam(lfo->paramIndex("sync"), 5.0f); // "1/4"
+    engine.connect(lfo->id, 2, 0, 0, 0);
+    lw::Transport transport;
+    transport.bpm = std::numeric_limits<double>::infinity();
+    const auto out = lwtest::renderEngine(engine, 48000 * 4, {}, 512, transport);
+    EXPECT_TRUE(lwtest::allFinite(out.left));
+    EXPECT_NEAR(lwtest::frequencyByZeroCrossings(out.left, 48000.0), 2.0, 0.01);
 }
 
 TEST_F(Render, PrepareResetsVoicesButKeepsGain)

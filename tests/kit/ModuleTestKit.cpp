@@ -246,6 +246,8 @@ double frequencyByZeroCrossings(const Samples& s, double sampleRate, size_t from
 
 double amplitudeAt(const Samples& s, double sampleRate, double frequency, size_t from)
 {
+    if (from >= s.size())
+        return 0.0;
     const double w = 2.0 * M_PI * frequency / sampleRate;
     double re = 0.0, im = 0.0;
     const size_t n = s.size() - from;
@@ -261,10 +263,12 @@ double amplitudeAt(const Samples& s, double sampleRate, double frequency, size_t
 
 double dominantFrequency(const Samples& s, double sampleRate, double lo, double hi, size_t from)
 {
-    const size_t n = s.size() - from;
+    const size_t n = from < s.size() ? s.size() - from : 0;
     const double binWidth = sampleRate / static_cast<double>(n);
     const long first = std::max(1L, static_cast<long>(lo / binWidth));
-    const long last = std::min(static_cast<long>(n / 2 - 1), static_cast<long>(hi / binWidth) + 1);
+    const long last = std::min(static_cast<long>(n / 2) - 2, static_cast<long>(hi / binWidth) + 1);
+    if (from >= s.size() || last < first)
+        return 0.0;
     std::vector<double> mags;
     for (long k = first - 1; k <= last + 1; ++k)
         mags.push_back(amplitudeAt(s, sampleRate, static_cast<double>(k) * binWidth, from));

@@ -38,6 +38,20 @@ struct ForbidAllocation
 
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, std::align_val_t align)
+{
+    if (allocationForbidden.load(std::memory_order_relaxed))
+        forbiddenAllocations.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t alignment = static_cast<std::size_t>(align);
+    if (void* p = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
@@ -144,15 +158,17 @@ TEST_P(EveryModuleType, SurvivesHostileInputsWithoutAllocating)
     for (int voices : { 1, 8 })
         for (float rate : { 44100.0f, 48000.0f, 96000.0f })
             for (ParamSet set : { ParamSet::minimum, ParamSet::maximum, ParamSet::random })
+                for (bool patched : { true, false })
             {
                 auto m = spec->factory();
                 m->init(*spec, 1);
                 m->prepare(rate);
                 setParams(*m, set, rng);
 
+                // Unpatched runs put the hostile values on the keyboard fallbacks.
                 std::vector<lw::Signal> inputBuffers(m->inputs.size());
                 for (size_t i = 0; i < inputBuffers.size(); ++i)
-                    m->inputs[i] = &inputBuffers[i];
+                    m->inputs[i] = patched ? &inputBuffers[i] : nullptr;
 
                 lw::Signal pitch, gate, velocity, pressure, gateLevel;
                 for (lw::Signal* k : { &pitch, &gate, &velocity, &pressure, &gateLevel })
@@ -180,7 +196,7 @@ TEST_P(EveryModuleType, SurvivesHostileInputsWithoutAllocating)
                 for (const InputCase& input : inputCases)
                 {
                     SCOPED_TRACE(::testing::Message() << spec->id << " voices " << voices << " rate " << rate << " params "
-                                                      << static_cast<int>(set) << " input " << input.name);
+                                                      << static_cast<int>(set) << (patched ? " patched" : " unpatched") << " input " << input.name);
                     // Hostile phase: the keyboard and every input carry the value.
                     for (lw::Signal* k : { &pitch, &gate, &velocity, &pressure, &gateLevel })
                         for (int v = 0; v < voices; ++v)
