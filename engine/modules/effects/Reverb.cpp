@@ -96,16 +96,18 @@ void Reverb::process(const ProcessContext& context)
         for (int i = allpassesPerSide; i < 2 * allpassesPerSide; ++i)
             aR = allpasses[i].step(aR);
 
+        float wetL = aL * wet1 + aR * wet2;
+        float wetR = aR * wet1 + aL * wet2;
         // Only an absurdly loud input can overflow the tank; start it afresh
         // rather than let an infinity ring for ever.
-        if (! std::isfinite(aL + aR))
+        if (! std::isfinite(wetL + wetR))
         {
             clearMemory();
-            aL = aR = 0.0f;
+            wetL = wetR = 0.0f;
         }
 
-        outL[s] = aL * wet1 + aR * wet2 + (1.0f - mix) * inL;
-        outR[s] = aR * wet1 + aL * wet2 + (1.0f - mix) * inR;
+        outL[s] = wetL + (1.0f - mix) * inL;
+        outR[s] = wetR + (1.0f - mix) * inR;
     }
 }
 
