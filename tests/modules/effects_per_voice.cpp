@@ -204,3 +204,19 @@ TEST(RingModulator, CarrierRunsOnWhileReplaced)
         EXPECT_NEAR(out[s], 5.0 * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(100 + s) / 48000.0), 2e-3);
 }
 } // namespace
+
+namespace
+{
+TEST(Bitcrusher, NonFiniteSampleIsNotHeldPastItsMoment)
+{
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("crush", 48000.0f);
+    h.setParam("downsample", 64);
+    h.setParam("mix", 1.0f);
+    // The counter reaches 64 on sample 63: that hold takes the NaN.
+    h.setInputFunction("in", 1, [](int, long t) { return t == 63 ? nanValue : 1.0f; });
+    const Samples out = h.render(200);
+    EXPECT_TRUE(allFinite(Samples(out.begin() + 64, out.end())));
+    EXPECT_NEAR(out[199], 5.0f * 26.0f / 128.0f, 1e-6);
+}
+} // namespace
