@@ -26,19 +26,52 @@ float clampUnit(float y)
 
 const float tubeBias = fastTanh(0.3f);
 
-float shape(int curve, float y)
+template <int curve>
+float shape(float y)
 {
-    switch (curve)
-    {
-    case hard:
+    if constexpr (curve == hard)
         return clampUnit(y);
-    case tube:
+    else if constexpr (curve == tube)
         return fastTanh(y + 0.3f) - tubeBias; // 0 at 0, leaning one way
-    case fuzz:
+    else if constexpr (curve == fuzz)
         return 0.3f * fastTanh(4.0f * y) + 0.7f * clampUnit(2.0f * y);
-    default:
+    else
         return fastTanh(y);
+}
+
+struct DriveBlock
+{
+    const Signal* in;
+    const Signal* cvIn;
+    float drive;
+    float toneCoefficient;
+    float wet;
+    float dry;
+    int numSamples;
+};
+
+// One voice through one curve; the curve is fixed for the whole call.
+template <int curve>
+void renderVoice(const DriveBlock& b, int v, float& toneState, float* out)
+{
+    const float lnMaxGain = std::log(60.0f);
+    const float fixedGain = std::exp(lnMaxGain * std::min(std::max(b.drive, 0.0f), 1.0f));
+    float tone = toneState;
+    for (int s = 0; s < b.numSamples; ++s)
+    {
+        const float x = readInput(b.in, v, s);
+        float gain = fixedGain;
+        if (b.cvIn != nullptr)
+        {
+            const float amount = std::min(std::max(b.drive + 0.1f * readInput(b.cvIn, v, s), 0.0f), 1.0f);
+            gain = std::exp(lnMaxGain * amount); // 60^amount
+        }
+        tone += (shape<curve>(0.2f * x * gain) - tone) * b.toneCoefficient;
+        // A non-finite input must not leave the tone memory poisoned.
+        tone = finiteOr(tone, 0.0f);
+        out[s] = b.wet * tone + b.dry * x;
     }
+    toneState = tone;
 }
 } // namespace
 
@@ -46,34 +79,37 @@ void Overdrive::process(const ProcessContext& context)
 {
     const int voices = voiceCount(*this);
     setOutputVoices(*this, voices);
-    const int n = context.numSamples;
 
-    const float drive = param(0);
-    const int curve = static_cast<int>(param(1));
-    const float toneCoefficient = 1.0f - std::exp(-twoPi * param(2) / context.sampleRate);
     const float mix = param(3);
     const float levelGain = std::pow(10.0f, param(4) * 0.05f);
-    const float wet = 5.0f * mix * levelGain;
-    const float dry = (1.0f - mix) * levelGain;
-    const float lnMaxGain = std::log(60.0f);
-    const Signal* in = inputs[0];
-    const Signal* cvIn = inputs[1];
+    DriveBlock block;
+    block.in = inputs[0];
+    block.cvIn = inputs[1];
+    block.drive = param(0);
+    block.toneCoefficient = 1.0f - std::exp(-twoPi * param(2) / context.sampleRate);
+    block.wet = 5.0f * mix * levelGain;
+    block.dry = (1.0f - mix) * levelGain;
+    block.numSamples = context.numSamples;
 
+    const int curve = static_cast<int>(param(1));
     for (int v = 0; v < voices; ++v)
     {
         float* out = outputs[0].data[v];
-        float tone = toneState[v];
-        for (int s = 0; s < n; ++s)
+        switch (curve)
         {
-            const float x = readInput(in, v, s);
-            const float amount = std::min(std::max(drive + 0.1f * readInput(cvIn, v, s), 0.0f), 1.0f);
-            const float gain = std::exp(lnMaxGain * amount); // 60^amount
-            tone += (shape(curve, 0.2f * x * gain) - tone) * toneCoefficient;
-            // A non-finite input must not leave the tone memory poisoned.
-            tone = finiteOr(tone, 0.0f);
-            out[s] = wet * tone + dry * x;
+        case hard:
+            renderVoice<hard>(block, v, toneState[v], out);
+            break;
+        case tube:
+            renderVoice<tube>(block, v, toneState[v], out);
+            break;
+        case fuzz:
+            renderVoice<fuzz>(block, v, toneState[v], out);
+            break;
+        default:
+            renderVoice<soft>(block, v, toneState[v], out);
+            break;
         }
-        toneState[v] = tone;
     }
 }
 

@@ -72,42 +72,47 @@ void Reverb::process(const ProcessContext& context)
     const float p = std::min(std::max(param(4) * context.sampleRate, 1.0f), static_cast<float>(predelay.mask - 1));
     constexpr float inputGain = 0.2f * 0.015f * 2.0f;
 
-    float* outL = outputs[0].data[0];
-    float* outR = outputs[1].data[0];
+    // Stage by stage over the whole sub-block: each comb keeps its state in
+    // registers for 32 samples instead of being revisited every sample.
+    float inL[subBlockSize], inR[subBlockSize], x[subBlockSize];
     for (int s = 0; s < n; ++s)
     {
-        const float inL = sumLeft(inputs, s);
-        const float inR = sumRight(inputs, s);
+        inL[s] = sumLeft(inputs, s);
+        inR[s] = sumRight(inputs, s);
+        predelay.write((inL[s] + inR[s]) * inputGain);
+        x[s] = predelay.readLinear(p);
+    }
+    float aL[subBlockSize] = {};
+    float aR[subBlockSize] = {};
+    for (int i = 0; i < combsPerSide; ++i)
+    {
+        combs[i].run(x, aL, n, room, damp);
+        combs[combsPerSide + i].run(x, aR, n, room, damp);
+    }
+    for (int i = 0; i < allpassesPerSide; ++i)
+    {
+        allpasses[i].run(aL, n);
+        allpasses[allpassesPerSide + i].run(aR, n);
+    }
 
-        predelay.write((inL + inR) * inputGain);
-        const float x = predelay.readLinear(p);
-
-        float cL = 0.0f;
-        float cR = 0.0f;
-        for (int i = 0; i < combsPerSide; ++i)
-            cL += combs[i].step(x, room, damp);
-        for (int i = combsPerSide; i < 2 * combsPerSide; ++i)
-            cR += combs[i].step(x, room, damp);
-
-        float aL = cL;
-        float aR = cR;
-        for (int i = 0; i < allpassesPerSide; ++i)
-            aL = allpasses[i].step(aL);
-        for (int i = allpassesPerSide; i < 2 * allpassesPerSide; ++i)
-            aR = allpasses[i].step(aR);
-
-        float wetL = aL * wet1 + aR * wet2;
-        float wetR = aR * wet1 + aL * wet2;
+    float* outL = outputs[0].data[0];
+    float* outR = outputs[1].data[0];
+    bool overflowed = false;
+    for (int s = 0; s < n; ++s)
+    {
+        float wetL = aL[s] * wet1 + aR[s] * wet2;
+        float wetR = aR[s] * wet1 + aL[s] * wet2;
         // Only an absurdly loud input can overflow the tank; start it afresh
         // rather than let an infinity ring for ever.
-        if (! std::isfinite(wetL + wetR))
+        if (! overflowed && ! std::isfinite(wetL + wetR))
         {
             clearMemory();
-            wetL = wetR = 0.0f;
+            overflowed = true;
         }
-
-        outL[s] = wetL + (1.0f - mix) * inL;
-        outR[s] = wetR + (1.0f - mix) * inR;
+        if (overflowed)
+            wetL = wetR = 0.0f;
+        outL[s] = wetL + (1.0f - mix) * inL[s];
+        outR[s] = wetR + (1.0f - mix) * inR[s];
     }
 }
 

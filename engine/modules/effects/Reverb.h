@@ -21,14 +21,26 @@ public:
         float filterStore = 0.0f;
 
         void resize(int length);
-        float step(float x, float room, float damp)
+
+        // Comb steps over a sub-block, each output added into `sum`: read,
+        // damp, write back with feedback plus the input.
+        void run(const float* x, float* sum, int n, float room, float damp)
         {
-            const float y = buffer[static_cast<size_t>(pos)];
-            filterStore = y * (1.0f - damp) + filterStore * damp;
-            buffer[static_cast<size_t>(pos)] = filterStore * room + x;
-            if (++pos == static_cast<int32_t>(buffer.size()))
-                pos = 0;
-            return y;
+            float* memory = buffer.data();
+            const int32_t length = static_cast<int32_t>(buffer.size());
+            int32_t p = pos;
+            float store = filterStore;
+            for (int s = 0; s < n; ++s)
+            {
+                const float y = memory[p];
+                store = y * (1.0f - damp) + store * damp;
+                memory[p] = store * room + x[s];
+                if (++p == length)
+                    p = 0;
+                sum[s] += y;
+            }
+            pos = p;
+            filterStore = store;
         }
     };
 
@@ -38,13 +50,22 @@ public:
         int32_t pos = 0;
 
         void resize(int length);
-        float step(float x)
+
+        // Allpass steps over a sub-block, in place.
+        void run(float* signal, int n)
         {
-            const float b = buffer[static_cast<size_t>(pos)];
-            buffer[static_cast<size_t>(pos)] = 0.5f * b + x;
-            if (++pos == static_cast<int32_t>(buffer.size()))
-                pos = 0;
-            return b - x;
+            float* memory = buffer.data();
+            const int32_t length = static_cast<int32_t>(buffer.size());
+            int32_t p = pos;
+            for (int s = 0; s < n; ++s)
+            {
+                const float b = memory[p];
+                memory[p] = 0.5f * b + signal[s];
+                if (++p == length)
+                    p = 0;
+                signal[s] = b - signal[s];
+            }
+            pos = p;
         }
     };
 
