@@ -14,6 +14,16 @@ namespace
 // A 1 V impulse enters the line as 5·tanh(0.2 V).
 const float firstEchoLevel = 5.0f * std::tanh(0.2f);
 
+// An echo at 48 kHz with its time, feedback and mix set.
+ModuleHarness echoAt(float seconds, float feedback, float mix)
+{
+    ModuleHarness h("delay", 48000.0f);
+    h.setParam("time", seconds);
+    h.setParam("feedback", feedback);
+    h.setParam("mix", mix);
+    return h;
+}
+
 struct DelayCase
 {
     const char* name;
@@ -72,10 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Echo, TimeKnobGlidesAndThenLandsExactly)
 {
     lw::ScopedFlushDenormals flush;
-    ModuleHarness h("delay", 48000.0f);
-    h.setParam("time", 0.1f);
-    h.setParam("mix", 1.0f);
-    h.setParam("feedback", 0.0f);
+    ModuleHarness h = echoAt(0.1f, 0.0f, 1.0f);
     h.setInput("l", 0.0f);
     h.render(480);
     auto& echo = moduleAs<lw::Echo>(h);
@@ -126,11 +133,8 @@ TEST_P(EchoFeedbackBound, EverySampleWrittenStaysWithinTheSaturation)
 {
     const LineBound& c = GetParam();
     lw::ScopedFlushDenormals flush;
-    ModuleHarness h("delay", 48000.0f);
-    h.setParam("time", 0.01f);
-    h.setParam("feedback", 1.05f);
+    ModuleHarness h = echoAt(0.01f, 1.05f, 1.0f);
     h.setParam("tone", 18000.0f);
-    h.setParam("mix", 1.0f);
     h.setParam("pingpong", c.pingPong ? 1.0f : 0.0f);
     lw::Xorshift noise;
     h.setInputFunction("l", 8, [&noise](int, long) { return 100.0f * noise.nextBipolar(); });
@@ -164,11 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Echo, EchoFeedbackBound,
 TEST(Echo, PingPongAlternatesSidesStartingLeft)
 {
     lw::ScopedFlushDenormals flush;
-    ModuleHarness h("delay", 48000.0f);
-    h.setParam("time", 0.1f);
-    h.setParam("feedback", 0.8f);
+    ModuleHarness h = echoAt(0.1f, 0.8f, 1.0f);
     h.setParam("tone", 18000.0f);
-    h.setParam("mix", 1.0f);
     h.setParam("pingpong", 1.0f);
     h.setInputFunction("l", 1, impulseAt(0)); // only "l" patched
     const Samples left = h.render(5 * 4800, "l");
@@ -195,10 +196,7 @@ TEST(Echo, NonFiniteInputNeverReachesTheLinesAndEchoesResume)
     for (float poison : { nanValue, infValue, -infValue })
     {
         SCOPED_TRACE(poison);
-        ModuleHarness h("delay", 48000.0f);
-        h.setParam("time", 0.01f); // 480 samples
-        h.setParam("feedback", 0.9f);
-        h.setParam("mix", 1.0f);
+        ModuleHarness h = echoAt(0.01f, 0.9f, 1.0f); // 480 samples
         h.setInputFunction("l", 2, [poison](int, long t) { return t < 32 ? poison : 0.0f; });
         h.render(4800);
         auto& echo = moduleAs<lw::Echo>(h);
@@ -222,10 +220,7 @@ TEST(Echo, NonFiniteInputNeverReachesTheLinesAndEchoesResume)
 TEST(Echo, NonFiniteTimeInputLeavesTheDelayWhereTheKnobSetsIt)
 {
     lw::ScopedFlushDenormals flush;
-    ModuleHarness h("delay", 48000.0f);
-    h.setParam("time", 0.01f);
-    h.setParam("mix", 1.0f);
-    h.setParam("feedback", 0.0f);
+    ModuleHarness h = echoAt(0.01f, 0.0f, 1.0f);
     h.setInput("l", 0.0f);
     h.setInputFunction("time", 1, [](int, long t) { return t < 64 ? nanValue : 0.0f; });
     h.render(48000);

@@ -66,14 +66,12 @@ std::unique_ptr<Module> makeChorus()
 
 ModuleSpec chorusSpec()
 {
-    ModuleSpec spec = effectSpec("chorus", "Chorus", "Breiter, schwebender Stereo-Chorus.", 9, 2);
+    ModuleSpec spec = stereoEffectSpec("chorus", "Chorus", "Breiter, schwebender Stereo-Chorus.", 9, 2);
     spec.params = {
         ParamSpec("rate", "Tempo", 0.05f, 6.0f, 0.6f, Unit::hertz).withCentre(1.0f),
         ParamSpec("depth", "Tiefe", 0.0f, 1.0f, 0.5f, Unit::percent),
         ParamSpec("mix", "Mix", 0.0f, 1.0f, 0.5f, Unit::percent),
     };
-    spec.inputs = stereoInputs();
-    spec.outputs = stereoOutputs();
     spec.factory = makeChorus;
     return spec;
 }

@@ -55,7 +55,7 @@ std::unique_ptr<Module> makeCompressor()
 
 ModuleSpec compressorSpec()
 {
-    ModuleSpec spec = effectSpec("comp", "Kompressor", "Stereo-Kompressor mit Sidechain-Eingang.", 12, 3, 1);
+    ModuleSpec spec = stereoEffectSpec("comp", "Kompressor", "Stereo-Kompressor mit Sidechain-Eingang.", 12, 3, 1);
     spec.params = {
         ParamSpec("threshold", "Schwelle", -48.0f, 0.0f, -18.0f, Unit::decibels).withMeter(0),
         ParamSpec("ratio", "Verhältnis", 1.0f, 20.0f, 4.0f, Unit::ratio).withCentre(4.0f),
@@ -64,9 +64,7 @@ ModuleSpec compressorSpec()
         ParamSpec("release", "Release", 0.01f, 2.0f, 0.15f, Unit::seconds).withCentre(0.2f).withSmallKnob(),
         ParamSpec("mix", "Mix", 0.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
     };
-    spec.inputs = stereoInputs();
     spec.inputs.emplace_back("side", "Sidechain", "Steuert die Kompression statt des Eingangs", -1);
-    spec.outputs = stereoOutputs();
     spec.factory = makeCompressor;
     return spec;
 }

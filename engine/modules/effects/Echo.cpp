@@ -127,7 +127,7 @@ std::unique_ptr<Module> makeEcho()
 
 ModuleSpec echoSpec()
 {
-    ModuleSpec spec = effectSpec("delay", "Echo", "Stereo-Delay bis 4 Sekunden, frei oder im Takt der DAW, mit Ping-Pong.", 12, 3);
+    ModuleSpec spec = stereoEffectSpec("delay", "Echo", "Stereo-Delay bis 4 Sekunden, frei oder im Takt der DAW, mit Ping-Pong.", 12, 3);
     spec.params = {
         ParamSpec("time", "Zeit", 0.001f, 4.0f, 0.35f, Unit::seconds).withCentre(0.4f),
         ParamSpec("feedback", "Rückkopplung", 0.0f, 1.05f, 0.4f, Unit::percent),
@@ -139,9 +139,7 @@ ModuleSpec echoSpec()
             .withDescription("Tiefpass in der Rückkopplung"),
         ParamSpec::choice("pingpong", "Ping-Pong", { "Aus", "An" }, 0),
     };
-    spec.inputs = stereoInputs();
     spec.inputs.emplace_back("time", "Zeit", "Modulation der Zeit (5 V = doppelt so lang)", -1);
-    spec.outputs = stereoOutputs();
     spec.factory = makeEcho;
     return spec;
 }

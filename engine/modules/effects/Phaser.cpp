@@ -63,15 +63,13 @@ std::unique_ptr<Module> makePhaser()
 
 ModuleSpec phaserSpec()
 {
-    ModuleSpec spec = effectSpec("phaser", "Phaser", "Sechsstufiger Stereo-Phaser.", 9, 2);
+    ModuleSpec spec = stereoEffectSpec("phaser", "Phaser", "Sechsstufiger Stereo-Phaser.", 9, 2);
     spec.params = {
         ParamSpec("rate", "Tempo", 0.02f, 8.0f, 0.4f, Unit::hertz).withCentre(0.8f),
         ParamSpec("depth", "Tiefe", 0.0f, 1.0f, 0.7f, Unit::percent),
         ParamSpec("feedback", "Rückkopplung", 0.0f, 0.9f, 0.4f, Unit::percent),
         ParamSpec("mix", "Mix", 0.0f, 1.0f, 0.6f, Unit::percent),
     };
-    spec.inputs = stereoInputs();
-    spec.outputs = stereoOutputs();
     spec.factory = makePhaser;
     return spec;
 }

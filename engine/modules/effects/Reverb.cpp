@@ -123,7 +123,7 @@ std::unique_ptr<Module> makeReverb()
 
 ModuleSpec reverbSpec()
 {
-    ModuleSpec spec = effectSpec("reverb", "Hall", "Stereo-Hall vom kleinen Raum bis zur Kathedrale.", 12, 3);
+    ModuleSpec spec = stereoEffectSpec("reverb", "Hall", "Stereo-Hall vom kleinen Raum bis zur Kathedrale.", 12, 3);
     spec.params = {
         ParamSpec("size", "Größe", 0.0f, 1.0f, 0.7f, Unit::percent),
         ParamSpec("damp", "Dämpfung", 0.0f, 1.0f, 0.45f, Unit::percent),
@@ -131,8 +131,6 @@ ModuleSpec reverbSpec()
         ParamSpec("width", "Breite", 0.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
         ParamSpec("predelay", "Vorverz.", 0.0f, 0.2f, 0.02f, Unit::seconds).withSmallKnob().withDescription("Verzögerung vor dem Hall"),
     };
-    spec.inputs = stereoInputs();
-    spec.outputs = stereoOutputs();
     spec.factory = makeReverb;
     return spec;
 }

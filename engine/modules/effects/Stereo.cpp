@@ -12,6 +12,14 @@ std::vector<PortSpec> stereoOutputs()
     return { PortSpec("l", "L", "", -1), PortSpec("r", "R", "", -1) };
 }
 
+ModuleSpec stereoEffectSpec(const char* id, const char* name, const char* description, int width, int columns, int meterCount)
+{
+    ModuleSpec spec = effectSpec(id, name, description, width, columns, meterCount);
+    spec.inputs = stereoInputs();
+    spec.outputs = stereoOutputs();
+    return spec;
+}
+
 void silenceOutputs(Module& module, int numSamples)
 {
     for (Signal& out : module.outputs)

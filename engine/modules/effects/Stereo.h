@@ -28,6 +28,10 @@ inline float sumRight(const std::vector<const Signal*>& inputs, int sample)
     return sumVoices(inputs[1] != nullptr ? inputs[1] : inputs[0], sample);
 }
 
+// An effects spec with the stereo jacks in place; the echo and the compressor
+// append one more input.
+ModuleSpec stereoEffectSpec(const char* id, const char* name, const char* description, int width, int columns, int meterCount = 0);
+
 // A stereo effect renders one voice, whatever its inputs carry.
 inline void beginStereo(Module& module)
 {
