@@ -1,0 +1,59 @@
+#include "Bitcrusher.h"
+
+#include "EffectSpec.h"
+#include "engine/ModuleRules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lw
+{
+void Bitcrusher::process(const ProcessContext& context)
+{
+    const int voices = voiceCount(*this);
+    setOutputVoices(*this, voices);
+    const int n = context.numSamples;
+    // Bits are continuous: 7.5 bits give about 90.5 steps per unit.
+    const float steps = std::exp2(param(0) - 1.0f);
+    const float hold = param(1);
+    const float mix = param(2);
+    const Signal* in = inputs[0];
+
+    for (int v = 0; v < voices; ++v)
+    {
+        float* out = outputs[0].data[v];
+        for (int s = 0; s < n; ++s)
+        {
+            const float x = readInput(in, v, s);
+            counter[v] += 1.0f;
+            if (counter[v] >= hold)
+            {
+                counter[v] -= hold;
+                const float unit = std::min(std::max(0.2f * x, -1.0f), 1.0f);
+                // A non-finite sample must not be held past its own moment.
+                held[v] = finiteOr(5.0f * std::round(steps * unit) / steps, 0.0f);
+            }
+            out[s] = (1.0f - mix) * x + mix * held[v];
+        }
+    }
+}
+
+std::unique_ptr<Module> makeBitcrusher()
+{
+    return std::make_unique<Bitcrusher>();
+}
+
+ModuleSpec bitcrusherSpec()
+{
+    ModuleSpec spec = effectSpec("crush", "Bitreduzierer", "Weniger Bits und Abtastrate: Lo-Fi und Digitalkrach.", 8, 1);
+    spec.params = {
+        ParamSpec("bits", "Bits", 1.0f, 16.0f, 8.0f, Unit::number).withSmallKnob(),
+        ParamSpec("downsample", "Teiler", 1.0f, 64.0f, 4.0f, Unit::divider).withCentre(8.0f).withSmallKnob(),
+        ParamSpec("mix", "Mix", 0.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
+    };
+    spec.inputs = { PortSpec("in", "Eingang", "", -1) };
+    spec.outputs = { PortSpec("out", "Ausgang", "", -1) };
+    spec.factory = makeBitcrusher;
+    return spec;
+}
+} // namespace lw

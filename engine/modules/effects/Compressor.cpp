@@ -1,0 +1,71 @@
+#include "Compressor.h"
+
+#include "Stereo.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lw
+{
+void Compressor::process(const ProcessContext& context)
+{
+    beginStereo(*this);
+    const int n = context.numSamples;
+    const float fs = context.sampleRate;
+    const float threshold = param(0);
+    const float slope = 1.0f - 1.0f / param(1);
+    const float makeupGain = std::pow(10.0f, param(2) * 0.05f);
+    // The attack and release times are time constants themselves here.
+    const float attackCoefficient = onePoleCoefficient(param(3), fs);
+    const float releaseCoefficient = onePoleCoefficient(param(4), fs);
+    const float mix = param(5);
+    const Signal* side = inputs[2];
+    // 20·log10 and 10^(-x/20) through the natural logarithm and exponential.
+    const float dbPerNeper = 20.0f / std::log(10.0f);
+    const float nepersPerDb = std::log(10.0f) / 20.0f;
+
+    float* outL = outputs[0].data[0];
+    float* outR = outputs[1].data[0];
+    float peak = 0.0f;
+    for (int s = 0; s < n; ++s)
+    {
+        const float inL = sumLeft(inputs, s);
+        const float inR = sumRight(inputs, s);
+        const float detected = side != nullptr ? std::abs(sumVoices(side, s)) : std::max(std::abs(inL), std::abs(inR));
+        const float levelDb = dbPerNeper * std::log(std::max(0.000001f, detected / 5.0f)); // 5 V = 0 dB
+        const float over = levelDb - threshold;
+        const float target = over > 0.0f ? slope * over : 0.0f;
+        envelope += (target - envelope) * (target > envelope ? attackCoefficient : releaseCoefficient);
+        // An infinite level would leave the envelope unable to come back.
+        envelope = finiteOr(envelope, 0.0f);
+
+        const float g = std::exp(-nepersPerDb * envelope) * makeupGain;
+        outL[s] = g * inL * mix + (1.0f - mix) * inL;
+        outR[s] = g * inR * mix + (1.0f - mix) * inR;
+        peak = std::max(peak, envelope);
+    }
+    if (meterCount > 0)
+        setMeter(0, std::min(peak / 12.0f, 1.0f));
+}
+
+std::unique_ptr<Module> makeCompressor()
+{
+    return std::make_unique<Compressor>();
+}
+
+ModuleSpec compressorSpec()
+{
+    ModuleSpec spec = stereoEffectSpec("comp", "Kompressor", "Stereo-Kompressor mit Sidechain-Eingang.", 12, 3, 1);
+    spec.params = {
+        ParamSpec("threshold", "Schwelle", -48.0f, 0.0f, -18.0f, Unit::decibels).withMeter(0),
+        ParamSpec("ratio", "Verhältnis", 1.0f, 20.0f, 4.0f, Unit::ratio).withCentre(4.0f),
+        ParamSpec("makeup", "Aufholen", 0.0f, 24.0f, 4.0f, Unit::decibels),
+        ParamSpec("attack", "Attack", 0.0001f, 0.1f, 0.005f, Unit::seconds).withCentre(0.01f).withSmallKnob(),
+        ParamSpec("release", "Release", 0.01f, 2.0f, 0.15f, Unit::seconds).withCentre(0.2f).withSmallKnob(),
+        ParamSpec("mix", "Mix", 0.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
+    };
+    spec.inputs.emplace_back("side", "Sidechain", "Steuert die Kompression statt des Eingangs", -1);
+    spec.factory = makeCompressor;
+    return spec;
+}
+} // namespace lw

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engine/DelayLine.h"
+#include "engine/Module.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lw
+{
+// The echo's note values; index = "sync" choice value, 0 = free time.
+const std::vector<std::string>& delayDivisions();
+
+// Stereo delay up to 4 s, free or in note values of the host tempo, with a
+// saturated, low-passed feedback path and a ping-pong mode.
+class Echo : public Module
+{
+public:
+    DelayLine left;
+    DelayLine right;
+    float smoothedDelay = -1.0f; // samples; -1 = jump to the first target
+    float toneLeft = 0.0f;
+    float toneRight = 0.0f;
+
+    Echo();
+    void prepare(float newSampleRate) override;
+    void process(const ProcessContext& context) override;
+
+    static constexpr int divisionCount = 11;
+
+private:
+    // Quarter notes of each note value, read once here so the audio thread
+    // never parses text.
+    double divisionBeats[divisionCount] = {};
+};
+
+std::unique_ptr<Module> makeEcho();
+ModuleSpec echoSpec();
+} // namespace lw

@@ -1,0 +1,136 @@
+#include "Overdrive.h"
+
+#include "FastMath.h"
+#include "EffectSpec.h"
+#include "engine/ModuleRules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lw
+{
+namespace
+{
+enum Curve
+{
+    soft = 0,
+    hard = 1,
+    tube = 2,
+    fuzz = 3
+};
+
+float clampUnit(float y)
+{
+    return std::min(std::max(y, -1.0f), 1.0f);
+}
+
+const float tubeBias = fastTanh(0.3f);
+
+template <int curve>
+float shape(float y)
+{
+    if constexpr (curve == hard)
+        return clampUnit(y);
+    else if constexpr (curve == tube)
+        return fastTanh(y + 0.3f) - tubeBias; // 0 at 0, leaning one way
+    else if constexpr (curve == fuzz)
+        return 0.3f * fastTanh(4.0f * y) + 0.7f * clampUnit(2.0f * y);
+    else
+        return fastTanh(y);
+}
+
+struct DriveBlock
+{
+    const Signal* in;
+    const Signal* cvIn;
+    float drive;
+    float toneCoefficient;
+    float wet;
+    float dry;
+    int numSamples;
+};
+
+// One voice through one curve; the curve is fixed for the whole call.
+template <int curve>
+void renderVoice(const DriveBlock& b, int v, float& toneState, float* out)
+{
+    const float lnMaxGain = std::log(60.0f);
+    const float fixedGain = std::exp(lnMaxGain * std::min(std::max(b.drive, 0.0f), 1.0f));
+    float tone = toneState;
+    for (int s = 0; s < b.numSamples; ++s)
+    {
+        const float x = readInput(b.in, v, s);
+        float gain = fixedGain;
+        if (b.cvIn != nullptr)
+        {
+            const float amount = std::min(std::max(b.drive + 0.1f * readInput(b.cvIn, v, s), 0.0f), 1.0f);
+            gain = std::exp(lnMaxGain * amount); // 60^amount
+        }
+        tone += (shape<curve>(0.2f * x * gain) - tone) * b.toneCoefficient;
+        // A non-finite input must not leave the tone memory poisoned.
+        tone = finiteOr(tone, 0.0f);
+        out[s] = b.wet * tone + b.dry * x;
+    }
+    toneState = tone;
+}
+} // namespace
+
+void Overdrive::process(const ProcessContext& context)
+{
+    const int voices = voiceCount(*this);
+    setOutputVoices(*this, voices);
+
+    const float mix = param(3);
+    const float levelGain = std::pow(10.0f, param(4) * 0.05f);
+    DriveBlock block;
+    block.in = inputs[0];
+    block.cvIn = inputs[1];
+    block.drive = param(0);
+    block.toneCoefficient = 1.0f - std::exp(-twoPi * param(2) / context.sampleRate);
+    block.wet = 5.0f * mix * levelGain;
+    block.dry = (1.0f - mix) * levelGain;
+    block.numSamples = context.numSamples;
+
+    const int curve = static_cast<int>(param(1));
+    for (int v = 0; v < voices; ++v)
+    {
+        float* out = outputs[0].data[v];
+        switch (curve)
+        {
+        case hard:
+            renderVoice<hard>(block, v, toneState[v], out);
+            break;
+        case tube:
+            renderVoice<tube>(block, v, toneState[v], out);
+            break;
+        case fuzz:
+            renderVoice<fuzz>(block, v, toneState[v], out);
+            break;
+        default:
+            renderVoice<soft>(block, v, toneState[v], out);
+            break;
+        }
+    }
+}
+
+std::unique_ptr<Module> makeOverdrive()
+{
+    return std::make_unique<Overdrive>();
+}
+
+ModuleSpec overdriveSpec()
+{
+    ModuleSpec spec = effectSpec("drive", "Verzerrer", "Sättigung bis Fuzz, mit Klangfarbe und Pegel.", 10, 2);
+    spec.params = {
+        ParamSpec("drive", "Drive", 0.0f, 1.0f, 0.4f, Unit::percent),
+        ParamSpec::choice("type", "Art", { "Weich", "Hart", "Röhre", "Fuzz" }, 0),
+        ParamSpec("tone", "Farbe", 500.0f, 18000.0f, 7000.0f, Unit::hertz).withCentre(3500.0f).withSmallKnob(),
+        ParamSpec("mix", "Mix", 0.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
+        ParamSpec("level", "Pegel", -24.0f, 6.0f, -3.0f, Unit::decibels).withSmallKnob(),
+    };
+    spec.inputs = { PortSpec("in", "Eingang", "", -1), PortSpec("drive", "Drive", "10 V = voller Drive", -1) };
+    spec.outputs = { PortSpec("out", "Ausgang", "", -1) };
+    spec.factory = makeOverdrive;
+    return spec;
+}
+} // namespace lw

@@ -1,0 +1,76 @@
+#include "Phaser.h"
+
+#include "FastMath.h"
+#include "Stereo.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lw
+{
+void Phaser::process(const ProcessContext& context)
+{
+    beginStereo(*this);
+    const int n = context.numSamples;
+    const float fs = context.sampleRate;
+    const float increment = param(0) / fs;
+    const float sweepOctaves = 5.0f * param(1);
+    const float feedbackGain = param(2);
+    const float mix = param(3);
+    const float wet = 5.0f * mix;
+    const float dry = 1.0f - 0.5f * mix;
+    const float highest = 0.45f * fs;
+    const float piOverFs = pi / fs;
+
+    float* out[2] = { outputs[0].data[0], outputs[1].data[0] };
+    for (int s = 0; s < n; ++s)
+    {
+        lfoPhase = advancePhase(lfoPhase, increment);
+        const float angle = twoPi * lfoPhase;
+        const float sweep[2] = { std::sin(angle), std::cos(angle) };
+        const float in[2] = { sumLeft(inputs, s), sumRight(inputs, s) };
+        for (int j = 0; j < 2; ++j)
+        {
+            const float lfo = 0.5f * sweep[j] + 0.5f;
+            const float fc = 200.0f * std::exp2(sweepOctaves * lfo);
+            const float t = std::tan(std::min(fc, highest) * piOverFs);
+            const float a = (t - 1.0f) / (t + 1.0f);
+
+            float u = feedbackGain * feedback[j] + 0.2f * in[j];
+            float* m = stages[j];
+            for (int k = 0; k < stageCount; ++k)
+            {
+                const float y = a * u + m[k];
+                m[k] = u - a * y;
+                u = y;
+            }
+            // A non-finite input would otherwise circulate in the stages for ever.
+            if (! std::isfinite(u))
+            {
+                std::fill(m, m + stageCount, 0.0f);
+                u = 0.0f;
+            }
+            feedback[j] = u;
+            out[j][s] = wet * u + dry * in[j];
+        }
+    }
+}
+
+std::unique_ptr<Module> makePhaser()
+{
+    return std::make_unique<Phaser>();
+}
+
+ModuleSpec phaserSpec()
+{
+    ModuleSpec spec = stereoEffectSpec("phaser", "Phaser", "Sechsstufiger Stereo-Phaser.", 9, 2);
+    spec.params = {
+        ParamSpec("rate", "Tempo", 0.02f, 8.0f, 0.4f, Unit::hertz).withCentre(0.8f),
+        ParamSpec("depth", "Tiefe", 0.0f, 1.0f, 0.7f, Unit::percent),
+        ParamSpec("feedback", "Rückkopplung", 0.0f, 0.9f, 0.4f, Unit::percent),
+        ParamSpec("mix", "Mix", 0.0f, 1.0f, 0.6f, Unit::percent),
+    };
+    spec.factory = makePhaser;
+    return spec;
+}
+} // namespace lw

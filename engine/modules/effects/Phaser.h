@@ -1,0 +1,25 @@
+#pragma once
+
+#include "engine/Module.h"
+
+#include <memory>
+
+namespace lw
+{
+// Six first-order allpass stages per side, swept exponentially by a sine LFO,
+// with feedback; the right sweep runs a quarter cycle ahead.
+class Phaser : public Module
+{
+public:
+    static constexpr int stageCount = 6;
+
+    float lfoPhase = 0.0f;
+    float feedback[2] = {};
+    float stages[2][stageCount] = {};
+
+    void process(const ProcessContext& context) override;
+};
+
+std::unique_ptr<Module> makePhaser();
+ModuleSpec phaserSpec();
+} // namespace lw

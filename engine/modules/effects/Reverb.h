@@ -1,0 +1,93 @@
+#pragma once
+
+#include "engine/DelayLine.h"
+#include "engine/Module.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace lw
+{
+// Stereo hall: eight damped feedback combs per side into four series
+// allpasses per side, fed by a mono sum through a short predelay.
+class Reverb : public Module
+{
+public:
+    struct Comb
+    {
+        std::vector<float> buffer;
+        int32_t pos = 0;
+        float filterStore = 0.0f;
+
+        void resize(int length);
+
+        // Comb steps over a sub-block, each output added into `sum`: read,
+        // damp, write back with feedback plus the input.
+        void run(const float* x, float* sum, int n, float room, float damp)
+        {
+            float* memory = buffer.data();
+            const int32_t length = static_cast<int32_t>(buffer.size());
+            int32_t p = pos;
+            float store = filterStore;
+            for (int s = 0; s < n; ++s)
+            {
+                const float y = memory[p];
+                store = y * (1.0f - damp) + store * damp;
+                memory[p] = store * room + x[s];
+                if (++p == length)
+                    p = 0;
+                sum[s] += y;
+            }
+            pos = p;
+            filterStore = store;
+        }
+    };
+
+    struct Allpass
+    {
+        std::vector<float> buffer;
+        int32_t pos = 0;
+
+        void resize(int length);
+
+        // Allpass steps over a sub-block, in place.
+        void run(float* signal, int n)
+        {
+            float* memory = buffer.data();
+            const int32_t length = static_cast<int32_t>(buffer.size());
+            int32_t p = pos;
+            for (int s = 0; s < n; ++s)
+            {
+                const float b = memory[p];
+                memory[p] = 0.5f * b + signal[s];
+                if (++p == length)
+                    p = 0;
+                signal[s] = b - signal[s];
+            }
+            pos = p;
+        }
+    };
+
+    static constexpr int combsPerSide = 8;
+    static constexpr int allpassesPerSide = 4;
+
+    Comb combs[2 * combsPerSide];
+    Allpass allpasses[2 * allpassesPerSide];
+    DelayLine predelay;
+
+    void prepare(float newSampleRate) override;
+    void process(const ProcessContext& context) override;
+
+    // Stage lengths at 44.1 kHz, left side; the right side is 23 samples longer.
+    static const int combTuning[combsPerSide];
+    static const int allpassTuning[allpassesPerSide];
+    static constexpr int stereoSpread = 23;
+
+private:
+    void clearMemory();
+};
+
+std::unique_ptr<Module> makeReverb();
+ModuleSpec reverbSpec();
+} // namespace lw

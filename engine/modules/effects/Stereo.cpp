@@ -1,0 +1,30 @@
+#include "Stereo.h"
+
+namespace lw
+{
+std::vector<PortSpec> stereoInputs()
+{
+    return { PortSpec("l", "L / Mono", "", -1), PortSpec("r", "R", "Frei: wie L", -1) };
+}
+
+std::vector<PortSpec> stereoOutputs()
+{
+    return { PortSpec("l", "L", "", -1), PortSpec("r", "R", "", -1) };
+}
+
+ModuleSpec stereoEffectSpec(const char* id, const char* name, const char* description, int width, int columns, int meterCount)
+{
+    ModuleSpec spec = effectSpec(id, name, description, width, columns, meterCount);
+    spec.inputs = stereoInputs();
+    spec.outputs = stereoOutputs();
+    return spec;
+}
+
+void silenceOutputs(Module& module, int numSamples)
+{
+    for (Signal& out : module.outputs)
+        for (int v = 0; v < out.voices; ++v)
+            for (int s = 0; s < numSamples; ++s)
+                out.data[v][s] = 0.0f;
+}
+} // namespace lw

@@ -1,0 +1,43 @@
+#pragma once
+
+// What the stereo effects (echo, reverb, chorus, phaser, compressor) share:
+// their jacks and the folding of a polyphonic patch into one stereo signal.
+
+#include "engine/Module.h"
+#include "engine/ModuleRules.h"
+#include "engine/ModuleSpec.h"
+#include "EffectSpec.h"
+#include "engine/Signal.h"
+
+#include <vector>
+
+namespace lw
+{
+std::vector<PortSpec> stereoInputs();
+std::vector<PortSpec> stereoOutputs();
+
+// All voices of input "l" added up; 0 when unpatched.
+inline float sumLeft(const std::vector<const Signal*>& inputs, int sample)
+{
+    return sumVoices(inputs[0], sample);
+}
+
+// All voices of input "r", or of "l" while "r" is unpatched.
+inline float sumRight(const std::vector<const Signal*>& inputs, int sample)
+{
+    return sumVoices(inputs[1] != nullptr ? inputs[1] : inputs[0], sample);
+}
+
+// An effects spec with the stereo jacks in place; the echo and the compressor
+// append one more input.
+ModuleSpec stereoEffectSpec(const char* id, const char* name, const char* description, int width, int columns, int meterCount = 0);
+
+// A stereo effect renders one voice, whatever its inputs carry.
+inline void beginStereo(Module& module)
+{
+    setOutputVoices(module, 1);
+}
+
+// Zeroed outputs for a module asked to render before it was given its memory.
+void silenceOutputs(Module& module, int numSamples);
+} // namespace lw

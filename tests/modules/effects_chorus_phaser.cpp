@@ -1,0 +1,258 @@
+#include "engine/Denormals.h"
+#include "kit/EffectsKit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+using namespace lwtest;
+
+namespace
+{
+struct ChorusLatency
+{
+    float sampleRate;
+    std::map<long, float> wet; // sample → level of the delayed impulse
+};
+
+class ChorusFixedDelay : public ::testing::TestWithParam<ChorusLatency>
+{
+};
+
+// Depth 0 holds both sides at 12 ms; the read follows the write, so a delay of
+// d samples is heard d - 1 samples late.
+TEST_P(ChorusFixedDelay, DepthZeroDelaysByTwelveMilliseconds)
+{
+    const ChorusLatency& c = GetParam();
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("chorus", c.sampleRate);
+    h.setParam("depth", 0.0f);
+    h.setParam("mix", 1.0f);
+    h.setInputFunction("l", 1, impulseAt(0));
+    const Samples left = h.render(2000, "l");
+    const Samples right = h.output("r");
+    EXPECT_FLOAT_EQ(left[0], 0.5f) << "mix 1 keeps half the dry signal";
+    for (size_t i = 1; i < left.size(); ++i)
+    {
+        const auto expected = c.wet.find(static_cast<long>(i));
+        const float want = expected == c.wet.end() ? 0.0f : expected->second;
+        ASSERT_NEAR(left[i], want, 1e-4) << "sample " << i;
+        ASSERT_NEAR(right[i], want, 1e-4) << "sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chorus, ChorusFixedDelay,
+                         ::testing::Values(ChorusLatency { 48000.0f, { { 575, 1.0f } } },
+                                           ChorusLatency { 96000.0f, { { 1151, 1.0f } } },
+                                           // 529.2 samples: shared between two neighbours.
+                                           ChorusLatency { 44100.0f, { { 528, 0.8f }, { 529, 0.2f } } }),
+                         [](const ::testing::TestParamInfo<ChorusLatency>& info) { return std::to_string(static_cast<int>(info.param.sampleRate)); });
+
+// Where the delayed copy of an impulse fired at `at` is heard, interpolated between its two taps.
+double arrival(const Samples& out, long at)
+{
+    double weighted = 0.0, total = 0.0;
+    for (long i = at + 100; i < at + 1100 && i < static_cast<long>(out.size()); ++i)
+    {
+        const double w = std::abs(out[static_cast<size_t>(i)]);
+        weighted += w * static_cast<double>(i - at);
+        total += w;
+    }
+    return total > 0.0 ? weighted / total : -1.0;
+}
+
+TEST(Chorus, FullDepthSweepsFourToTwentyMillisecondsWithTheRightSideAhead)
+{
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("chorus", 48000.0f);
+    h.setParam("depth", 1.0f);
+    h.setParam("rate", 1.0f);
+    h.setParam("mix", 1.0f);
+    constexpr long spacing = 1200;
+    h.setInputFunction("l", 1, [](int, long t) { return t % spacing == 0 ? 1.0f : 0.0f; });
+    const Samples left = h.render(48000 + 2000, "l");
+    const Samples right = h.output("r");
+
+    double lo = 1e9, hi = 0.0;
+    for (long at = 0; at < 48000; at += spacing)
+    {
+        const double d = arrival(left, at);
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+    // 12 ms ± 8 ms at 48 kHz, heard one sample early.
+    EXPECT_NEAR(lo, 192 - 1, 3.0);
+    EXPECT_NEAR(hi, 960 - 1, 3.0);
+    // The first impulse: the left LFO starts at its centre, the right one a
+    // quarter cycle on at its top. The delay moves while the impulse travels,
+    // so it is heard at the n where n = d(n) - 1.
+    auto heardAt = [](double quarterCycles) {
+        double n = 575.0;
+        for (int i = 0; i < 50; ++i)
+            n = 575.0 + 384.0 * std::sin(2.0 * M_PI * ((n + 1.0) / 48000.0 + 0.25 * quarterCycles));
+        return n;
+    };
+    EXPECT_NEAR(arrival(left, 0), heardAt(0.0), 1.0);
+    EXPECT_NEAR(arrival(right, 0), heardAt(1.0), 1.0);
+}
+
+// Amplitudes of a 1 V tone at the output, in windows of 20 ms.
+std::vector<double> windowedAmplitude(const Samples& out, size_t from, size_t window)
+{
+    std::vector<double> levels;
+    for (size_t start = from; start + window <= out.size(); start += window / 2)
+        levels.push_back(rms(out, start, start + window) * std::sqrt(2.0));
+    return levels;
+}
+
+struct PhaserTone
+{
+    const char* name;
+    float sampleRate;
+    float depth;
+    double frequency;
+    double lowest;     // expected lowest level over a sweep (0.5 = the notch)
+    double tolerance;  // on lowest; a negative tolerance means "at least lowest"
+    double notchShare; // least share of windows within 0.05 of the notch
+};
+
+class PhaserSweep : public ::testing::TestWithParam<PhaserTone>
+{
+};
+
+// With mix 1 and no feedback the output is the chain plus half the dry signal;
+// six stages turn a tone at their corner frequency by 540°, so there it meets
+// the dry half in opposition and only 0.5 of it is left.
+TEST_P(PhaserSweep, NotchFollowsTheStageFrequency)
+{
+    const PhaserTone& c = GetParam();
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("phaser", c.sampleRate);
+    h.setParam("depth", c.depth);
+    h.setParam("rate", 0.1f);
+    h.setParam("feedback", 0.0f);
+    h.setParam("mix", 1.0f);
+    h.setInputFunction("l", 1, sineWave(c.frequency, c.sampleRate));
+    const Samples out = h.render(static_cast<long>(c.sampleRate * 10.5f), "l");
+    const auto levels = windowedAmplitude(out, static_cast<size_t>(c.sampleRate / 2), static_cast<size_t>(c.sampleRate / 50));
+    const double lowest = *std::min_element(levels.begin(), levels.end());
+    if (c.tolerance >= 0.0)
+        EXPECT_NEAR(lowest, c.lowest, c.tolerance);
+    else
+        EXPECT_GT(lowest, c.lowest);
+    const double inNotch =
+        static_cast<double>(std::count_if(levels.begin(), levels.end(), [](double a) { return a < 0.55; })) / static_cast<double>(levels.size());
+    EXPECT_GE(inNotch, c.notchShare);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phaser, PhaserSweep,
+    ::testing::Values(PhaserTone { "depth0_stays_at_200Hz", 48000.0f, 0.0f, 200.0, 0.5, 0.01, 0.99 },
+                      PhaserTone { "depth0_misses_400Hz", 48000.0f, 0.0f, 400.0, 0.8, -1.0, 0.0 },
+                      PhaserTone { "depth1_reaches_6400Hz", 48000.0f, 1.0f, 6400.0, 0.5, 0.03, 0.0 },
+                      // At 8 kHz the sweep is held at 0.45 × fs for a quarter of each cycle.
+                      PhaserTone { "capped_at_3600Hz_at_8kHz", 8000.0f, 1.0f, 3600.0, 0.5, 0.03, 0.2 }),
+    [](const ::testing::TestParamInfo<PhaserTone>& info) { return std::string(info.param.name); });
+
+struct SweepRange
+{
+    float sampleRate;
+    float depth;
+    double lowest;
+    double highest;
+};
+
+class PhaserSweepRange : public ::testing::TestWithParam<SweepRange>
+{
+};
+
+// A 50 Hz tone is turned by less than 180° wherever the stages sit, so the
+// phase of the wet signal (output less half the dry) names their corner
+// frequency without ambiguity: each first-order stage turns it by
+// 2·atan(tan(π·f/fs) / tan(π·fc/fs)).
+TEST_P(PhaserSweepRange, CornerFrequencySpansTheSweep)
+{
+    const SweepRange& c = GetParam();
+    lw::ScopedFlushDenormals flush;
+    constexpr double f = 50.0;
+    ModuleHarness h("phaser", c.sampleRate);
+    h.setParam("depth", c.depth);
+    h.setParam("rate", 0.25f);
+    h.setParam("feedback", 0.0f);
+    h.setParam("mix", 1.0f);
+    const auto dry = sineWave(f, c.sampleRate);
+    h.setInputFunction("l", 1, dry);
+    const Samples out = h.render(static_cast<long>(c.sampleRate * 5), "l");
+
+    const double w = 2.0 * M_PI * f / c.sampleRate;
+    const size_t cycle = static_cast<size_t>(c.sampleRate / f);
+    double lowest = 1e9, highest = 0.0;
+    for (size_t start = static_cast<size_t>(c.sampleRate); start + cycle <= out.size(); start += cycle / 2)
+    {
+        double inPhase = 0.0, quadrature = 0.0;
+        for (size_t i = start; i < start + cycle; ++i)
+        {
+            const double wet = out[i] - 0.5 * dry(0, static_cast<long>(i));
+            inPhase += wet * std::sin(w * static_cast<double>(i));
+            quadrature += wet * std::cos(w * static_cast<double>(i));
+        }
+        const double perStage = -std::atan2(quadrature, inPhase) / 6.0;
+        const double t = std::tan(w / 2.0) / std::tan(perStage / 2.0);
+        const double corner = std::atan(t) * c.sampleRate / M_PI;
+        lowest = std::min(lowest, corner);
+        highest = std::max(highest, corner);
+    }
+    EXPECT_NEAR(lowest, c.lowest, c.lowest * 0.02);
+    EXPECT_NEAR(highest, c.highest, c.highest * 0.03);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phaser, PhaserSweepRange,
+                         ::testing::Values(SweepRange { 48000.0f, 0.0f, 200.0, 200.0 }, SweepRange { 48000.0f, 1.0f, 200.0, 6400.0 },
+                                           SweepRange { 96000.0f, 0.5f, 200.0, 200.0 * std::pow(2.0, 2.5) },
+                                           SweepRange { 8000.0f, 1.0f, 200.0, 3600.0 }));
+
+TEST(Phaser, WithoutFeedbackTheStagesOnlyTurnThePhase)
+{
+    lw::ScopedFlushDenormals flush;
+    for (double f : { 60.0, 200.0, 1000.0, 5000.0, 15000.0 })
+    {
+        SCOPED_TRACE(f);
+        ModuleHarness h("phaser", 48000.0f);
+        h.setParam("depth", 0.0f);
+        h.setParam("feedback", 0.0f);
+        h.setParam("mix", 1.0f);
+        h.setInputFunction("l", 1, sineWave(f, 48000.0));
+        const Samples out = h.render(48000, "l");
+        const auto dry = sineWave(f, 48000.0);
+        Samples wet(out.size());
+        for (size_t i = 0; i < out.size(); ++i)
+            wet[i] = out[i] - 0.5f * dry(0, static_cast<long>(i));
+        EXPECT_NEAR(rms(wet, 24000) * std::sqrt(2.0), 1.0, 0.01);
+    }
+}
+
+TEST(Phaser, RightSweepRunsAQuarterCycleAhead)
+{
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("phaser", 48000.0f);
+    h.setParam("depth", 1.0f);
+    h.setParam("rate", 0.1f);
+    h.setParam("feedback", 0.0f);
+    h.setParam("mix", 1.0f);
+    h.setInputFunction("l", 1, sineWave(6400.0, 48000.0)); // only "l": both sides hear it
+    const Samples left = h.render(48000 * 10, "l");
+    const Samples right = h.output("r");
+    const size_t window = 960;
+    auto deepest = [window](const Samples& s) {
+        const auto levels = windowedAmplitude(s, 0, window);
+        return static_cast<double>(std::min_element(levels.begin(), levels.end()) - levels.begin()) * (window / 2) / 48000.0;
+    };
+    // The top of the sweep: a quarter period (2.5 s) in on the left, at the start on the right.
+    EXPECT_NEAR(deepest(left), 2.5, 0.2);
+    const double r = deepest(right);
+    EXPECT_TRUE(r < 0.2 || r > 9.8) << r;
+}
+} // namespace
