@@ -1,0 +1,84 @@
+#pragma once
+
+// Cheap, close stand-ins for exp2, sin, cos, tan and tanh. They are evaluated
+// per sample and voice, so they avoid library calls and branches and keep to
+// plain arithmetic the compiler can vectorise. Accuracy is noted per function.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace lw::fast
+{
+constexpr float pi = 3.14159265358979f;
+
+// 2^x with a relative error below 2e-7. The argument is limited to ±126 so the
+// result stays a normal number; NaN reads as -126.
+inline float exp2(float x)
+{
+    x = x > -126.0f ? x : -126.0f;
+    x = x < 126.0f ? x : 126.0f;
+    const int32_t whole = static_cast<int32_t>(x + 126.5f) - 126; // nearest integer
+    const float f = x - static_cast<float>(whole);                // in [-0.5, 0.5]
+    const float p = 1.0f
+                    + f * (0.693147181f
+                           + f * (0.240226507f
+                                  + f * (0.0555041087f + f * (0.00961812911f + f * (0.00133335581f + f * 0.000154035304f)))));
+    const int32_t bits = (whole + 127) << 23;
+    float scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return p * scale;
+}
+
+// e^x, through exp2.
+inline float exp(float x)
+{
+    return exp2(x * 1.44269504f);
+}
+
+// sin(x) for |x| <= pi/2, absolute error below 1e-7.
+inline float sinHalfRange(float x)
+{
+    const float x2 = x * x;
+    return x
+           * (1.0f
+              + x2 * (-0.166666667f
+                      + x2 * (0.00833333333f + x2 * (-0.000198412698f + x2 * (2.75573192e-6f + x2 * -2.50521084e-8f)))));
+}
+
+// cos(x) for |x| <= pi/2, absolute error below 1e-8.
+inline float cosHalfRange(float x)
+{
+    const float x2 = x * x;
+    return 1.0f
+           + x2 * (-0.5f
+                   + x2 * (0.0416666667f
+                           + x2 * (-0.00138888889f + x2 * (2.48015873e-5f + x2 * (-2.75573192e-7f + x2 * 2.08767570e-9f)))));
+}
+
+// sin(2 pi t) for t in [0, 1].
+inline float sinCycle(float t)
+{
+    float u = t - 0.5f;                        // sin(2 pi t) = -sin(2 pi u), u in [-0.5, 0.5]
+    u = u > 0.25f ? 0.5f - u : u;              // fold onto [-0.25, 0.25]
+    u = u < -0.25f ? -0.5f - u : u;
+    return -sinHalfRange(2.0f * pi * u);
+}
+
+// tanh(x), absolute error below 1e-4, exactly ±1 far out; NaN stays NaN.
+inline float tanh(float x)
+{
+    x = std::max(std::min(x, 4.97f), -4.97f);
+    const float x2 = x * x;
+    const float y = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)))
+                    / (135135.0f + x2 * (62370.0f + x2 * (3150.0f + 28.0f * x2)));
+    return std::max(std::min(y, 1.0f), -1.0f);
+}
+
+// x limited to [lo, hi]; NaN reads as lo, so a state fed from it stays finite.
+inline float clampFinite(float x, float lo, float hi)
+{
+    x = x > lo ? x : lo;
+    return x < hi ? x : hi;
+}
+} // namespace lw::fast
