@@ -8,13 +8,29 @@
 #include <cstdint>
 #include <cstring>
 
+// Helpers of the per-sample loops are always inlined: a call would stop the
+// loop from being vectorised.
+#if defined(__GNUC__)
+#define LW_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define LW_INLINE __forceinline
+#else
+#define LW_INLINE inline
+#endif
+
+#if defined(__GNUC__)
+#define LW_LAMBDA_INLINE __attribute__((always_inline))
+#else
+#define LW_LAMBDA_INLINE
+#endif
+
 namespace lw::fast
 {
 constexpr float pi = 3.14159265358979f;
 
 // 2^x with a relative error below 2e-7. The argument is limited to ±126 so the
 // result stays a normal number; NaN reads as -126.
-inline float exp2(float x)
+LW_INLINE float exp2(float x)
 {
     x = x > -126.0f ? x : -126.0f;
     x = x < 126.0f ? x : 126.0f;
@@ -31,13 +47,13 @@ inline float exp2(float x)
 }
 
 // e^x, through exp2.
-inline float exp(float x)
+LW_INLINE float exp(float x)
 {
     return exp2(x * 1.44269504f);
 }
 
 // sin(x) for |x| <= pi/2, absolute error below 1e-7.
-inline float sinHalfRange(float x)
+LW_INLINE float sinHalfRange(float x)
 {
     const float x2 = x * x;
     return x
@@ -47,7 +63,7 @@ inline float sinHalfRange(float x)
 }
 
 // cos(x) for |x| <= pi/2, absolute error below 1e-8.
-inline float cosHalfRange(float x)
+LW_INLINE float cosHalfRange(float x)
 {
     const float x2 = x * x;
     return 1.0f
@@ -57,7 +73,7 @@ inline float cosHalfRange(float x)
 }
 
 // sin(2 pi t) for t in [0, 1].
-inline float sinCycle(float t)
+LW_INLINE float sinCycle(float t)
 {
     float u = t - 0.5f;                        // sin(2 pi t) = -sin(2 pi u), u in [-0.5, 0.5]
     u = u > 0.25f ? 0.5f - u : u;              // fold onto [-0.25, 0.25]
@@ -66,7 +82,7 @@ inline float sinCycle(float t)
 }
 
 // tanh(x), absolute error below 1e-4, exactly ±1 far out; NaN stays NaN.
-inline float tanh(float x)
+LW_INLINE float tanh(float x)
 {
     x = std::max(std::min(x, 4.97f), -4.97f);
     const float x2 = x * x;
@@ -76,7 +92,7 @@ inline float tanh(float x)
 }
 
 // x limited to [lo, hi]; NaN reads as lo, so a state fed from it stays finite.
-inline float clampFinite(float x, float lo, float hi)
+LW_INLINE float clampFinite(float x, float lo, float hi)
 {
     x = x > lo ? x : lo;
     return x < hi ? x : hi;

@@ -1,5 +1,6 @@
 #include "CombFilter.h"
 
+#include "engine/modules/DelayTap.h"
 #include "engine/modules/FastMath.h"
 #include "engine/modules/VoiceBlock.h"
 
@@ -32,17 +33,17 @@ void CombFilter::process(const ProcessContext& context)
     const float mix = param(3);
     const float fs = context.sampleRate;
 
-    float input[subBlockSize], pitch[subBlockSize];
     for (int v = 0; v < n; ++v)
     {
         DelayLine& line = lines[v];
-        readVoice(in, v, context.numSamples, input);
-        readVoice(voct, v, context.numSamples, pitch);
+        const float* input = inputRow(in, v);
+        const float* pitch = inputRow(voct, v);
         float* out = outputs[0].data[v];
         float lp = damping[v];
 
         // The delay follows the pitch; recomputed only when it moves.
-        float lastPitch = 0.0f, delay = 1.0f;
+        float lastPitch = 0.0f;
+        DelayTap tap;
         bool known = false;
         for (int s = 0; s < context.numSamples; ++s)
         {
@@ -51,10 +52,10 @@ void CombFilter::process(const ProcessContext& context)
                 known = true;
                 lastPitch = pitch[s];
                 const float f = fast::clampFinite(middleC * fast::exp2(pitch[s] + offset), 20.0f, 0.3f * fs);
-                delay = std::clamp(fs / f, 1.0f, static_cast<float>(line.mask - 1));
+                tap.set(std::clamp(fs / f, 1.0f, static_cast<float>(line.mask - 1)));
             }
             const float x = input[s];
-            const float y = line.readLinear(delay);
+            const float y = tap.read(line);
             lp += (y - lp) * dampCoefficient;
             // Saturating on the way in bounds the memory to ±1.25 whatever the feedback.
             line.write(1.25f * fast::tanh(0.8f * (lp * feedback + 0.2f * x)));

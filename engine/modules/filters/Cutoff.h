@@ -10,7 +10,7 @@ ParamSpec cutoffParam();
 
 // Cutoff in Hz from the knob, the CV input (1 V per octave at depth 1) and the
 // key pitch, kept between 8 Hz and just below Nyquist.
-inline float cutoffFrequency(float base, float cv, float depth, float pitch, float keytrack, float sampleRate)
+LW_INLINE float cutoffFrequency(float base, float cv, float depth, float pitch, float keytrack, float sampleRate)
 {
     const float f = base * fast::exp2(cv * depth + pitch * keytrack);
     return f < 8.0f ? 8.0f : std::min(f, 0.48f * sampleRate);
@@ -25,7 +25,7 @@ struct CutoffAngle
     float cos;
 };
 
-inline CutoffAngle cutoffAngle(float frequency, float invSampleRate)
+LW_INLINE CutoffAngle cutoffAngle(float frequency, float invSampleRate)
 {
     const float w = fast::pi * frequency * invSampleRate;
     return { fast::sinHalfRange(w), fast::cosHalfRange(w) };

@@ -93,19 +93,22 @@ void Equalizer::process(const ProcessContext& context)
             }
     }
 
-    float input[subBlockSize];
+    // The voices run side by side so their independent chains overlap.
+    const float* input[maxVoices];
     for (int v = 0; v < n; ++v)
-    {
-        readVoice(in, v, context.numSamples, input);
-        Biquad* b = bands[v];
-        float* out = outputs[0].data[v];
-        for (int s = 0; s < context.numSamples; ++s)
-            out[s] = run(b[2], run(b[1], run(b[0], input[s])));
-        // A non-finite input would otherwise stay in the states for good.
-        for (int i = 0; i < 3; ++i)
-            if (! isFinite(b[i].z1) || ! isFinite(b[i].z2))
-                b[i].z1 = b[i].z2 = 0.0f;
-    }
+        input[v] = inputRow(in, v);
+    for (int s = 0; s < context.numSamples; ++s)
+        for (int v = 0; v < n; ++v)
+        {
+            Biquad* b = bands[v];
+            outputs[0].data[v][s] = run(b[2], run(b[1], run(b[0], input[v][s])));
+        }
+
+    // A non-finite input would otherwise stay in the states for good.
+    for (int v = 0; v < n; ++v)
+        for (Biquad& b : bands[v])
+            if (! isFinite(b.z1) || ! isFinite(b.z2))
+                b.z1 = b.z2 = 0.0f;
 }
 
 std::unique_ptr<Module> makeEqualizer()

@@ -18,6 +18,11 @@ enum Input
 
 void LadderFilter::process(const ProcessContext& context)
 {
+    render(context);
+}
+
+LW_VECTOR_CLONES void LadderFilter::render(const ProcessContext& context)
+{
     const float cutoff = param(0);
     const float reso = param(1);
     const float drive = param(2);
@@ -37,33 +42,55 @@ void LadderFilter::process(const ProcessContext& context)
     const float driveGain = 6.0f * drive + 1.0f;
     const float outScale = 5.0f / driveGain;
 
+    struct Coefficients
+    {
+        float g, kd, inGain;
+    };
+    auto coefficients = [&](float cvIn, float resoIn, float pitch) LW_LAMBDA_INLINE {
+        const float f = cutoffFrequency(cutoff, cvIn, cvDepth, pitch, keytrack, fs);
+        const CutoffAngle angle = cutoffAngle(f, invFs);
+        const float k = 4.08f * fast::clampFinite(reso + 0.1f * resoIn, 0.0f, 1.0f);
+        // G = g / (1 + g) = sin / (sin + cos); 1 / (1 + k G^4) shares one division with it.
+        const float sum = angle.sin + angle.cos;
+        const float sum4 = (sum * sum) * (sum * sum);
+        const float sin4 = (angle.sin * angle.sin) * (angle.sin * angle.sin);
+        const float scale = 1.0f / (sum * (sum4 + k * sin4));
+        const float g = angle.sin * (sum4 + k * sin4) * scale;
+        const float kd = k * sum4 * sum * scale; // k / (1 + k G^4)
+        const float g4 = (g * g) * (g * g);
+        // Input gain with the loop input's own share of the feedback folded in.
+        return Coefficients { g, kd, 0.2f * driveGain * (1.0f + 0.5f * k) * (1.0f - kd * g4) };
+    };
+
     // Per voice and sample: the stage gain G, the loop's feedback share and the
     // part of the loop input known before the states are read.
     float gain[maxVoices][subBlockSize], feedback[maxVoices][subBlockSize], drivenIn[maxVoices][subBlockSize];
-    float input[subBlockSize], cvBlock[subBlockSize], resoBlock[subBlockSize], pitchBlock[subBlockSize];
     for (int v = 0; v < n; ++v)
     {
-        readVoice(in, v, numSamples, input);
-        readVoice(cv, v, numSamples, cvBlock);
-        readVoice(resoCv, v, numSamples, resoBlock);
-        readVoice(voct, v, numSamples, pitchBlock);
-        for (int s = 0; s < subBlockSize; ++s)
+        const float* audio = inputRow(in, v);
+        const float* cvRow = inputRow(cv, v);
+        const float* resoRow = inputRow(resoCv, v);
+        const float* pitchRow = inputRow(voct, v);
+        // Unmodulated (or held) cutoff and resonance need the coefficients only once.
+        if (isConstant(cvRow, numSamples) && isConstant(resoRow, numSamples) && isConstant(pitchRow, numSamples))
         {
-            const float f = cutoffFrequency(cutoff, cvBlock[s], cvDepth, pitchBlock[s], keytrack, fs);
-            const CutoffAngle angle = cutoffAngle(f, invFs);
-            const float k = 4.08f * fast::clampFinite(reso + 0.1f * resoBlock[s], 0.0f, 1.0f);
-            const float x = input[s] * 0.2f * driveGain * (1.0f + 0.5f * k);
-            // G = g / (1 + g) = sin / (sin + cos); 1 / (1 + k G^4) shares one division with it.
-            const float sum = angle.sin + angle.cos;
-            const float sum4 = (sum * sum) * (sum * sum);
-            const float sin4 = (angle.sin * angle.sin) * (angle.sin * angle.sin);
-            const float scale = 1.0f / (sum * (sum4 + k * sin4));
-            const float g = angle.sin * (sum4 + k * sin4) * scale;
-            const float kd = k * sum4 * sum * scale; // k / (1 + k G^4)
-            const float g4 = (g * g) * (g * g);
-            gain[v][s] = g;
-            feedback[v][s] = kd;
-            drivenIn[v][s] = x - kd * g4 * x;
+            const Coefficients c = coefficients(cvRow[0], resoRow[0], pitchRow[0]);
+            for (int s = 0; s < subBlockSize; ++s)
+            {
+                gain[v][s] = c.g;
+                feedback[v][s] = c.kd;
+                drivenIn[v][s] = c.inGain * audio[s];
+            }
+        }
+        else
+        {
+            for (int s = 0; s < subBlockSize; ++s)
+            {
+                const Coefficients c = coefficients(cvRow[s], resoRow[s], pitchRow[s]);
+                gain[v][s] = c.g;
+                feedback[v][s] = c.kd;
+                drivenIn[v][s] = c.inGain * audio[s];
+            }
         }
     }
 

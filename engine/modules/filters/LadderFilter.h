@@ -12,6 +12,9 @@ public:
     float stage[maxVoices][4] = {};
 
     void process(const ProcessContext& context) override;
+
+private:
+    void render(const ProcessContext& context);
 };
 
 std::unique_ptr<Module> makeLadderFilter();

@@ -20,6 +20,11 @@ enum Input
 
 void StateVariableFilter::process(const ProcessContext& context)
 {
+    render(context);
+}
+
+LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
+{
     const float cutoff = param(0);
     const float reso = param(1);
     const float drive = param(2);
@@ -41,32 +46,59 @@ void StateVariableFilter::process(const ProcessContext& context)
     const bool driven = driveGain > 1.01f;
     const float driveNorm = driven ? 1.0f / std::tanh(driveGain) : 1.0f;
 
+    struct Coefficients
+    {
+        float a1, a2, a3, k;
+    };
+    auto coefficients = [&](float cvIn, float resoIn, float pitch) LW_LAMBDA_INLINE {
+        const float f = cutoffFrequency(cutoff, cvIn, cvDepth, pitch, keytrack, fs);
+        const CutoffAngle angle = cutoffAngle(f, invFs);
+        const float k = 2.0f - 1.97f * fast::clampFinite(reso + 0.1f * resoIn, 0.0f, 1.0f);
+        // With g = sin / cos: a1 = 1 / (1 + g (g + k)) and so on, over one common denominator.
+        const float c2 = angle.cos * angle.cos;
+        const float scale = 1.0f / (c2 + angle.sin * (angle.sin + k * angle.cos));
+        return Coefficients { c2 * scale, angle.sin * angle.cos * scale, angle.sin * angle.sin * scale, k };
+    };
+
     // Coefficients per voice and sample first; the recursion then runs all
     // voices side by side so their independent chains overlap.
     float a1[maxVoices][subBlockSize], a2[maxVoices][subBlockSize], a3[maxVoices][subBlockSize];
     float damping[maxVoices][subBlockSize], input[maxVoices][subBlockSize];
-    float cvBlock[subBlockSize], resoBlock[subBlockSize], pitchBlock[subBlockSize];
     for (int v = 0; v < n; ++v)
     {
-        readVoice(in, v, numSamples, input[v]);
-        readVoice(cv, v, numSamples, cvBlock);
-        readVoice(resoCv, v, numSamples, resoBlock);
-        readVoice(voct, v, numSamples, pitchBlock);
-        for (int s = 0; s < subBlockSize; ++s)
+        const float* audio = inputRow(in, v);
+        const float* cvRow = inputRow(cv, v);
+        const float* resoRow = inputRow(resoCv, v);
+        const float* pitchRow = inputRow(voct, v);
+        // Unmodulated (or held) cutoff and resonance need the coefficients only once.
+        if (isConstant(cvRow, numSamples) && isConstant(resoRow, numSamples) && isConstant(pitchRow, numSamples))
         {
-            const float f = cutoffFrequency(cutoff, cvBlock[s], cvDepth, pitchBlock[s], keytrack, fs);
-            const CutoffAngle angle = cutoffAngle(f, invFs);
-            const float k = 2.0f - 1.97f * fast::clampFinite(reso + 0.1f * resoBlock[s], 0.0f, 1.0f);
-            // With g = sin / cos: a1 = 1 / (1 + g (g + k)) and so on, over one common denominator.
-            const float c2 = angle.cos * angle.cos;
-            const float scale = 1.0f / (c2 + angle.sin * (angle.sin + k * angle.cos));
-            a1[v][s] = c2 * scale;
-            a2[v][s] = angle.sin * angle.cos * scale;
-            a3[v][s] = angle.sin * angle.sin * scale;
-            damping[v][s] = k;
-            const float x = input[v][s] * 0.2f;
-            input[v][s] = driven ? fast::tanh(driveGain * x) * driveNorm : x;
+            const Coefficients c = coefficients(cvRow[0], resoRow[0], pitchRow[0]);
+            for (int s = 0; s < subBlockSize; ++s)
+            {
+                a1[v][s] = c.a1;
+                a2[v][s] = c.a2;
+                a3[v][s] = c.a3;
+                damping[v][s] = c.k;
+            }
         }
+        else
+        {
+            for (int s = 0; s < subBlockSize; ++s)
+            {
+                const Coefficients c = coefficients(cvRow[s], resoRow[s], pitchRow[s]);
+                a1[v][s] = c.a1;
+                a2[v][s] = c.a2;
+                a3[v][s] = c.a3;
+                damping[v][s] = c.k;
+            }
+        }
+        if (driven)
+            for (int s = 0; s < subBlockSize; ++s)
+                input[v][s] = fast::tanh(driveGain * 0.2f * audio[s]) * driveNorm;
+        else
+            for (int s = 0; s < subBlockSize; ++s)
+                input[v][s] = 0.2f * audio[s];
     }
 
     for (int s = 0; s < numSamples; ++s)

@@ -12,6 +12,9 @@ public:
     float state[maxVoices][2] = {};
 
     void process(const ProcessContext& context) override;
+
+private:
+    void render(const ProcessContext& context);
 };
 
 std::unique_ptr<Module> makeStateVariableFilter();

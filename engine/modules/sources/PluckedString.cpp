@@ -1,5 +1,6 @@
 #include "PluckedString.h"
 
+#include "engine/modules/DelayTap.h"
 #include "engine/modules/FastMath.h"
 #include "engine/modules/VoiceBlock.h"
 
@@ -34,17 +35,17 @@ void PluckedString::process(const ProcessContext& context)
     const float burstCoefficient = 0.92f * pluck + 0.08f;
     const float loopCoefficient = 0.85f * bright + 0.15f;
 
-    float pitch[subBlockSize], trigger[subBlockSize];
     for (int v = 0; v < n; ++v)
     {
         DelayLine& line = lines[v];
         VoiceState& m = voiceState[v];
-        readVoice(voct, v, context.numSamples, pitch);
-        readVoice(gate, v, context.numSamples, trigger);
+        const float* pitch = inputRow(voct, v);
+        const float* trigger = inputRow(gate, v);
         float* out = outputs[0].data[v];
 
         // Frequency, loop gain and delay follow the pitch; recomputed only when it moves.
-        float lastPitch = 0.0f, f = 0.0f, gain = 0.0f, delay = 1.0f;
+        float lastPitch = 0.0f, f = 0.0f, gain = 0.0f;
+        DelayTap tap;
         bool known = false;
         for (int s = 0; s < context.numSamples; ++s)
         {
@@ -54,7 +55,7 @@ void PluckedString::process(const ProcessContext& context)
                 lastPitch = pitch[s];
                 f = fast::clampFinite(middleC * fast::exp2(offset + pitch[s]), 20.0f, 0.25f * fs);
                 gain = fast::exp(-6.9f / (f * decay));
-                delay = std::clamp(fs / f - 0.5f, 1.0f, static_cast<float>(line.mask - 1));
+                tap.set(std::clamp(fs / f - 0.5f, 1.0f, static_cast<float>(line.mask - 1)));
             }
 
             if (gateHigh[v].update(trigger[s]))
@@ -72,7 +73,7 @@ void PluckedString::process(const ProcessContext& context)
                 excitation = 0.9f * m.burstLp;
             }
 
-            const float x = line.readLinear(delay);
+            const float x = tap.read(line);
             m.loopLp += (x - m.loopLp) * loopCoefficient;
             const float y = m.loopLp * gain + excitation;
             line.write(y);

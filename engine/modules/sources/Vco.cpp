@@ -27,7 +27,7 @@ enum Output
 constexpr float middleC = 261.6256f;
 
 // Polynomial correction that rounds off a unit step at phase 0 over one sample each side.
-inline float stepCorrection(float t, float dt, float invDt)
+LW_INLINE float stepCorrection(float t, float dt, float invDt)
 {
     const float early = t * invDt;
     const float late = (t - 1.0f) * invDt;
@@ -38,6 +38,11 @@ inline float stepCorrection(float t, float dt, float invDt)
 } // namespace
 
 void Vco::process(const ProcessContext& context)
+{
+    render(context);
+}
+
+LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
 {
     const Signal* voct = pitchInput(*this, voctIn, context);
     const Signal* fm = patchedInput(*this, fmIn);
@@ -64,49 +69,58 @@ void Vco::process(const ProcessContext& context)
     weight[k] = 1.0f - r;
     weight[k + 1] = r;
 
-    float pitch[subBlockSize], mod[subBlockSize], pulse[subBlockSize], trigger[subBlockSize];
-    float dt[subBlockSize], invDt[subBlockSize], phases[subBlockSize] = {};
+    auto increment = [&](float pitch, float mod) LW_LAMBDA_INLINE {
+        float f = middleC * fast::exp2(mod * fmDepth + pitch + offset);
+        f = f < 0.05f ? 0.05f : (f < maxFrequency ? f : maxFrequency);
+        return f * invRate;
+    };
+
+    float dt[maxVoices][subBlockSize], invDt[maxVoices][subBlockSize], pulse[maxVoices][subBlockSize];
+    float phases[maxVoices][subBlockSize] = {};
 
     for (int v = 0; v < n; ++v)
     {
-        readVoice(voct, v, numSamples, pitch);
-        readVoice(fm, v, numSamples, mod);
-        readVoice(pwm, v, numSamples, pulse);
-
-        for (int s = 0; s < subBlockSize; ++s)
+        const float* pitch = inputRow(voct, v);
+        const float* mod = inputRow(fm, v);
+        const float* pulseMod = inputRow(pwm, v);
+        // A steady pitch (the usual case: a held key) needs its exp2 only once.
+        if (isConstant(pitch, numSamples) && isConstant(mod, numSamples))
         {
-            float f = middleC * fast::exp2(mod[s] * fmDepth + pitch[s] + offset);
-            f = f < 0.05f ? 0.05f : std::min(f, maxFrequency);
-            dt[s] = f * invRate;
-            invDt[s] = 1.0f / dt[s];
-            pulse[s] = fast::clampFinite(width + 0.1f * pulse[s], 0.02f, 0.98f);
-        }
-
-        // The phase is the only thing carried from sample to sample.
-        float p = phase[v];
-        if (sync != nullptr)
-        {
-            readVoice(sync, v, numSamples, trigger);
-            for (int s = 0; s < numSamples; ++s)
+            const float d = increment(pitch[0], mod[0]);
+            const float inv = 1.0f / d;
+            for (int s = 0; s < subBlockSize; ++s)
             {
-                if (syncHigh[v].update(trigger[s]))
-                    p = 0.0f;
-                phases[s] = p;
-                p += dt[s];
-                p = p >= 1.0f ? p - 1.0f : p;
+                dt[v][s] = d;
+                invDt[v][s] = inv;
             }
         }
         else
         {
-            for (int s = 0; s < numSamples; ++s)
+            for (int s = 0; s < subBlockSize; ++s)
             {
-                phases[s] = p;
-                p += dt[s];
-                p = p >= 1.0f ? p - 1.0f : p;
+                dt[v][s] = increment(pitch[s], mod[s]);
+                invDt[v][s] = 1.0f / dt[v][s];
             }
         }
-        phase[v] = p;
+        for (int s = 0; s < subBlockSize; ++s)
+            pulse[v][s] = fast::clampFinite(width + 0.1f * pulseMod[s], 0.02f, 0.98f);
+    }
 
+    // The phase is the only thing carried from sample to sample; the voices
+    // advance side by side so their chains overlap.
+    for (int s = 0; s < numSamples; ++s)
+        for (int v = 0; v < n; ++v)
+        {
+            float p = phase[v];
+            if (sync != nullptr && syncHigh[v].update(readInput(sync, v, s)))
+                p = 0.0f;
+            phases[v][s] = p;
+            p += dt[v][s];
+            phase[v] = p >= 1.0f ? p - 1.0f : p;
+        }
+
+    for (int v = 0; v < n; ++v)
+    {
         float* outSin = outputs[sinOut].data[v];
         float* outTri = outputs[triOut].data[v];
         float* outSaw = outputs[sawOut].data[v];
@@ -114,15 +128,17 @@ void Vco::process(const ProcessContext& context)
         float* outForm = outputs[formOut].data[v];
         for (int s = 0; s < subBlockSize; ++s)
         {
-            const float t = phases[s];
-            const float w = pulse[s];
+            const float t = phases[v][s];
+            const float w = pulse[v][s];
+            const float d = dt[v][s];
+            const float inv = invDt[v][s];
             const float sine = fast::sinCycle(t);
             const float triangle = 1.0f - 4.0f * std::abs(t - 0.5f);
-            const float b = stepCorrection(t, dt[s], invDt[s]);
+            const float b = stepCorrection(t, d, inv);
             const float saw = 2.0f * t - 1.0f - b;
             float q = t - w;
             q = q < 0.0f ? q + 1.0f : q;
-            const float square = (t < w ? 1.0f : -1.0f) + b - stepCorrection(q, dt[s], invDt[s]);
+            const float square = (t < w ? 1.0f : -1.0f) + b - stepCorrection(q, d, inv);
             outSin[s] = 5.0f * sine;
             outTri[s] = 5.0f * triangle;
             outSaw[s] = 5.0f * saw;

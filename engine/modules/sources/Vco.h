@@ -14,6 +14,9 @@ public:
     GateDetector syncHigh[maxVoices];
 
     void process(const ProcessContext& context) override;
+
+private:
+    void render(const ProcessContext& context);
 };
 
 std::unique_ptr<Module> makeVco();

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/DelayLine.h"
+
+#include <cstdint>
+
+namespace lw
+{
+// A fractional delay split once into whole samples and a fraction, so a line
+// tuned to a held note reads with linear interpolation and no per-sample floor.
+struct DelayTap
+{
+    int32_t whole = 1;
+    float fraction = 0.0f;
+
+    // delay >= 1 samples.
+    void set(float delay)
+    {
+        const int32_t d = static_cast<int32_t>(delay);
+        const float f = delay - static_cast<float>(d);
+        // The read position writePos - delay lies f before sample writePos - d.
+        whole = f > 0.0f ? d + 1 : d;
+        fraction = f > 0.0f ? 1.0f - f : 0.0f;
+    }
+
+    float read(const DelayLine& line) const
+    {
+        const float a = line.at(line.writePos - whole);
+        return a + (line.at(line.writePos - whole + 1) - a) * fraction;
+    }
+};
+} // namespace lw
