@@ -28,7 +28,7 @@ namespace lw::fast
 {
 constexpr float pi = 3.14159265358979f;
 
-// 2^x with a relative error below 2e-7. The argument is limited to ±126 so the
+// 2^x with a relative error below 1e-6. The argument is limited to ±126 so the
 // result stays a normal number; NaN reads as -126.
 LW_INLINE float exp2(float x)
 {
@@ -84,7 +84,7 @@ LW_INLINE float sinCycle(float t)
 // tanh(x), absolute error below 1e-4, exactly ±1 far out; NaN stays NaN.
 LW_INLINE float tanh(float x)
 {
-    x = std::max(std::min(x, 4.97f), -4.97f);
+    x = std::max(std::min(x, 5.0f), -5.0f); // the fraction passes 1 just before 5
     const float x2 = x * x;
     const float y = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)))
                     / (135135.0f + x2 * (62370.0f + x2 * (3150.0f + 28.0f * x2)));
