@@ -2,6 +2,7 @@
 
 #include "engine/DelayLine.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace lw
@@ -29,4 +30,13 @@ struct DelayTap
         return a + (line.at(line.writePos - whole + 1) - a) * fraction;
     }
 };
+
+// Sizes (and clears) tuned lines so the lowest note, 20 Hz, fits with samples to spare.
+template <size_t count>
+void sizeForLowestNote(DelayLine (&lines)[count], float sampleRate)
+{
+    const int length = 4 + static_cast<int>(sampleRate / 15.0f);
+    for (DelayLine& line : lines)
+        line.allocate(length);
+}
 } // namespace lw

@@ -16,6 +16,9 @@
 
 namespace lw
 {
+// Frequency of 0 V at a pitch input (MIDI note 60).
+constexpr float middleC = 261.6256f;
+
 // Silence for inputs that read nothing.
 inline const float* silentRow()
 {

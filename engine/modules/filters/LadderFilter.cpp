@@ -1,21 +1,9 @@
 #include "LadderFilter.h"
 
 #include "Cutoff.h"
-#include "engine/modules/VoiceBlock.h"
 
 namespace lw
 {
-namespace
-{
-enum Input
-{
-    audioIn,
-    cutoffIn,
-    resoIn,
-    voctIn
-};
-} // namespace
-
 void LadderFilter::process(const ProcessContext& context)
 {
     render(context);
@@ -23,18 +11,10 @@ void LadderFilter::process(const ProcessContext& context)
 
 LW_VECTOR_CLONES void LadderFilter::render(const ProcessContext& context)
 {
-    const float cutoff = param(0);
-    const float reso = param(1);
-    const float drive = param(2);
-    const float cvDepth = param(3);
-    const float keytrack = param(4);
-
-    const Signal* in = patchedInput(*this, audioIn);
-    const Signal* cv = patchedInput(*this, cutoffIn);
-    const Signal* resoCv = patchedInput(*this, resoIn);
-    const Signal* voct = keytrack > 0.0f ? pitchInput(*this, voctIn, context) : nullptr;
-    const int n = voiceCount({ in, cv, resoCv, voct });
-    setOutputVoices(*this, n);
+    const FilterBlock block = beginFilterBlock(*this, context);
+    const int n = block.voices;
+    const float cutoff = block.cutoff, reso = block.reso, drive = block.drive, cvDepth = block.cvDepth;
+    const float keytrack = block.keytrack;
 
     const int numSamples = context.numSamples;
     const float fs = context.sampleRate;
@@ -67,31 +47,12 @@ LW_VECTOR_CLONES void LadderFilter::render(const ProcessContext& context)
     float gain[maxVoices][subBlockSize], feedback[maxVoices][subBlockSize], drivenIn[maxVoices][subBlockSize];
     for (int v = 0; v < n; ++v)
     {
-        const float* audio = inputRow(in, v);
-        const float* cvRow = inputRow(cv, v);
-        const float* resoRow = inputRow(resoCv, v);
-        const float* pitchRow = inputRow(voct, v);
-        // Unmodulated (or held) cutoff and resonance need the coefficients only once.
-        if (isConstant(cvRow, numSamples) && isConstant(resoRow, numSamples) && isConstant(pitchRow, numSamples))
-        {
-            const Coefficients c = coefficients(cvRow[0], resoRow[0], pitchRow[0]);
-            for (int s = 0; s < subBlockSize; ++s)
-            {
-                gain[v][s] = c.g;
-                feedback[v][s] = c.kd;
-                drivenIn[v][s] = c.inGain * audio[s];
-            }
-        }
-        else
-        {
-            for (int s = 0; s < subBlockSize; ++s)
-            {
-                const Coefficients c = coefficients(cvRow[s], resoRow[s], pitchRow[s]);
-                gain[v][s] = c.g;
-                feedback[v][s] = c.kd;
-                drivenIn[v][s] = c.inGain * audio[s];
-            }
-        }
+        const float* audio = inputRow(block.in, v);
+        fillCoefficients(block, v, numSamples, coefficients, [&](int s, const Coefficients& c) LW_LAMBDA_INLINE {
+            gain[v][s] = c.g;
+            feedback[v][s] = c.kd;
+            drivenIn[v][s] = c.inGain * audio[s];
+        });
     }
 
     for (int s = 0; s < numSamples; ++s)

@@ -1,23 +1,11 @@
 #include "StateVariableFilter.h"
 
 #include "Cutoff.h"
-#include "engine/modules/VoiceBlock.h"
 
 #include <cmath>
 
 namespace lw
 {
-namespace
-{
-enum Input
-{
-    audioIn,
-    cutoffIn,
-    resoIn,
-    voctIn
-};
-} // namespace
-
 void StateVariableFilter::process(const ProcessContext& context)
 {
     render(context);
@@ -25,19 +13,10 @@ void StateVariableFilter::process(const ProcessContext& context)
 
 LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
 {
-    const float cutoff = param(0);
-    const float reso = param(1);
-    const float drive = param(2);
-    const float cvDepth = param(3);
-    const float keytrack = param(4);
-
-    const Signal* in = patchedInput(*this, audioIn);
-    const Signal* cv = patchedInput(*this, cutoffIn);
-    const Signal* resoCv = patchedInput(*this, resoIn);
-    // The key pitch counts only while it moves the cutoff.
-    const Signal* voct = keytrack > 0.0f ? pitchInput(*this, voctIn, context) : nullptr;
-    const int n = voiceCount({ in, cv, resoCv, voct });
-    setOutputVoices(*this, n);
+    const FilterBlock block = beginFilterBlock(*this, context);
+    const int n = block.voices;
+    const float cutoff = block.cutoff, reso = block.reso, drive = block.drive, cvDepth = block.cvDepth;
+    const float keytrack = block.keytrack;
 
     const int numSamples = context.numSamples;
     const float fs = context.sampleRate;
@@ -66,33 +45,13 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
     float damping[maxVoices][subBlockSize], input[maxVoices][subBlockSize];
     for (int v = 0; v < n; ++v)
     {
-        const float* audio = inputRow(in, v);
-        const float* cvRow = inputRow(cv, v);
-        const float* resoRow = inputRow(resoCv, v);
-        const float* pitchRow = inputRow(voct, v);
-        // Unmodulated (or held) cutoff and resonance need the coefficients only once.
-        if (isConstant(cvRow, numSamples) && isConstant(resoRow, numSamples) && isConstant(pitchRow, numSamples))
-        {
-            const Coefficients c = coefficients(cvRow[0], resoRow[0], pitchRow[0]);
-            for (int s = 0; s < subBlockSize; ++s)
-            {
-                a1[v][s] = c.a1;
-                a2[v][s] = c.a2;
-                a3[v][s] = c.a3;
-                damping[v][s] = c.k;
-            }
-        }
-        else
-        {
-            for (int s = 0; s < subBlockSize; ++s)
-            {
-                const Coefficients c = coefficients(cvRow[s], resoRow[s], pitchRow[s]);
-                a1[v][s] = c.a1;
-                a2[v][s] = c.a2;
-                a3[v][s] = c.a3;
-                damping[v][s] = c.k;
-            }
-        }
+        const float* audio = inputRow(block.in, v);
+        fillCoefficients(block, v, numSamples, coefficients, [&](int s, const Coefficients& c) LW_LAMBDA_INLINE {
+            a1[v][s] = c.a1;
+            a2[v][s] = c.a2;
+            a3[v][s] = c.a3;
+            damping[v][s] = c.k;
+        });
         if (driven)
             for (int s = 0; s < subBlockSize; ++s)
                 input[v][s] = fast::tanh(driveGain * 0.2f * audio[s]) * driveNorm;

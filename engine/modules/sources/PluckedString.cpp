@@ -6,18 +6,10 @@
 
 namespace lw
 {
-namespace
-{
-constexpr float middleC = 261.6256f;
-}
-
 void PluckedString::prepare(float newSampleRate)
 {
     sampleRate = newSampleRate;
-    // Room for the lowest note, 20 Hz, with a few samples to spare.
-    const int length = 4 + static_cast<int>(newSampleRate / 15.0f);
-    for (DelayLine& line : lines)
-        line.allocate(length);
+    sizeForLowestNote(lines, newSampleRate);
 }
 
 void PluckedString::process(const ProcessContext& context)

@@ -24,8 +24,6 @@ enum Output
     formOut
 };
 
-constexpr float middleC = 261.6256f;
-
 // Polynomial correction that rounds off a unit step at phase 0 over one sample each side.
 LW_INLINE float stepCorrection(float t, float dt, float invDt)
 {
