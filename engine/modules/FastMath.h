@@ -1,0 +1,100 @@
+#pragma once
+
+// Cheap, close stand-ins for exp2, sin, cos, tan and tanh. They are evaluated
+// per sample and voice, so they avoid library calls and branches and keep to
+// plain arithmetic the compiler can vectorise. Accuracy is noted per function.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+// Helpers of the per-sample loops are always inlined: a call would stop the
+// loop from being vectorised.
+#if defined(__GNUC__)
+#define LW_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define LW_INLINE __forceinline
+#else
+#define LW_INLINE inline
+#endif
+
+#if defined(__GNUC__)
+#define LW_LAMBDA_INLINE __attribute__((always_inline))
+#else
+#define LW_LAMBDA_INLINE
+#endif
+
+namespace lw::fast
+{
+constexpr float pi = 3.14159265358979f;
+
+// 2^x with a relative error below 1e-6. The argument is limited to ±126 so the
+// result stays a normal number; NaN reads as -126.
+LW_INLINE float exp2(float x)
+{
+    x = x > -126.0f ? x : -126.0f;
+    x = x < 126.0f ? x : 126.0f;
+    const int32_t whole = static_cast<int32_t>(x + 126.5f) - 126; // nearest integer
+    const float f = x - static_cast<float>(whole);                // in [-0.5, 0.5]
+    const float p = 1.0f
+                    + f * (0.693147181f
+                           + f * (0.240226507f
+                                  + f * (0.0555041087f + f * (0.00961812911f + f * (0.00133335581f + f * 0.000154035304f)))));
+    const int32_t bits = (whole + 127) << 23;
+    float scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return p * scale;
+}
+
+// e^x, through exp2.
+LW_INLINE float exp(float x)
+{
+    return exp2(x * 1.44269504f);
+}
+
+// sin(x) for |x| <= pi/2, absolute error below 1e-7.
+LW_INLINE float sinHalfRange(float x)
+{
+    const float x2 = x * x;
+    return x
+           * (1.0f
+              + x2 * (-0.166666667f
+                      + x2 * (0.00833333333f + x2 * (-0.000198412698f + x2 * (2.75573192e-6f + x2 * -2.50521084e-8f)))));
+}
+
+// cos(x) for |x| <= pi/2, absolute error below 1e-8.
+LW_INLINE float cosHalfRange(float x)
+{
+    const float x2 = x * x;
+    return 1.0f
+           + x2 * (-0.5f
+                   + x2 * (0.0416666667f
+                           + x2 * (-0.00138888889f + x2 * (2.48015873e-5f + x2 * (-2.75573192e-7f + x2 * 2.08767570e-9f)))));
+}
+
+// sin(2 pi t) for t in [0, 1].
+LW_INLINE float sinCycle(float t)
+{
+    float u = t - 0.5f;                        // sin(2 pi t) = -sin(2 pi u), u in [-0.5, 0.5]
+    u = u > 0.25f ? 0.5f - u : u;              // fold onto [-0.25, 0.25]
+    u = u < -0.25f ? -0.5f - u : u;
+    return -sinHalfRange(2.0f * pi * u);
+}
+
+// tanh(x), absolute error below 1e-4, exactly ±1 far out; NaN stays NaN.
+LW_INLINE float tanh(float x)
+{
+    x = std::max(std::min(x, 5.0f), -5.0f); // the fraction passes 1 just before 5
+    const float x2 = x * x;
+    const float y = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)))
+                    / (135135.0f + x2 * (62370.0f + x2 * (3150.0f + 28.0f * x2)));
+    return std::max(std::min(y, 1.0f), -1.0f);
+}
+
+// x limited to [lo, hi]; NaN reads as lo, so a state fed from it stays finite.
+LW_INLINE float clampFinite(float x, float lo, float hi)
+{
+    x = x > lo ? x : lo;
+    return x < hi ? x : hi;
+}
+} // namespace lw::fast

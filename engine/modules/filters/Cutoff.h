@@ -1,0 +1,87 @@
+#pragma once
+
+#include "engine/Module.h"
+#include "engine/ModuleSpec.h"
+#include "engine/modules/FastMath.h"
+#include "engine/modules/VoiceBlock.h"
+
+namespace lw
+{
+// The cutoff knob both resonant filters share.
+ParamSpec cutoffParam();
+
+// Cutoff in Hz from the knob, the CV input (1 V per octave at depth 1) and the
+// key pitch, kept between 8 Hz and just below Nyquist.
+LW_INLINE float cutoffFrequency(float base, float cv, float depth, float pitch, float keytrack, float sampleRate)
+{
+    const float f = base * fast::exp2(cv * depth + pitch * keytrack);
+    return f < 8.0f ? 8.0f : std::min(f, 0.48f * sampleRate);
+}
+
+// sin and cos of the prewarped cutoff angle pi f / fs (at most 0.48 pi), from
+// which the trapezoidal integrators take g = tan = sin / cos without a division
+// of their own.
+struct CutoffAngle
+{
+    float sin;
+    float cos;
+};
+
+LW_INLINE CutoffAngle cutoffAngle(float frequency, float invSampleRate)
+{
+    const float w = fast::pi * frequency * invSampleRate;
+    return { fast::sinHalfRange(w), fast::cosHalfRange(w) };
+}
+
+// What both resonant filters read at the start of a sub-block: their knobs,
+// their inputs and, from those, their voice count (written to the outputs).
+struct FilterBlock
+{
+    float cutoff, reso, drive, cvDepth, keytrack;
+    const Signal* in;
+    const Signal* cv;
+    const Signal* resoCv;
+    const Signal* voct;
+    int voices;
+};
+
+inline FilterBlock beginFilterBlock(Module& filter, const ProcessContext& context)
+{
+    FilterBlock b;
+    b.cutoff = filter.param(0);
+    b.reso = filter.param(1);
+    b.drive = filter.param(2);
+    b.cvDepth = filter.param(3);
+    b.keytrack = filter.param(4);
+    b.in = patchedInput(filter, 0);
+    b.cv = patchedInput(filter, 1);
+    b.resoCv = patchedInput(filter, 2);
+    // The key pitch counts only while it moves the cutoff.
+    b.voct = b.keytrack > 0.0f ? pitchInput(filter, 3, context) : nullptr;
+    b.voices = voiceCount({ b.in, b.cv, b.resoCv, b.voct });
+    setOutputVoices(filter, b.voices);
+    return b;
+}
+
+// Calls store(sample, coefficients) for a whole sub-block of one voice, with
+// coefficients = make(cv, reso, pitch); an unmodulated (or held) cutoff and
+// resonance need them only once.
+template <typename Make, typename Store>
+LW_INLINE void fillCoefficients(const FilterBlock& b, int voice, int numSamples, Make make, Store store)
+{
+    const float* cv = inputRow(b.cv, voice);
+    const float* reso = inputRow(b.resoCv, voice);
+    const float* pitch = inputRow(b.voct, voice);
+    if (isConstant(cv, numSamples) && isConstant(reso, numSamples) && isConstant(pitch, numSamples))
+    {
+        const auto c = make(cv[0], reso[0], pitch[0]);
+        for (int s = 0; s < subBlockSize; ++s)
+            store(s, c);
+    }
+    else
+    {
+        for (int s = 0; s < subBlockSize; ++s)
+            store(s, make(cv[s], reso[s], pitch[s]));
+    }
+}
+} // namespace lw

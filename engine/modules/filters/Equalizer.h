@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/Module.h"
+#include "engine/ModuleRules.h"
+
+namespace lw
+{
+// |a - b| > 1e-6: whether a cached parameter value has moved.
+bool changed(float a, float b);
+
+// Three-band equalizer: low shelf, sweepable mid peak, high shelf.
+class Equalizer : public Module
+{
+public:
+    struct Biquad
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float z1 = 0.0f, z2 = 0.0f;
+    };
+
+    Biquad bands[maxVoices][3];
+    float lastLow = 1e9f, lastMid = 0.0f, lastMidFreq = 0.0f, lastHigh = 0.0f;
+    // The rate the coefficients were made for: a new rate moves every band.
+    float lastRate = 0.0f;
+
+    void process(const ProcessContext& context) override;
+};
+
+std::unique_ptr<Module> makeEqualizer();
+ModuleSpec makeEqualizerSpec();
+} // namespace lw

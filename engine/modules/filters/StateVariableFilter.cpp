@@ -1,0 +1,131 @@
+#include "StateVariableFilter.h"
+
+#include "Cutoff.h"
+
+#include <cmath>
+
+namespace lw
+{
+void StateVariableFilter::process(const ProcessContext& context)
+{
+    render(context);
+}
+
+LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
+{
+    const FilterBlock block = beginFilterBlock(*this, context);
+    const int n = block.voices;
+    const float cutoff = block.cutoff, reso = block.reso, drive = block.drive, cvDepth = block.cvDepth;
+    const float keytrack = block.keytrack;
+
+    const int numSamples = context.numSamples;
+    const float fs = context.sampleRate;
+    const float invFs = context.invSampleRate;
+    const float driveGain = 9.0f * drive + 1.0f;
+    const bool driven = driveGain > 1.01f;
+    const float driveNorm = driven ? 1.0f / std::tanh(driveGain) : 1.0f;
+
+    struct Coefficients
+    {
+        float a1, a2, a3, k;
+    };
+    auto coefficients = [&](float cvIn, float resoIn, float pitch) LW_LAMBDA_INLINE {
+        const float f = cutoffFrequency(cutoff, cvIn, cvDepth, pitch, keytrack, fs);
+        const CutoffAngle angle = cutoffAngle(f, invFs);
+        const float k = 2.0f - 1.97f * fast::clampFinite(reso + 0.1f * resoIn, 0.0f, 1.0f);
+        // With g = sin / cos: a1 = 1 / (1 + g (g + k)) and so on, over one common denominator.
+        const float c2 = angle.cos * angle.cos;
+        const float scale = 1.0f / (c2 + angle.sin * (angle.sin + k * angle.cos));
+        return Coefficients { c2 * scale, angle.sin * angle.cos * scale, angle.sin * angle.sin * scale, k };
+    };
+
+    // Coefficients per voice and sample first; the recursion then runs all
+    // voices side by side so their independent chains overlap.
+    float a1[maxVoices][subBlockSize], a2[maxVoices][subBlockSize], a3[maxVoices][subBlockSize];
+    float damping[maxVoices][subBlockSize], input[maxVoices][subBlockSize];
+    for (int v = 0; v < n; ++v)
+    {
+        const float* audio = inputRow(block.in, v);
+        fillCoefficients(block, v, numSamples, coefficients, [&](int s, const Coefficients& c) LW_LAMBDA_INLINE {
+            a1[v][s] = c.a1;
+            a2[v][s] = c.a2;
+            a3[v][s] = c.a3;
+            damping[v][s] = c.k;
+        });
+        if (driven)
+            for (int s = 0; s < subBlockSize; ++s)
+                input[v][s] = fast::tanh(driveGain * 0.2f * audio[s]) * driveNorm;
+        else
+            for (int s = 0; s < subBlockSize; ++s)
+                input[v][s] = 0.2f * audio[s];
+    }
+
+    for (int s = 0; s < numSamples; ++s)
+        for (int v = 0; v < n; ++v)
+        {
+            const float x = input[v][s];
+            const float s1 = state[v][0];
+            const float s2 = state[v][1];
+            const float d = x - s2;
+            const float band = a1[v][s] * s1 + a2[v][s] * d;
+            const float low = s2 + a2[v][s] * s1 + a3[v][s] * d;
+            state[v][0] = 2.0f * band - s1;
+            state[v][1] = 2.0f * low - s2;
+            const float high = x - damping[v][s] * band - low;
+            outputs[0].data[v][s] = 5.0f * low;
+            outputs[1].data[v][s] = 5.0f * band;
+            outputs[2].data[v][s] = 5.0f * high;
+            outputs[3].data[v][s] = 5.0f * (high + low);
+        }
+
+    // A state poisoned by a non-finite input starts afresh in the next sub-block.
+    for (int v = 0; v < n; ++v)
+        if (! isFinite(state[v][0]) || ! isFinite(state[v][1]))
+            state[v][0] = state[v][1] = 0.0f;
+}
+
+std::unique_ptr<Module> makeStateVariableFilter()
+{
+    return std::make_unique<StateVariableFilter>();
+}
+
+ModuleSpec makeStateVariableFilterSpec()
+{
+    ModuleSpec spec;
+    spec.id = "vcf";
+    spec.name = "Filter";
+    spec.description = "Multimode-Filter (12 dB) mit Tiefpass, Bandpass, Hochpass und Kerbfilter gleichzeitig.";
+    spec.category = filters;
+    spec.width = 12;
+    spec.columns = 3;
+    spec.display = DisplayKind::none;
+    spec.displayHeight = 0;
+    spec.meterCount = 0;
+    spec.params = {
+        cutoffParam(),
+        ParamSpec("reso", "Resonanz", 0.0f, 1.0f, 0.3f, Unit::percent)
+            .withDescription("Betonung um die Grenzfrequenz, oben bis zur Selbstoszillation"),
+        ParamSpec("drive", "Drive", 0.0f, 1.0f, 0.0f, Unit::percent).withDescription("Sättigung vor dem Filter"),
+        ParamSpec("cvdepth", "CV-Tiefe", -1.0f, 1.0f, 0.5f, Unit::percent)
+            .withSmallKnob()
+            .withDescription("Wie stark der Cutoff-Eingang wirkt (1 V/Okt bei 100 %)"),
+        ParamSpec("keytrack", "Tastatur", 0.0f, 1.0f, 0.0f, Unit::percent)
+            .withSmallKnob()
+            .withDescription("Cutoff folgt der gespielten Note"),
+    };
+    spec.inputs = {
+        PortSpec("in", "Eingang"),
+        PortSpec("cutoff", "Cutoff", "Cutoff-Modulation, z. B. von Hüllkurve oder LFO"),
+        PortSpec("reso", "Reso", "Resonanz-Modulation (10 V = 100 %)"),
+        PortSpec("voct", "V/Okt", "Für die Tastaturverfolgung. Frei: Klaviatur"),
+    };
+    spec.outputs = {
+        PortSpec("lp", "Tiefpass"),
+        PortSpec("bp", "Bandpass"),
+        PortSpec("hp", "Hochpass"),
+        PortSpec("notch", "Kerbe"),
+    };
+    spec.factory = makeStateVariableFilter;
+    return spec;
+}
+} // namespace lw

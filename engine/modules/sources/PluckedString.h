@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/DelayLine.h"
+#include "engine/Module.h"
+#include "engine/ModuleRules.h"
+
+namespace lw
+{
+// A plucked string: a noise burst at each gate edge circulating in a damped
+// delay loop tuned to the note.
+class PluckedString : public Module
+{
+public:
+    struct VoiceState
+    {
+        int32_t burstLeft = 0;
+        float burstLp = 0.0f;
+        float loopLp = 0.0f;
+    };
+
+    DelayLine lines[maxVoices];
+    VoiceState voiceState[maxVoices];
+    GateDetector gateHigh[maxVoices];
+    Xorshift rng;
+
+    void prepare(float newSampleRate) override;
+    void process(const ProcessContext& context) override;
+};
+
+std::unique_ptr<Module> makePluckedString();
+ModuleSpec makePluckedStringSpec();
+} // namespace lw

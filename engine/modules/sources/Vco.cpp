@@ -1,0 +1,197 @@
+#include "Vco.h"
+
+#include "engine/modules/FastMath.h"
+#include "engine/modules/VoiceBlock.h"
+
+namespace lw
+{
+namespace
+{
+enum Input
+{
+    voctIn,
+    fmIn,
+    pwmIn,
+    syncIn
+};
+
+enum Output
+{
+    sinOut,
+    triOut,
+    sawOut,
+    sqrOut,
+    formOut
+};
+
+// Polynomial correction that rounds off a unit step at phase 0 over one sample each side.
+LW_INLINE float stepCorrection(float t, float dt, float invDt)
+{
+    const float early = t * invDt;
+    const float late = (t - 1.0f) * invDt;
+    const float rising = 2.0f * early - early * early - 1.0f;
+    const float falling = late * late + 2.0f * late + 1.0f;
+    return t < dt ? rising : (t > 1.0f - dt ? falling : 0.0f);
+}
+} // namespace
+
+void Vco::process(const ProcessContext& context)
+{
+    render(context);
+}
+
+LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
+{
+    const Signal* voct = pitchInput(*this, voctIn, context);
+    const Signal* fm = patchedInput(*this, fmIn);
+    const Signal* pwm = patchedInput(*this, pwmIn);
+    const Signal* sync = patchedInput(*this, syncIn);
+    const int n = voiceCount({ voct, fm, pwm, sync });
+    setOutputVoices(*this, n);
+
+    const float octave = param(0);
+    const float tune = param(1);
+    const float form = param(2);
+    const float width = param(3);
+    const float fmDepth = param(4);
+    const float fine = param(5);
+    const float offset = tune / 12.0f + octave + fine / 1200.0f;
+    const float maxFrequency = 0.45f * context.sampleRate;
+    const float invRate = context.invSampleRate;
+    const int numSamples = context.numSamples;
+
+    // The morph as weights on the four shapes: two neighbours cross-fade.
+    const int k = std::min(static_cast<int>(form), 2);
+    const float r = form - static_cast<float>(k);
+    float weight[4] = {};
+    weight[k] = 1.0f - r;
+    weight[k + 1] = r;
+
+    auto increment = [&](float pitch, float mod) LW_LAMBDA_INLINE {
+        float f = middleC * fast::exp2(mod * fmDepth + pitch + offset);
+        f = f < 0.05f ? 0.05f : (f < maxFrequency ? f : maxFrequency);
+        return f * invRate;
+    };
+
+    float dt[maxVoices][subBlockSize], invDt[maxVoices][subBlockSize], pulse[maxVoices][subBlockSize];
+    float phases[maxVoices][subBlockSize] = {};
+
+    for (int v = 0; v < n; ++v)
+    {
+        const float* pitch = inputRow(voct, v);
+        const float* mod = inputRow(fm, v);
+        const float* pulseMod = inputRow(pwm, v);
+        // A steady pitch (the usual case: a held key) needs its exp2 only once.
+        if (isConstant(pitch, numSamples) && isConstant(mod, numSamples))
+        {
+            const float d = increment(pitch[0], mod[0]);
+            const float inv = 1.0f / d;
+            for (int s = 0; s < subBlockSize; ++s)
+            {
+                dt[v][s] = d;
+                invDt[v][s] = inv;
+            }
+        }
+        else
+        {
+            for (int s = 0; s < subBlockSize; ++s)
+            {
+                dt[v][s] = increment(pitch[s], mod[s]);
+                invDt[v][s] = 1.0f / dt[v][s];
+            }
+        }
+        for (int s = 0; s < subBlockSize; ++s)
+            pulse[v][s] = fast::clampFinite(width + 0.1f * pulseMod[s], 0.02f, 0.98f);
+    }
+
+    // The phase is the only thing carried from sample to sample; the voices
+    // advance side by side so their chains overlap.
+    for (int s = 0; s < numSamples; ++s)
+        for (int v = 0; v < n; ++v)
+        {
+            float p = phase[v];
+            if (sync != nullptr && syncHigh[v].update(readInput(sync, v, s)))
+                p = 0.0f;
+            phases[v][s] = p;
+            p += dt[v][s];
+            phase[v] = p >= 1.0f ? p - 1.0f : p;
+        }
+
+    for (int v = 0; v < n; ++v)
+    {
+        float* outSin = outputs[sinOut].data[v];
+        float* outTri = outputs[triOut].data[v];
+        float* outSaw = outputs[sawOut].data[v];
+        float* outSqr = outputs[sqrOut].data[v];
+        float* outForm = outputs[formOut].data[v];
+        for (int s = 0; s < subBlockSize; ++s)
+        {
+            const float t = phases[v][s];
+            const float w = pulse[v][s];
+            const float d = dt[v][s];
+            const float inv = invDt[v][s];
+            const float sine = fast::sinCycle(t);
+            const float triangle = 1.0f - 4.0f * std::abs(t - 0.5f);
+            const float b = stepCorrection(t, d, inv);
+            const float saw = 2.0f * t - 1.0f - b;
+            float q = t - w;
+            q = q < 0.0f ? q + 1.0f : q;
+            const float square = (t < w ? 1.0f : -1.0f) + b - stepCorrection(q, d, inv);
+            outSin[s] = 5.0f * sine;
+            outTri[s] = 5.0f * triangle;
+            outSaw[s] = 5.0f * saw;
+            outSqr[s] = 5.0f * square;
+            outForm[s] = 5.0f * (weight[0] * sine + weight[1] * triangle + weight[2] * saw + weight[3] * square);
+        }
+    }
+}
+
+std::unique_ptr<Module> makeVco()
+{
+    return std::make_unique<Vco>();
+}
+
+ModuleSpec makeVcoSpec()
+{
+    ModuleSpec spec;
+    spec.id = "vco";
+    spec.name = "Oszillator";
+    spec.description = "Sinus, Dreieck, Sägezahn und Rechteck gleichzeitig, dazu ein Ausgang mit stufenloser Form. "
+                       "Ohne Kabel an V/Okt spielt er die Noten aus der DAW und von der Klaviatur.";
+    spec.category = sources;
+    spec.width = 15;
+    spec.columns = 3;
+    spec.display = DisplayKind::wave;
+    spec.displayHeight = 54;
+    spec.meterCount = 0;
+    spec.params = {
+        ParamSpec("oct", "Oktave", -3.0f, 3.0f, 0.0f, Unit::octaves).withDescription("Fußlage in Oktaven"),
+        ParamSpec("tune", "Stimmung", -12.0f, 12.0f, 0.0f, Unit::semitones)
+            .withStepped()
+            .withDescription("Grobstimmung in ganzen Halbtönen"),
+        ParamSpec("form", "Form", 0.0f, 3.0f, 2.0f, Unit::waveform)
+            .withDescription("Stufenlos: Sinus – Dreieck – Säge – Rechteck"),
+        ParamSpec("pw", "Pulsbreite", 0.05f, 0.95f, 0.5f, Unit::percent).withDescription("Tastverhältnis des Rechtecks"),
+        ParamSpec("fm", "FM-Tiefe", 0.0f, 1.0f, 0.0f, Unit::percent)
+            .withDescription("Wie stark der FM-Eingang die Tonhöhe moduliert (exponentiell)"),
+        ParamSpec("fine", "Fein", -100.0f, 100.0f, 0.0f, Unit::cents)
+            .withDescription("Feinstimmung in Cent (1/100 Halbton). Zwei Oszillatoren um wenige Cent gegeneinander "
+                             "verstimmt schweben und klingen breiter"),
+    };
+    spec.inputs = {
+        PortSpec("voct", "V/Okt", "Tonhöhe 1 V/Oktave. Frei: Noten aus DAW/Klaviatur"),
+        PortSpec("fm", "FM", "Frequenzmodulation"),
+        PortSpec("pwm", "PWM", "Pulsbreitenmodulation"),
+        PortSpec("sync", "Sync", "Harte Synchronisation: setzt die Phase bei steigender Flanke zurück"),
+    };
+    spec.outputs = {
+        PortSpec("sin", "Sinus"),
+        PortSpec("tri", "Dreieck"),
+        PortSpec("saw", "Säge"),
+        PortSpec("sqr", "Rechteck"),
+        PortSpec("out", "Form", "Stufenlose Wellenform aus dem Form-Regler"),
+    };
+    spec.factory = makeVco;
+    return spec;
+}
+} // namespace lw

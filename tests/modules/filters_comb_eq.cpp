@@ -1,0 +1,262 @@
+#include "kit/ModuleTestKit.h"
+
+#include "engine/Denormals.h"
+#include "engine/ModuleRules.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using lwtest::ModuleHarness;
+using lwtest::Samples;
+
+constexpr float rate = 48000.0f;
+
+auto impulse = [](int, long t) { return t == 0 ? 1.0f : 0.0f; };
+
+// ---- Comb -----------------------------------------------------------------
+
+struct CombPitchCase
+{
+    float tune, fine;
+    double expectedHz;
+};
+
+class CombPitch : public ::testing::TestWithParam<CombPitchCase>
+{
+};
+
+TEST_P(CombPitch, RingsAtTheTunedNote)
+{
+    const CombPitchCase& c = GetParam();
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("comb", rate, 1);
+    h.setParam("damp", 0.0f);
+    h.setParam("feedback", 0.95f);
+    h.setParam("mix", 1.0f);
+    h.setParam("tune", c.tune);
+    h.setParam("fine", c.fine);
+    h.setInput("voct", 0.0f);
+    h.setInputFunction("in", 1, impulse);
+    const Samples out = h.render(48000);
+    EXPECT_NEAR(lwtest::dominantFrequency(out, rate, c.expectedHz * 0.8, c.expectedHz * 1.2), c.expectedHz,
+                c.expectedHz * 0.003);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tunings, CombPitch,
+                         ::testing::Values(CombPitchCase { 0, 0, 261.6256 }, CombPitchCase { 12, 0, 523.2512 },
+                                           CombPitchCase { 0, -100, 261.6256 / std::pow(2.0, 1.0 / 12.0) },
+                                           CombPitchCase { -24, 50, 261.6256 / 4.0 * std::pow(2.0, 0.5 / 12.0) }));
+
+struct EchoCase
+{
+    float rate;
+    float volts;
+    long delay;
+    double share; // of the echo in its first sample, by interpolation
+};
+
+class CombLine : public ::testing::TestWithParam<EchoCase>
+{
+};
+
+// The lowest tuning (20 Hz) fits the line at every rate; the echo comes after fs / f samples.
+TEST_P(CombLine, EchoArrivesAfterOnePeriod)
+{
+    const EchoCase& c = GetParam();
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("comb", c.rate, 1);
+    h.setParam("feedback", 0.0f);
+    h.setParam("mix", 1.0f);
+    h.setInput("voct", c.volts);
+    h.setInputFunction("in", 1, impulse);
+    const Samples out = h.render(c.delay + 100);
+    EXPECT_EQ(lwtest::firstCrossing(out, 1e-6f), c.delay);
+    // Back in volts: the stored 1.25 tanh(0.8 x 0.2 x 1 V), times 5.
+    EXPECT_NEAR(out[static_cast<size_t>(c.delay)], 6.25 * std::tanh(0.16) * c.share, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, CombLine,
+                         ::testing::Values(EchoCase { 48000.0f, -10.0f, 2400, 1.0 }, EchoCase { 44100.0f, -10.0f, 2205, 1.0 },
+                                           EchoCase { 96000.0f, -10.0f, 4800, 1.0 },
+                                           // the top, 0.3 fs: a delay of 3 1/3 samples
+                                           EchoCase { 48000.0f, 10.0f, 3, 2.0 / 3.0 }));
+
+TEST(Comb, UnpatchedFollowsTheKeyboardVoicesInSilence)
+{
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness quiet("comb", rate, 8);
+    quiet.render(256);
+    EXPECT_EQ(quiet.outputVoices("out"), 8);
+    EXPECT_EQ(lwtest::peak(quiet.output("out", 3)), 0.0);
+
+    ModuleHarness h("comb", rate, 2);
+    h.setKeyboard(0, 0.0f, true);
+    h.setKeyboard(1, 1.0f, true);
+    h.setParam("mix", 1.0f);
+    h.setInputFunction("in", 1, impulse);
+    h.render(400);
+    EXPECT_EQ(lwtest::firstCrossing(h.output("out", 0), 1e-6f), 183); // 48000 / 261.6 = 183.5
+    EXPECT_EQ(lwtest::firstCrossing(h.output("out", 1), 1e-6f), 91);  // an octave up
+}
+
+TEST(Comb, DryAtMixZeroAndTuneStepped)
+{
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("comb", rate, 1);
+    EXPECT_EQ(h.module().setParam(h.param("tune"), 7.4f), 7.0f);
+    h.setParam("mix", 0.0f);
+    h.setInputFunction("in", 1, [](int, long t) { return static_cast<float>(3.0 * std::sin(0.01 * t)); });
+    const Samples out = h.render(4800);
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(out[i], static_cast<float>(3.0 * std::sin(0.01 * static_cast<double>(i)))) << i;
+}
+
+// A non-finite pitch or input once must not leave the comb dead or poisoned.
+TEST(Comb, RingsAgainAfterNonFiniteInputs)
+{
+    lw::ScopedFlushDenormals flush;
+    for (const char* port : { "voct", "in" })
+    {
+        ModuleHarness h("comb", rate, 1);
+        h.setParam("mix", 1.0f);
+        h.setParam("damp", 0.0f);
+        const std::string poisoned = port;
+        h.setInputFunction("voct", 1, [poisoned](int, long t) { return poisoned == "voct" && t < 32 ? std::nanf("") : 0.0f; });
+        h.setInputFunction("in", 1, [poisoned](int, long t) {
+            if (t < 32)
+                return poisoned == "in" ? std::numeric_limits<float>::infinity() : 0.0f;
+            return t == 4800 ? 1.0f : 0.0f;
+        });
+        h.render(32);
+        const Samples out = h.render(9600);
+        ASSERT_TRUE(lwtest::allFinite(out)) << port;
+        EXPECT_GT(lwtest::peak(out, 4800 + 150), 0.5) << port;
+    }
+}
+
+// ---- Equalizer ------------------------------------------------------------
+
+double eqGainDb(ModuleHarness& h, double hz)
+{
+    h.setInputFunction("in", 1, [hz, &h](int, long t) {
+        return static_cast<float>(std::sin(2.0 * M_PI * hz * t / h.sampleRate()));
+    });
+    h.render(9600);
+    return lwtest::toDb(lwtest::amplitudeAt(h.render(48000), h.sampleRate(), hz));
+}
+
+TEST(Equalizer, FlatIsTheIdentity)
+{
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("eq", rate, 1);
+    lw::Xorshift noise;
+    std::vector<float> input(4800);
+    for (float& x : input)
+        x = 5.0f * noise.nextBipolar();
+    h.setInputFunction("in", 1, [&input](int, long t) { return input[static_cast<size_t>(t)]; });
+    const Samples out = h.render(4800);
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_NEAR(out[i], input[i], 1e-5) << i;
+}
+
+struct BandCase
+{
+    const char* param;
+    float value;
+    float midFreq;
+    double hz;
+    double expectedDb;
+    double tolerance;
+};
+
+class EqualizerBands : public ::testing::TestWithParam<BandCase>
+{
+};
+
+// Shelves give half their gain at the corner (150 Hz, 5 kHz) and all of it far
+// beyond; the peak gives its gain at its centre.
+TEST_P(EqualizerBands, GainAtTheBandFrequencies)
+{
+    const BandCase& c = GetParam();
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("eq", rate, 1);
+    h.setParam(c.param, c.value);
+    h.setParam("midfreq", c.midFreq);
+    EXPECT_NEAR(eqGainDb(h, c.hz), c.expectedDb, c.tolerance) << c.param << " at " << c.hz;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bands, EqualizerBands,
+    ::testing::Values(BandCase { "low", 12, 1000, 150, 6, 0.2 }, BandCase { "low", 12, 1000, 20, 12, 0.5 },
+                      BandCase { "low", -9, 1000, 150, -4.5, 0.2 }, BandCase { "low", 12, 1000, 5000, 0, 0.2 },
+                      BandCase { "high", 12, 1000, 5000, 6, 0.2 }, BandCase { "high", 12, 1000, 20000, 12, 0.5 },
+                      BandCase { "high", 12, 1000, 150, 0, 0.2 }, BandCase { "mid", -9, 1000, 1000, -9, 0.1 },
+                      BandCase { "mid", 15, 3000, 3000, 15, 0.1 }, BandCase { "mid", 15, 3000, 60, 0, 0.3 }));
+
+// The bands stay at their frequencies when the rate changes.
+TEST(Equalizer, NewSampleRateKeepsThePeakInPlace)
+{
+    lw::ScopedFlushDenormals flush;
+    const lw::ModuleSpec* spec = lw::findSpec("eq");
+    auto eq = spec->factory();
+    eq->init(*spec, 1);
+    eq->setParam(eq->paramIndex("mid"), 12.0f);
+    lw::Signal input;
+    eq->inputs[0] = &input;
+    auto gainAt1k = [&](float fs) {
+        eq->prepare(fs);
+        lw::ProcessContext context;
+        context.sampleRate = fs;
+        context.invSampleRate = 1.0f / fs;
+        Samples out;
+        for (long start = 0; start < static_cast<long>(fs); start += lw::subBlockSize)
+        {
+            context.numSamples = lw::subBlockSize;
+            for (int s = 0; s < lw::subBlockSize; ++s)
+                input.data[0][s] = static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * (start + s) / fs));
+            eq->process(context);
+            out.insert(out.end(), eq->outputs[0].data[0], eq->outputs[0].data[0] + lw::subBlockSize);
+        }
+        return lwtest::toDb(lwtest::amplitudeAt(out, fs, 1000.0, out.size() / 2));
+    };
+    EXPECT_NEAR(gainAt1k(44100.0f), 12.0, 0.1);
+    EXPECT_NEAR(gainAt1k(96000.0f), 12.0, 0.1);
+}
+
+TEST(Equalizer, GainChangeReachesEveryVoice)
+{
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("eq", rate, 8);
+    h.setInputFunction("in", 3, [](int v, long t) {
+        return static_cast<float>((v + 1) * std::sin(2.0 * M_PI * 1000.0 * t / rate));
+    });
+    h.render(4800);
+    EXPECT_EQ(h.outputVoices("out"), 3);
+    h.setParam("mid", -6.0f);
+    h.render(4800);
+    h.render(24000);
+    for (int v = 0; v < 3; ++v)
+        EXPECT_NEAR(lwtest::toDb(lwtest::amplitudeAt(h.output("out", v), rate, 1000.0) / (v + 1)), -6.0, 0.1) << v;
+
+    ModuleHarness unpatched("eq", rate, 8);
+    unpatched.render(64);
+    EXPECT_EQ(unpatched.outputVoices("out"), 1);
+}
+
+TEST(Equalizer, RecoversFromNonFiniteInput)
+{
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("eq", rate, 1);
+    h.setParam("low", 6.0f);
+    h.setInputFunction("in", 1, [](int, long t) {
+        return t < 32 ? std::nanf("") : static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * t / rate));
+    });
+    h.render(32);
+    const Samples out = h.render(4800);
+    ASSERT_TRUE(lwtest::allFinite(out));
+    EXPECT_NEAR(lwtest::amplitudeAt(out, rate, 1000.0, 2400), 1.0, 0.05);
+}
+} // namespace

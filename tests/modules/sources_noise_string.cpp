@@ -1,0 +1,238 @@
+#include "kit/ModuleTestKit.h"
+
+#include "engine/Denormals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using lwtest::ModuleHarness;
+using lwtest::Samples;
+
+constexpr float rate = 48000.0f;
+
+float voltsFor(double hz)
+{
+    return static_cast<float>(std::log2(hz / 261.6256));
+}
+
+// Amplitude of one frequency within [from, from + length).
+double amplitudeIn(const Samples& s, double hz, size_t from, size_t length)
+{
+    const Samples part(s.begin() + static_cast<long>(from), s.begin() + static_cast<long>(from + length));
+    return lwtest::amplitudeAt(part, rate, hz);
+}
+
+// ---- Noise ----------------------------------------------------------------
+
+TEST(Noise, MonoWritesOneVoicePerVoiceModeTheKeyboardCount)
+{
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness mono("noise", rate, 8);
+    mono.render(64);
+    for (const char* port : { "white", "pink", "brown" })
+        EXPECT_EQ(mono.outputVoices(port), 1) << port;
+
+    ModuleHarness poly("noise", rate, 8);
+    poly.setParam("poly", 1);
+    poly.render(256);
+    for (const char* port : { "white", "pink", "brown" })
+    {
+        EXPECT_EQ(poly.outputVoices(port), 8) << port;
+        EXPECT_NE(poly.output(port, 0), poly.output(port, 1)) << port;
+        EXPECT_NE(poly.output(port, 6), poly.output(port, 7)) << port;
+    }
+}
+
+TEST(Noise, LevelsAndBounds)
+{
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness silent("noise", rate, 1);
+    silent.setParam("level", 0.0f);
+    silent.render(4800);
+    for (const char* port : { "white", "pink", "brown" })
+        EXPECT_EQ(lwtest::peak(silent.output(port)), 0.0) << port;
+
+    ModuleHarness full("noise", rate, 1);
+    const Samples white = full.render(96000, "white");
+    EXPECT_LE(lwtest::peak(white), 5.0);
+    EXPECT_NEAR(lwtest::rms(white), 5.0 / std::sqrt(3.0), 0.05); // uniform over ±5 V
+
+    ModuleHarness half("noise", rate, 1);
+    half.setParam("level", 0.5f);
+    const Samples brown = half.render(480000, "brown");
+    EXPECT_LE(lwtest::peak(brown), 2.5);
+    EXPECT_GT(lwtest::rms(brown), 0.1);
+}
+
+struct SlopeCase
+{
+    const char* port;
+    double dbOverFourOctaves;
+};
+
+class NoiseColour : public ::testing::TestWithParam<SlopeCase>
+{
+};
+
+// White is flat, pink falls 3 dB and brown 6 dB per octave (in power): compare
+// the averaged spectrum at 200 Hz and 3200 Hz.
+TEST_P(NoiseColour, SpectrumFallsWithItsSlope)
+{
+    const SlopeCase& c = GetParam();
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("noise", rate, 1);
+    double low = 0.0, high = 0.0;
+    for (int frame = 0; frame < 96; ++frame)
+    {
+        const Samples s = h.render(4096, c.port);
+        low += lwtest::amplitudeAt(s, rate, 200.0);
+        high += lwtest::amplitudeAt(s, rate, 3200.0);
+    }
+    EXPECT_NEAR(lwtest::toDb(high / low), c.dbOverFourOctaves, 2.0) << c.port;
+}
+
+INSTANTIATE_TEST_SUITE_P(Colours, NoiseColour,
+                         ::testing::Values(SlopeCase { "white", 0.0 }, SlopeCase { "pink", -12.0 },
+                                           SlopeCase { "brown", -24.0 }));
+
+// ---- Plucked string -------------------------------------------------------
+
+TEST(PluckedString, KeyboardVoicesSoundAtTheirNotes)
+{
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("string", rate, 2);
+    h.setKeyboard(0, 0.0f, true);   // MIDI note 60
+    h.setKeyboard(1, 0.75f, true);  // MIDI note 69
+    h.render(48000);
+    EXPECT_EQ(h.outputVoices("out"), 2);
+    const double expected[] = { 261.6256, 440.0 };
+    for (int v = 0; v < 2; ++v)
+    {
+        const Samples out = h.output("out", v);
+        EXPECT_NEAR(lwtest::dominantFrequency(out, rate, expected[v] * 0.8, expected[v] * 1.2, 2400), expected[v],
+                    expected[v] * 0.002)
+            << "voice " << v;
+    }
+}
+
+TEST(PluckedString, PlucksOncePerRisingGate)
+{
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("string", rate, 1);
+    h.setParam("decay", 0.3f);
+    h.setInput("voct", 0.0f);
+    // High from 0 s, 0.7 V (still on) from 0.5 s, 0.5 V (off) from 1.0 s, 1 V (on) from 1.2 s.
+    h.setInputFunction("gate", 1, [](int, long t) {
+        if (t < 24000)
+            return 10.0f;
+        if (t < 48000)
+            return 0.7f;
+        if (t < 57600)
+            return 0.5f;
+        return 1.0f;
+    });
+    const Samples out = h.render(62400);
+    const double first = lwtest::rms(out, 480, 2880);
+    EXPECT_GT(first, 0.3);
+    EXPECT_LT(lwtest::rms(out, 50400, 52800), first * 1e-4); // no pluck at 0.7 V
+    EXPECT_GT(lwtest::rms(out, 57600 + 480, 57600 + 2880), first * 0.3);
+}
+
+struct DecayCase
+{
+    float decay;
+};
+
+class PluckedStringDecay : public ::testing::TestWithParam<DecayCase>
+{
+};
+
+// With full brightness the loop loses exactly its gain: the note falls 60 dB
+// in `decay` seconds (its upper partials fall faster, through the interpolation).
+TEST_P(PluckedStringDecay, FallsSixtyDecibelsInTheDecayTime)
+{
+    const float decay = GetParam().decay;
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("string", rate, 1);
+    h.setParam("decay", decay);
+    h.setParam("bright", 1.0f);
+    h.setInput("voct", voltsFor(220.0));
+    h.setInput("gate", 10.0f);
+    const long shift = static_cast<long>(decay * rate);
+    const Samples out = h.render(shift + 4800 + 2400);
+    const double early = amplitudeIn(out, 220.0, 2400, 2400);
+    const double late = amplitudeIn(out, 220.0, static_cast<size_t>(2400 + shift), 2400);
+    EXPECT_NEAR(lwtest::toDb(late / early), -60.0, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, PluckedStringDecay, ::testing::Values(DecayCase { 0.5f }, DecayCase { 1.0f }));
+
+TEST(PluckedString, ShortDecayHalvesEachPeriodAtOneHundredHertz)
+{
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("string", rate, 1);
+    h.setParam("decay", 0.1f);
+    h.setParam("bright", 1.0f);
+    h.setInput("voct", voltsFor(100.0));
+    h.setInput("gate", 10.0f);
+    const Samples out = h.render(480 * 12);
+    // The note in four periods from period 2 on, and the same four periods later.
+    const double now = amplitudeIn(out, 100.0, 960, 1920);
+    const double later = amplitudeIn(out, 100.0, 960 + 1920, 1920);
+    EXPECT_NEAR(std::pow(later / now, 0.25), std::exp(-0.69), 0.01);
+}
+
+struct LimitCase
+{
+    float rate;
+    float outsideVolts;
+    double limitHz;
+};
+
+class PluckedStringLimits : public ::testing::TestWithParam<LimitCase>
+{
+};
+
+// A pitch beyond either limit plays like the limit itself.
+TEST_P(PluckedStringLimits, PitchOutsideTheRangePlaysAtItsEdge)
+{
+    const LimitCase& c = GetParam();
+    lw::ScopedFlushDenormals flush;
+    double measured[2] = {};
+    const float volts[2] = { c.outsideVolts, voltsFor(c.limitHz) };
+    const long n = static_cast<long>(c.rate * 2.0f);
+    for (int i = 0; i < 2; ++i)
+    {
+        ModuleHarness h("string", c.rate, 1);
+        h.setParam("decay", 15.0f);
+        h.setInput("voct", volts[i]);
+        h.setInput("gate", 10.0f);
+        const Samples out = h.render(n);
+        measured[i] = lwtest::dominantFrequency(out, c.rate, c.limitHz * 0.5, std::min(c.limitHz * 1.5, c.rate * 0.49),
+                                                static_cast<size_t>(n / 4));
+    }
+    EXPECT_NEAR(measured[0], measured[1], measured[1] * 0.005);
+    if (c.limitHz == 20.0) // the line is long enough for the lowest note at every rate
+        EXPECT_NEAR(measured[0], 20.0, 0.2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, PluckedStringLimits,
+                         ::testing::Values(LimitCase { 48000.0f, 10.0f, 12000.0 }, LimitCase { 48000.0f, -10.0f, 20.0 },
+                                           LimitCase { 44100.0f, -10.0f, 20.0 }, LimitCase { 96000.0f, -10.0f, 20.0 }));
+
+TEST(PluckedString, RecoversFromNonFinitePitch)
+{
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("string", rate, 1);
+    h.setInputFunction("voct", 1, [](int, long t) { return t < 32 ? std::nanf("") : 0.0f; });
+    h.setInputFunction("gate", 1, [](int, long t) { return t < 4800 || t >= 9600 ? 10.0f : 0.0f; });
+    h.render(32);
+    const Samples out = h.render(24000);
+    ASSERT_TRUE(lwtest::allFinite(out));
+    EXPECT_GT(lwtest::rms(out, 9600, 14400), 0.1);
+    EXPECT_NEAR(lwtest::dominantFrequency(out, rate, 200.0, 330.0, 9600), 261.6256, 1.0);
+}
+} // namespace
