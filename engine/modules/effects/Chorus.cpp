@@ -1,6 +1,6 @@
 #include "Chorus.h"
 
-#include "FastMath.h"
+#include "engine/FastMath.h"
 #include "Stereo.h"
 
 #include <algorithm>
@@ -39,8 +39,8 @@ void Chorus::process(const ProcessContext& context)
     float* outR = outputs[1].data[0];
     for (int s = 0; s < n; ++s)
     {
-        lfoPhase = advancePhase(lfoPhase, increment);
-        const float angle = twoPi * lfoPhase;
+        lfoPhase = fast::advancePhase(lfoPhase, increment);
+        const float angle = fast::twoPi * lfoPhase;
         const float sL = std::sin(angle);
         const float sR = std::cos(angle); // a quarter cycle ahead
 

@@ -1,6 +1,6 @@
 #include "Echo.h"
 
-#include "FastMath.h"
+#include "engine/FastMath.h"
 #include "Stereo.h"
 
 #include <algorithm>
@@ -62,7 +62,7 @@ void Echo::process(const ProcessContext& context)
     }
     const float feedback = param(1);
     const float mix = param(2);
-    const float alpha = 1.0f - std::exp(-twoPi * param(4) / fs);
+    const float alpha = 1.0f - std::exp(-fast::twoPi * param(4) / fs);
     const bool pingPong = param(5) > 0.5f;
     const Signal* timeInput = inputs[2];
     const float fixedTarget = clampSeconds(baseSeconds) * fs;
@@ -99,13 +99,13 @@ void Echo::process(const ProcessContext& context)
 
         if (pingPong)
         {
-            left.write(5.0f * fastTanh(0.2f * (0.5f * (inL + inR) + toneRight * feedback)));
+            left.write(5.0f * fast::tanh(0.2f * (0.5f * (inL + inR) + toneRight * feedback)));
             right.write(feedback * toneLeft);
         }
         else
         {
-            left.write(5.0f * fastTanh(0.2f * (toneLeft * feedback + inL)));
-            right.write(5.0f * fastTanh(0.2f * (toneRight * feedback + inR)));
+            left.write(5.0f * fast::tanh(0.2f * (toneLeft * feedback + inL)));
+            right.write(5.0f * fast::tanh(0.2f * (toneRight * feedback + inR)));
         }
 
         outL[s] = (1.0f - mix) * inL + mix * yL;

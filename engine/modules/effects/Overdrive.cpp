@@ -1,6 +1,6 @@
 #include "Overdrive.h"
 
-#include "FastMath.h"
+#include "engine/FastMath.h"
 #include "EffectSpec.h"
 #include "engine/ModuleRules.h"
 
@@ -24,7 +24,7 @@ float clampUnit(float y)
     return std::min(std::max(y, -1.0f), 1.0f);
 }
 
-const float tubeBias = fastTanh(0.3f);
+const float tubeBias = fast::tanh(0.3f);
 
 template <int curve>
 float shape(float y)
@@ -32,11 +32,11 @@ float shape(float y)
     if constexpr (curve == hard)
         return clampUnit(y);
     else if constexpr (curve == tube)
-        return fastTanh(y + 0.3f) - tubeBias; // 0 at 0, leaning one way
+        return fast::tanh(y + 0.3f) - tubeBias; // 0 at 0, leaning one way
     else if constexpr (curve == fuzz)
-        return 0.3f * fastTanh(4.0f * y) + 0.7f * clampUnit(2.0f * y);
+        return 0.3f * fast::tanh(4.0f * y) + 0.7f * clampUnit(2.0f * y);
     else
-        return fastTanh(y);
+        return fast::tanh(y);
 }
 
 struct DriveBlock
@@ -86,7 +86,7 @@ void Overdrive::process(const ProcessContext& context)
     block.in = inputs[0];
     block.cvIn = inputs[1];
     block.drive = param(0);
-    block.toneCoefficient = 1.0f - std::exp(-twoPi * param(2) / context.sampleRate);
+    block.toneCoefficient = 1.0f - std::exp(-fast::twoPi * param(2) / context.sampleRate);
     block.wet = 5.0f * mix * levelGain;
     block.dry = (1.0f - mix) * levelGain;
     block.numSamples = context.numSamples;

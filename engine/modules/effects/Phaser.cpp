@@ -1,6 +1,6 @@
 #include "Phaser.h"
 
-#include "FastMath.h"
+#include "engine/FastMath.h"
 #include "Stereo.h"
 
 #include <algorithm>
@@ -20,13 +20,13 @@ void Phaser::process(const ProcessContext& context)
     const float wet = 5.0f * mix;
     const float dry = 1.0f - 0.5f * mix;
     const float highest = 0.45f * fs;
-    const float piOverFs = pi / fs;
+    const float piOverFs = fast::pi / fs;
 
     float* out[2] = { outputs[0].data[0], outputs[1].data[0] };
     for (int s = 0; s < n; ++s)
     {
-        lfoPhase = advancePhase(lfoPhase, increment);
-        const float angle = twoPi * lfoPhase;
+        lfoPhase = fast::advancePhase(lfoPhase, increment);
+        const float angle = fast::twoPi * lfoPhase;
         const float sweep[2] = { std::sin(angle), std::cos(angle) };
         const float in[2] = { sumLeft(inputs, s), sumRight(inputs, s) };
         for (int j = 0; j < 2; ++j)

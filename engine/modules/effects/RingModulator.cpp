@@ -1,6 +1,6 @@
 #include "RingModulator.h"
 
-#include "FastMath.h"
+#include "engine/FastMath.h"
 #include "EffectSpec.h"
 #include "engine/ModuleRules.h"
 
@@ -19,8 +19,8 @@ void RingModulator::process(const ProcessContext& context)
     // The carrier runs on even while a cable replaces it.
     for (int s = 0; s < n; ++s)
     {
-        carrier[s] = 5.0f * std::sin(twoPi * carrierPhase);
-        carrierPhase = advancePhase(carrierPhase, increment);
+        carrier[s] = 5.0f * std::sin(fast::twoPi * carrierPhase);
+        carrierPhase = fast::advancePhase(carrierPhase, increment);
     }
 
     const Signal* a = inputs[0];

@@ -1,6 +1,6 @@
 #include "Wavefolder.h"
 
-#include "FastMath.h"
+#include "engine/FastMath.h"
 #include "EffectSpec.h"
 #include "engine/ModuleRules.h"
 
@@ -27,7 +27,7 @@ void Wavefolder::process(const ProcessContext& context)
         {
             const float x = readInput(in, v, s);
             const float f = std::min(std::max(fold + 0.5f * readInput(cvIn, v, s), 1.0f), 12.0f);
-            const float y = 5.0f * std::sin((0.2f * x * f + symmetry) * (0.5f * pi));
+            const float y = 5.0f * std::sin((0.2f * x * f + symmetry) * (0.5f * fast::pi));
             out[s] = mix * y + (1.0f - mix) * x;
         }
     }

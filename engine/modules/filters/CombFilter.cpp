@@ -1,7 +1,7 @@
 #include "CombFilter.h"
 
 #include "engine/modules/DelayTap.h"
-#include "engine/modules/FastMath.h"
+#include "engine/FastMath.h"
 #include "engine/modules/VoiceBlock.h"
 
 namespace lw

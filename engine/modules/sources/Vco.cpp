@@ -1,6 +1,6 @@
 #include "Vco.h"
 
-#include "engine/modules/FastMath.h"
+#include "engine/FastMath.h"
 #include "engine/modules/VoiceBlock.h"
 
 namespace lw
