@@ -1,4 +1,5 @@
 #include "Engine.h"
+#include "FastMath.h"
 #include "ModuleRules.h"
 
 #include <algorithm>
@@ -6,6 +7,34 @@
 
 namespace lw
 {
+namespace
+{
+// The voices' sum through the soft clipper, for a whole sub-block at once so
+// the loops vectorise; a non-finite sum gives silence.
+LW_VECTOR_CLONES void saturate(const Signal* in, const float* gains, float* out)
+{
+    alignas(32) float sum[subBlockSize] = {};
+    if (in != nullptr)
+        for (int v = 0; v < in->voices; ++v)
+            for (int s = 0; s < subBlockSize; ++s)
+                sum[s] += in->data[v][s];
+    for (int s = 0; s < subBlockSize; ++s)
+    {
+        const float y = fast::tanhAccurate(sum[s] * 0.08f * gains[s]);
+        sum[s] = std::isfinite(y) ? y : 0.0f;
+    }
+    std::copy(sum, sum + subBlockSize, out);
+}
+
+float peakOf(const float* samples, int numSamples)
+{
+    float peak = 0.0f;
+    for (int s = 0; s < numSamples; ++s)
+        peak = std::max(peak, std::abs(samples[s]));
+    return peak;
+}
+} // namespace
+
 void Engine::prepare(double newSampleRate)
 {
     std::lock_guard<std::mutex> structureLock(structureMutex);
@@ -96,25 +125,21 @@ void Engine::mixOutput(float* left, float* right, int numSamples)
 
     const float target = std::pow(10.0f, volumeDb.load() * 0.05f);
     const float step = (target - gain) / static_cast<float>(numSamples);
-    float maxLeft = peakLeft.load();
-    float maxRight = peakRight.load();
-
-    for (int s = 0; s < numSamples; ++s)
+    alignas(16) float ramp[subBlockSize];
+    float g = gain;
+    for (int s = 0; s < subBlockSize; ++s)
     {
-        gain += step;
-        float l = std::tanh(sumVoices(inL, s) * 0.08f * gain);
-        float r = std::tanh(sumVoices(inR, s) * 0.08f * gain);
-        if (! std::isfinite(l))
-            l = 0.0f;
-        if (! std::isfinite(r))
-            r = 0.0f;
-        left[s] = l;
-        right[s] = r;
-        maxLeft = std::max(maxLeft, std::abs(l));
-        maxRight = std::max(maxRight, std::abs(r));
+        g += step;
+        ramp[s] = g;
     }
     gain = target;
-    peakLeft.store(maxLeft);
-    peakRight.store(maxRight);
+
+    alignas(16) float l[subBlockSize], r[subBlockSize];
+    saturate(inL, ramp, l);
+    saturate(inR, ramp, r);
+    std::copy(l, l + numSamples, left);
+    std::copy(r, r + numSamples, right);
+    peakLeft.store(std::max(peakLeft.load(), peakOf(l, numSamples)));
+    peakRight.store(std::max(peakRight.load(), peakOf(r, numSamples)));
 }
 } // namespace lw

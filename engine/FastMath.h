@@ -25,6 +25,14 @@
 #define LW_LAMBDA_INLINE
 #endif
 
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+// Per-sample loops are built twice, for plain x86-64 and for CPUs with AVX2
+// and FMA; the loader picks one.
+#define LW_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define LW_VECTOR_CLONES
+#endif
+
 namespace lw::fast
 {
 constexpr float pi = 3.14159265358979f;

@@ -1,18 +1,12 @@
 #pragma once
 
+#include "engine/FastMath.h"
 #include "engine/ModuleRules.h"
 #include "engine/Signal.h"
 
 // Per-sub-block access to inputs for the modules whose per-sample loops run a
 // fixed 32 samples so the compiler can vectorise them; samples past the
 // sub-block's length are computed and ignored.
-
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-// Built twice, for plain x86-64 and for CPUs with AVX2 and FMA; the loader picks one.
-#define LW_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define LW_VECTOR_CLONES
-#endif
 
 namespace lw
 {
