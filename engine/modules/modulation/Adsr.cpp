@@ -1,6 +1,7 @@
 #include "Adsr.h"
 
 #include "engine/ModuleRules.h"
+#include "engine/modules/VoiceBlock.h"
 
 #include <algorithm>
 
@@ -9,78 +10,179 @@ namespace lw
 namespace
 {
 constexpr float silentLevel = 0.000001f;
+
+// The settings of one sub-block.
+struct Shape
+{
+    double attackStep, attackEnd, decayCoef, sustain, releaseCoef;
+};
+
+// One sample: the gate and retrigger edges pick the stage, which then moves the level.
+LW_INLINE double advance(double level, bool& attacking, GateDetector& gate, GateDetector& retrig, float gateValue,
+                         float retrigValue, const Shape& shape)
+{
+    const bool wasOpen = gate.on;
+    const bool opened = gate.update(gateValue);
+    if (wasOpen && gate.on)
+    {
+        // The retrigger is only watched while the gate stays open.
+        if (retrig.update(retrigValue))
+            attacking = true;
+    }
+    else
+    {
+        attacking = opened;
+    }
+
+    if (attacking)
+    {
+        level += shape.attackStep;
+        if (level >= shape.attackEnd)
+        {
+            level = 1.0;
+            attacking = false;
+        }
+    }
+    else if (gate.on)
+    {
+        level += (shape.sustain - level) * shape.decayCoef;
+    }
+    else
+    {
+        level -= level * shape.releaseCoef;
+    }
+    return level < silentLevel ? 0.0 : level;
+}
+} // namespace
+
+const double* Adsr::Powers::of(double c)
+{
+    if (c != coefficient)
+    {
+        coefficient = c;
+        double p = 1.0;
+        for (double& r : remaining)
+            r = p *= 1.0 - c;
+    }
+    return remaining;
 }
 
 void Adsr::process(const ProcessContext& context)
+{
+    render(context);
+}
+
+LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
 {
     const Signal* gate = gateInput(*this, 0, context);
     const Signal* retrig = patchedInput(*this, 1);
     const int voices = voiceCount({ gate, retrig });
     setOutputVoices(*this, voices);
+    const int numSamples = context.numSamples;
+    if (numSamples < 1)
+        return;
 
-    const float fs = sampleRate;
+    const double fs = sampleRate;
+    Shape shape;
     // The attack is a straight line covering the full range in `a` seconds.
-    const double attackStep = (1.0 / fs) / std::max(static_cast<double>(param(0)), 0.0005);
-    const double decayCoef = onePoleCoefficient(timeToTau(param(1)), fs);
-    const double sustain = param(2);
-    const double releaseCoef = onePoleCoefficient(timeToTau(param(3)), fs);
+    shape.attackStep = (1.0 / fs) / std::max(static_cast<double>(param(0)), 0.0005);
+    shape.decayCoef = onePoleCoefficient(timeToTau(param(1)), sampleRate);
+    shape.sustain = param(2);
+    shape.releaseCoef = onePoleCoefficient(timeToTau(param(3)), sampleRate);
     // Within half a step of the top counts as arrived, so the attack ends on
     // the sample nearest to its set time.
-    const double attackEnd = 1.0 - 0.5 * attackStep;
+    shape.attackEnd = 1.0 - 0.5 * shape.attackStep;
 
     double highest = 0.0;
     for (int v = 0; v < voices; ++v)
     {
         VoiceState& state = voiceStates[v];
-        double level = state.level;
-        bool attacking = state.attacking;
+        const float* gateRow = inputRow(gate, v);
+        const float* retrigRow = inputRow(retrig, v);
         GateDetector gateState { gateOpen[v] };
         GateDetector retrigState { retrigHigh[v] };
-        float* env = outputs[0].data[v];
-        float* inv = outputs[1].data[v];
+        alignas(32) double level[subBlockSize];
 
-        for (int s = 0; s < context.numSamples; ++s)
+        // With both inputs steady over the sub-block (a held or released key),
+        // edges can only fall on its first samples, and the stage they pick
+        // runs to its end in closed form: a line for the attack, a power of
+        // the one-pole factor for decay and release.
+        bool closedForm = false;
+        if (isConstant(gateRow, numSamples) && isConstant(retrigRow, numSamples))
         {
-            const bool wasOpen = gateState.on;
-            const bool opened = gateState.update(readInput(gate, v, s));
-            if (wasOpen && gateState.on)
+            GateDetector gateAfter = gateState;
+            GateDetector retrigAfter = retrigState;
+            bool attacking = state.attacking;
+            const bool wasOpen = gateAfter.on;
+            const bool opened = gateAfter.update(gateRow[0]);
+            if (wasOpen && gateAfter.on)
             {
-                // The retrigger is only watched while the gate stays open.
-                if (retrigState.update(readInput(retrig, v, s)))
+                if (retrigAfter.update(retrigRow[0]))
                     attacking = true;
             }
             else
             {
                 attacking = opened;
             }
+            // A gate opening on the first sample has the retrigger watched
+            // from the second; an edge there only restarts an attack still running.
+            if (opened)
+                retrigAfter.update(retrigRow[0]);
 
+            const double from = state.level;
             if (attacking)
             {
-                level += attackStep;
-                if (level >= attackEnd)
-                {
-                    level = 1.0;
-                    attacking = false;
-                }
-            }
-            else if (gateState.on)
-            {
-                level += (sustain - level) * decayCoef;
+                // Only while the top and the zero snap stay out of reach.
+                closedForm = from + numSamples * shape.attackStep < shape.attackEnd && from + shape.attackStep >= silentLevel;
+                if (closedForm)
+                    for (int s = 0; s < subBlockSize; ++s)
+                        level[s] = from + (s + 1) * shape.attackStep;
             }
             else
             {
-                level -= level * releaseCoef;
+                const double target = gateAfter.on ? shape.sustain : 0.0;
+                // A level rising from silence may stay stuck below the snap;
+                // that is left to the sample-by-sample path.
+                closedForm = ! (from < silentLevel && target > from);
+                if (closedForm)
+                {
+                    const double* remaining = gateAfter.on ? decayPowers.of(shape.decayCoef) : releasePowers.of(shape.releaseCoef);
+                    // Falling towards its target, a level that passes the snap stays below it.
+                    for (int s = 0; s < subBlockSize; ++s)
+                    {
+                        const double x = target + (from - target) * remaining[s];
+                        level[s] = x < silentLevel ? 0.0 : x;
+                    }
+                }
             }
-            if (level < silentLevel)
-                level = 0.0;
+            if (closedForm)
+            {
+                gateState = gateAfter;
+                retrigState = retrigAfter;
+                state.attacking = attacking;
+            }
+        }
 
-            const float out = 10.0f * static_cast<float>(level);
+        if (! closedForm)
+        {
+            double x = state.level;
+            bool attacking = state.attacking;
+            for (int s = 0; s < numSamples; ++s)
+                level[s] = x = advance(x, attacking, gateState, retrigState, gateRow[s], retrigRow[s], shape);
+            std::fill(level + numSamples, level + subBlockSize, x);
+            state.attacking = attacking;
+        }
+
+        float* env = outputs[0].data[v];
+        float* inv = outputs[1].data[v];
+        for (int s = 0; s < subBlockSize; ++s)
+        {
+            const float out = 10.0f * static_cast<float>(level[s]);
             env[s] = out;
             inv[s] = -out;
         }
 
-        state.level = level;
-        state.attacking = attacking;
+        state.level = level[numSamples - 1];
         gateOpen[v] = gateState.on;
         retrigHigh[v] = retrigState.on;
         highest = std::max(highest, state.level);

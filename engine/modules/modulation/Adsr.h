@@ -24,6 +24,21 @@ public:
     bool retrigHigh[maxVoices] = {};
 
     void process(const ProcessContext& context) override;
+
+    // Powers (1 - c)^k, k = 1 .. 32, of a one-pole coefficient c: the share of
+    // the way still to go k samples into a decay or release. Kept while c holds.
+    struct Powers
+    {
+        double coefficient = -1.0;
+        double remaining[subBlockSize] = {};
+
+        const double* of(double c);
+    };
+
+private:
+    Powers decayPowers, releasePowers;
+
+    void render(const ProcessContext& context);
 };
 
 std::unique_ptr<Module> makeAdsr();
