@@ -2,12 +2,18 @@
 
 #include "UtilitySpec.h"
 #include "engine/ModuleRules.h"
+#include "engine/modules/VoiceBlock.h"
 
 #include <algorithm>
 
 namespace lw
 {
-void Crossfader::process(const ProcessContext& context)
+void Crossfader::process(const ProcessContext&)
+{
+    render();
+}
+
+LW_VECTOR_CLONES void Crossfader::render()
 {
     const Signal* a = patchedInput(*this, 0);
     const Signal* b = patchedInput(*this, 1);
@@ -19,11 +25,17 @@ void Crossfader::process(const ProcessContext& context)
     const float fade = param(0);
     const float depth = param(1) * 0.1f;
     for (int v = 0; v < n; ++v)
-        for (int s = 0; s < context.numSamples; ++s)
+    {
+        const float* x = inputRow(a, v);
+        const float* y = inputRow(b, v);
+        const float* c = inputRow(cv, v);
+        float* o = out.data[v];
+        for (int s = 0; s < subBlockSize; ++s)
         {
-            const float f = std::clamp(readInput(cv, v, s) * depth + fade, 0.0f, 1.0f);
-            out.data[v][s] = (1.0f - f) * readInput(a, v, s) + f * readInput(b, v, s);
+            const float f = std::clamp(c[s] * depth + fade, 0.0f, 1.0f);
+            o[s] = (1.0f - f) * x[s] + f * y[s];
         }
+    }
 }
 
 std::unique_ptr<Module> makeCrossfader()

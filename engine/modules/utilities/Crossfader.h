@@ -11,6 +11,9 @@ class Crossfader : public Module
 {
 public:
     void process(const ProcessContext& context) override;
+
+private:
+    void render();
 };
 
 std::unique_ptr<Module> makeCrossfader();

@@ -2,6 +2,7 @@
 
 #include "UtilitySpec.h"
 #include "engine/ModuleRules.h"
+#include "engine/modules/VoiceBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,50 @@ int Mixer::visibleInputs() const
 
 void Mixer::process(const ProcessContext& context)
 {
+    render(context);
+}
+
+void Mixer::updateChannelTarget(int c)
+{
+    const float level = param(3 * c);
+    const float pan = param(3 * c + 1);
+    const float mute = param(3 * c + 2);
+    ChannelTarget& t = targets[c];
+    if (level == t.level && pan == t.pan && mute == t.mute)
+        return;
+    t.level = level;
+    t.pan = pan;
+    t.mute = mute;
+    constexpr float quarterPi = 3.1415927f * 0.25f;
+    constexpr float sqrt2 = 1.4142135f;
+    t.gain = mute > 0.5f ? 0.0f : level;
+    // Constant power, unity at the centre: pan -1 gives the level times sqrt 2 on the left.
+    const float theta = (pan + 1.0f) * quarterPi;
+    t.left = std::cos(theta) * t.gain * sqrt2;
+    t.right = std::sin(theta) * t.gain * sqrt2;
+}
+
+namespace
+{
+// A gain ramp from where the last call ended to its new value, the same for every voice.
+LW_INLINE void fillRamp(float* ramp, float from, float to, float inv)
+{
+    const float step = (to - from) * inv;
+    for (int s = 0; s < subBlockSize; ++s)
+        ramp[s] = from += step;
+}
+
+LW_INLINE float peakOf(const float* peaks, int numSamples)
+{
+    float peak = 0.0f;
+    for (int s = 0; s < numSamples; ++s)
+        peak = std::max(peak, peaks[s]);
+    return peak;
+}
+} // namespace
+
+LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
+{
     const int numSamples = context.numSamples;
     const int n = voiceCount(*this);
     setOutputVoices(*this, n);
@@ -37,76 +82,63 @@ void Mixer::process(const ProcessContext& context)
     Signal& right = outputs[1];
     for (int v = 0; v < n; ++v)
     {
-        std::fill(left.data[v], left.data[v] + numSamples, 0.0f);
-        std::fill(right.data[v], right.data[v] + numSamples, 0.0f);
+        std::fill(left.data[v], left.data[v] + subBlockSize, 0.0f);
+        std::fill(right.data[v], right.data[v] + subBlockSize, 0.0f);
     }
 
     const float inv = 1.0f / static_cast<float>(numSamples);
-    constexpr float quarterPi = 3.1415927f * 0.25f;
-    constexpr float sqrt2 = 1.4142135f;
+    alignas(32) float rampL[subBlockSize], rampR[subBlockSize];
 
     for (int c = 0; c < channels; ++c)
     {
-        const float level = param(3 * c);
-        const float pan = param(3 * c + 1);
-        const float g = param(3 * c + 2) > 0.5f ? 0.0f : level;
-        // Constant power, unity at the centre: pan -1 gives the level times sqrt 2 on the left.
-        const float theta = (pan + 1.0f) * quarterPi;
-        const float gL = std::cos(theta) * g * sqrt2;
-        const float gR = std::sin(theta) * g * sqrt2;
-
+        updateChannelTarget(c);
+        const ChannelTarget& t = targets[c];
         if (const Signal* b = inputs[static_cast<size_t>(c)])
         {
-            const float startL = channelGain[c][0];
-            const float startR = channelGain[c][1];
-            const float dL = (gL - startL) * inv;
-            const float dR = (gR - startR) * inv;
+            fillRamp(rampL, channelGain[c][0], t.left, inv);
+            fillRamp(rampR, channelGain[c][1], t.right, inv);
             const int m = std::min(static_cast<int>(b->voices), n);
-            float peakIn = 0.0f;
+            alignas(32) float peaks[subBlockSize] = {};
             for (int v = 0; v < m; ++v)
             {
-                float l = startL;
-                float r = startR;
-                for (int s = 0; s < numSamples; ++s)
+                const float* x = b->data[v];
+                float* l = left.data[v];
+                float* r = right.data[v];
+                for (int s = 0; s < subBlockSize; ++s)
                 {
-                    l += dL;
-                    r += dR;
-                    const float x = b->data[v][s];
-                    left.data[v][s] += x * l;
-                    right.data[v][s] += x * r;
-                    peakIn = std::max(peakIn, std::abs(x));
+                    l[s] += x[s] * rampL[s];
+                    r[s] += x[s] * rampR[s];
+                    peaks[s] = std::max(peaks[s], std::abs(x[s]));
                 }
             }
-            setMeter(c, std::min(peakIn * g / 5.0f, 1.0f));
+            setMeter(c, std::min(peakOf(peaks, numSamples) * t.gain / 5.0f, 1.0f));
         }
         else
         {
             setMeter(c, 0.0f);
         }
-        channelGain[c][0] = gL;
-        channelGain[c][1] = gR;
+        channelGain[c][0] = t.left;
+        channelGain[c][1] = t.right;
     }
 
     const float target = param(masterParam);
-    const float step = (target - masterGain) * inv;
-    float peakL = 0.0f;
-    float peakR = 0.0f;
-    for (int s = 0; s < numSamples; ++s)
+    fillRamp(rampL, masterGain, target, inv);
+    masterGain = target;
+    alignas(32) float peaksL[subBlockSize] = {}, peaksR[subBlockSize] = {};
+    for (int v = 0; v < n; ++v)
     {
-        masterGain += step;
-        for (int v = 0; v < n; ++v)
+        float* l = left.data[v];
+        float* r = right.data[v];
+        for (int s = 0; s < subBlockSize; ++s)
         {
-            const float l = left.data[v][s] * masterGain;
-            const float r = right.data[v][s] * masterGain;
-            left.data[v][s] = l;
-            right.data[v][s] = r;
-            peakL = std::max(peakL, std::abs(l));
-            peakR = std::max(peakR, std::abs(r));
+            l[s] *= rampL[s];
+            r[s] *= rampL[s];
+            peaksL[s] = std::max(peaksL[s], std::abs(l[s]));
+            peaksR[s] = std::max(peaksR[s], std::abs(r[s]));
         }
     }
-    masterGain = target;
-    setMeter(leftMeter, std::min(peakL / 5.0f, 1.0f));
-    setMeter(rightMeter, std::min(peakR / 5.0f, 1.0f));
+    setMeter(leftMeter, std::min(peakOf(peaksL, numSamples) / 5.0f, 1.0f));
+    setMeter(rightMeter, std::min(peakOf(peaksR, numSamples) / 5.0f, 1.0f));
 }
 
 std::unique_ptr<Module> makeMixer()

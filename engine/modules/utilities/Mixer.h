@@ -23,11 +23,24 @@ public:
     float channelGain[channels][2] = {};
     float masterGain = 1.0f;
 
+    // Each channel's knobs as last read and the left and right gains they give,
+    // worked out again only when a knob moves.
+    struct ChannelTarget
+    {
+        float level = -1.0f, pan = 0.0f, mute = 0.0f;
+        float gain = 0.0f, left = 0.0f, right = 0.0f;
+    };
+    ChannelTarget targets[channels];
+
     void process(const ProcessContext& context) override;
     // One free strip after the highest patched channel, two to twelve.
     int visibleChannels() const;
     int width() const override;
     int visibleInputs() const override;
+
+private:
+    void updateChannelTarget(int c);
+    void render(const ProcessContext& context);
 };
 
 std::unique_ptr<Module> makeMixer();

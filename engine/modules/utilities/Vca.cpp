@@ -2,12 +2,18 @@
 
 #include "UtilitySpec.h"
 #include "engine/ModuleRules.h"
+#include "engine/modules/VoiceBlock.h"
 
 #include <algorithm>
 
 namespace lw
 {
 void Vca::process(const ProcessContext& context)
+{
+    render(context);
+}
+
+LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
 {
     const int numSamples = context.numSamples;
     const Signal* in = patchedInput(*this, 0);
@@ -34,43 +40,47 @@ void Vca::process(const ProcessContext& context)
     else
     {
         source = GainSource::anyKey;
-        for (int s = 0; s < numSamples; ++s)
-        {
-            float g = 0.0f;
-            if (keys != nullptr)
-                for (int v = 0; v < keys->voices && v < maxVoices; ++v)
-                    g = std::max(g, keys->data[v][s]);
-            monoGate[s] = g;
-        }
+        std::fill(monoGate, monoGate + subBlockSize, 0.0f);
+        if (keys != nullptr)
+            for (int v = 0; v < keys->voices && v < maxVoices; ++v)
+                for (int s = 0; s < subBlockSize; ++s)
+                    monoGate[s] = std::max(monoGate[s], keys->data[v][s]);
     }
     setOutputVoices(*this, n);
 
     const bool expo = param(1) > 0.5f;
     const float level = param(0);
     const float step = (level - lastLevel) / static_cast<float>(numSamples);
-    Signal& out = outputs[0];
-    float peak = 0.0f;
+    // The level ramp is the same for every voice.
+    alignas(32) float ramp[subBlockSize];
+    float a = lastLevel;
+    for (int s = 0; s < subBlockSize; ++s)
+        ramp[s] = a += step;
 
+    alignas(32) float peaks[subBlockSize] = {};
     for (int v = 0; v < n; ++v)
     {
-        float a = lastLevel;
-        for (int s = 0; s < numSamples; ++s)
+        const float* audio = inputRow(in, v);
+        const float* gains = source == GainSource::cv ? inputRow(cv, v)
+                             : source == GainSource::keyPerVoice ? inputRow(keys, v)
+                                                                 : monoGate;
+        const float scale = source == GainSource::cv ? 0.1f : 1.0f;
+        float* out = outputs[0].data[v];
+        for (int s = 0; s < subBlockSize; ++s)
         {
-            a += step;
-            float gain;
+            float gain = gains[s] * scale;
             if (source == GainSource::cv)
-                gain = std::clamp(readInput(cv, v, s) * 0.1f, 0.0f, 1.0f);
-            else if (source == GainSource::keyPerVoice)
-                gain = readInput(keys, v, s);
-            else
-                gain = monoGate[s];
+                gain = std::clamp(gain, 0.0f, 1.0f);
             if (expo)
                 gain = gain * gain * gain;
-            out.data[v][s] = readInput(in, v, s) * gain * a;
-            peak = std::max(peak, gain);
+            out[s] = audio[s] * gain * ramp[s];
+            peaks[s] = std::max(peaks[s], gain);
         }
     }
     lastLevel = level;
+    float peak = 0.0f;
+    for (int s = 0; s < numSamples; ++s)
+        peak = std::max(peak, peaks[s]);
     setMeter(0, peak);
 }
 

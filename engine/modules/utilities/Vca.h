@@ -18,6 +18,9 @@ public:
     float monoGate[subBlockSize] = {};
 
     void process(const ProcessContext& context) override;
+
+private:
+    void render(const ProcessContext& context);
 };
 
 std::unique_ptr<Module> makeVca();
