@@ -8,6 +8,22 @@
 
 namespace lw
 {
+namespace
+{
+// Worked out in a local row, which no input can overlap, so the loop vectorises.
+LW_INLINE void crossfade(const float* a, const float* b, const float* cv, float depth, float fade, float* out)
+{
+    // The fade comes first in a loop of its own: seen next to the mix, its
+    // clamped ends invite the compiler to branch on them.
+    alignas(32) float f[subBlockSize], o[subBlockSize];
+    for (int s = 0; s < subBlockSize; ++s)
+        f[s] = std::clamp(cv[s] * depth + fade, 0.0f, 1.0f);
+    for (int s = 0; s < subBlockSize; ++s)
+        o[s] = (1.0f - f[s]) * a[s] + f[s] * b[s];
+    std::copy(o, o + subBlockSize, out);
+}
+} // namespace
+
 void Crossfader::process(const ProcessContext&)
 {
     render();
@@ -25,17 +41,7 @@ LW_VECTOR_CLONES void Crossfader::render()
     const float fade = param(0);
     const float depth = param(1) * 0.1f;
     for (int v = 0; v < n; ++v)
-    {
-        const float* x = inputRow(a, v);
-        const float* y = inputRow(b, v);
-        const float* c = inputRow(cv, v);
-        float* o = out.data[v];
-        for (int s = 0; s < subBlockSize; ++s)
-        {
-            const float f = std::clamp(c[s] * depth + fade, 0.0f, 1.0f);
-            o[s] = (1.0f - f) * x[s] + f * y[s];
-        }
-    }
+        crossfade(inputRow(a, v), inputRow(b, v), inputRow(cv, v), depth, fade, out.data[v]);
 }
 
 std::unique_ptr<Module> makeCrossfader()

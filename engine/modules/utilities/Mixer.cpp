@@ -78,12 +78,12 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
     const int numSamples = context.numSamples;
     const int n = voiceCount(*this);
     setOutputVoices(*this, n);
-    Signal& left = outputs[0];
-    Signal& right = outputs[1];
+    // The sums build up in local rows, which no input can overlap, so the loops vectorise.
+    alignas(32) float left[maxVoices][subBlockSize], right[maxVoices][subBlockSize];
     for (int v = 0; v < n; ++v)
     {
-        std::fill(left.data[v], left.data[v] + subBlockSize, 0.0f);
-        std::fill(right.data[v], right.data[v] + subBlockSize, 0.0f);
+        std::fill(left[v], left[v] + subBlockSize, 0.0f);
+        std::fill(right[v], right[v] + subBlockSize, 0.0f);
     }
 
     const float inv = 1.0f / static_cast<float>(numSamples);
@@ -102,8 +102,8 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
             for (int v = 0; v < m; ++v)
             {
                 const float* x = b->data[v];
-                float* l = left.data[v];
-                float* r = right.data[v];
+                float* l = left[v];
+                float* r = right[v];
                 for (int s = 0; s < subBlockSize; ++s)
                 {
                     l[s] += x[s] * rampL[s];
@@ -127,8 +127,8 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
     alignas(32) float peaksL[subBlockSize] = {}, peaksR[subBlockSize] = {};
     for (int v = 0; v < n; ++v)
     {
-        float* l = left.data[v];
-        float* r = right.data[v];
+        float* l = left[v];
+        float* r = right[v];
         for (int s = 0; s < subBlockSize; ++s)
         {
             l[s] *= rampL[s];
@@ -136,6 +136,8 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
             peaksL[s] = std::max(peaksL[s], std::abs(l[s]));
             peaksR[s] = std::max(peaksR[s], std::abs(r[s]));
         }
+        std::copy(l, l + subBlockSize, outputs[0].data[v]);
+        std::copy(r, r + subBlockSize, outputs[1].data[v]);
     }
     setMeter(leftMeter, std::min(peakOf(peaksL, numSamples) / 5.0f, 1.0f));
     setMeter(rightMeter, std::min(peakOf(peaksR, numSamples) / 5.0f, 1.0f));

@@ -28,6 +28,8 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
     };
     GainSource source = GainSource::cv;
     int n = 1;
+    // Largest keyboard gate level per sample (one-voice use).
+    alignas(32) float monoGate[subBlockSize] = {};
     if (cv != nullptr)
     {
         n = voiceCount({ in, cv });
@@ -40,7 +42,6 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
     else
     {
         source = GainSource::anyKey;
-        std::fill(monoGate, monoGate + subBlockSize, 0.0f);
         if (keys != nullptr)
             for (int v = 0; v < keys->voices && v < maxVoices; ++v)
                 for (int s = 0; s < subBlockSize; ++s)
@@ -65,7 +66,8 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
                              : source == GainSource::keyPerVoice ? inputRow(keys, v)
                                                                  : monoGate;
         const float scale = source == GainSource::cv ? 0.1f : 1.0f;
-        float* out = outputs[0].data[v];
+        // Worked out in a local row, which no input can overlap, so the loop vectorises.
+        alignas(32) float out[subBlockSize];
         for (int s = 0; s < subBlockSize; ++s)
         {
             float gain = gains[s] * scale;
@@ -76,6 +78,7 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
             out[s] = audio[s] * gain * ramp[s];
             peaks[s] = std::max(peaks[s], gain);
         }
+        std::copy(out, out + subBlockSize, outputs[0].data[v]);
     }
     lastLevel = level;
     float peak = 0.0f;

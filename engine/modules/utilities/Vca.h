@@ -14,8 +14,6 @@ class Vca : public Module
 public:
     // Level at the end of the previous call; matches the default so a new VCA does not ramp.
     float lastLevel = 1.0f;
-    // Largest keyboard gate level per sample of the current call (one-voice use).
-    float monoGate[subBlockSize] = {};
 
     void process(const ProcessContext& context) override;
 
