@@ -13,9 +13,14 @@ namespace
 // the loops vectorise; a non-finite sum gives silence.
 LW_VECTOR_CLONES void saturate(const Signal* in, const float* gains, float* out)
 {
-    alignas(32) float sum[subBlockSize] = {};
+    alignas(32) float sum[subBlockSize];
+    if (in == nullptr || in->voices < 1)
+        std::fill(sum, sum + subBlockSize, 0.0f);
+    else
+        for (int s = 0; s < subBlockSize; ++s)
+            sum[s] = 0.0f + in->data[0][s];
     if (in != nullptr)
-        for (int v = 0; v < in->voices; ++v)
+        for (int v = 1; v < in->voices; ++v)
             for (int s = 0; s < subBlockSize; ++s)
                 sum[s] += in->data[v][s];
     for (int s = 0; s < subBlockSize; ++s)

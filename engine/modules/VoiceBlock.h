@@ -33,13 +33,24 @@ inline const float* inputRow(const Signal* buffer, int voice)
     return silentRow();
 }
 
+// A row of running maxima for std::max. It starts at -0, which equals 0 and
+// leaves every maximum from 0 up alike: a fill with zero bytes would become a
+// string instruction, slow for so short a row.
+LW_INLINE void startPeaks(float* row)
+{
+    for (int s = 0; s < subBlockSize; ++s)
+        row[s] = -0.0f;
+}
+
 // Whether a row holds one value for the first n samples, so per-sample work on
 // it can be done once.
-inline bool isConstant(const float* row, int n)
+// Checked over the whole row without an early exit, so the check vectorises.
+LW_INLINE bool isConstant(const float* row, int n)
 {
-    for (int s = 1; s < n; ++s)
-        if (row[s] != row[0])
-            return false;
-    return true;
+    const float first = row[0];
+    int differs = 0;
+    for (int s = 0; s < subBlockSize; ++s)
+        differs |= static_cast<int>(row[s] != first) & static_cast<int>(s > 0 && s < n);
+    return differs == 0;
 }
 } // namespace lw

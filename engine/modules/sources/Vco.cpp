@@ -74,7 +74,10 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
     };
 
     float dt[maxVoices][subBlockSize], invDt[maxVoices][subBlockSize], pulse[maxVoices][subBlockSize];
-    float phases[maxVoices][subBlockSize] = {};
+    float phases[maxVoices][subBlockSize];
+    // Samples past a short sub-block are computed and ignored; they read zeros.
+    if (numSamples < subBlockSize)
+        std::fill(&phases[0][0], &phases[0][0] + maxVoices * subBlockSize, 0.0f);
 
     for (int v = 0; v < n; ++v)
     {

@@ -64,6 +64,27 @@ LW_INLINE void fillRamp(float* ramp, float from, float to, float inv)
         ramp[s] = from += step;
 }
 
+// One channel's voice into the sums: added to them, or starting them.
+template <bool add>
+LW_INLINE void addChannel(const float* x, const float* rampL, const float* rampR, float* l, float* r, float* peaks)
+{
+    for (int s = 0; s < subBlockSize; ++s)
+    {
+        l[s] = (add ? l[s] : 0.0f) + x[s] * rampL[s];
+        r[s] = (add ? r[s] : 0.0f) + x[s] * rampR[s];
+        peaks[s] = std::max(peaks[s], std::abs(x[s]));
+    }
+}
+
+LW_INLINE void clearRows(float (*left)[subBlockSize], float (*right)[subBlockSize], int from, int to)
+{
+    for (int v = from; v < to; ++v)
+    {
+        std::fill(left[v], left[v] + subBlockSize, 0.0f);
+        std::fill(right[v], right[v] + subBlockSize, 0.0f);
+    }
+}
+
 LW_INLINE float peakOf(const float* peaks, int numSamples)
 {
     float peak = 0.0f;
@@ -78,13 +99,10 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
     const int numSamples = context.numSamples;
     const int n = voiceCount(*this);
     setOutputVoices(*this, n);
-    // The sums build up in local rows, which no input can overlap, so the loops vectorise.
+    // The sums build up in local rows, which no input can overlap, so the
+    // loops vectorise. The first patched channel starts them from zero.
     alignas(32) float left[maxVoices][subBlockSize], right[maxVoices][subBlockSize];
-    for (int v = 0; v < n; ++v)
-    {
-        std::fill(left[v], left[v] + subBlockSize, 0.0f);
-        std::fill(right[v], right[v] + subBlockSize, 0.0f);
-    }
+    bool started = false;
 
     const float inv = 1.0f / static_cast<float>(numSamples);
     alignas(32) float rampL[subBlockSize], rampR[subBlockSize];
@@ -98,19 +116,18 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
             fillRamp(rampL, channelGain[c][0], t.left, inv);
             fillRamp(rampR, channelGain[c][1], t.right, inv);
             const int m = std::min(static_cast<int>(b->voices), n);
-            alignas(32) float peaks[subBlockSize] = {};
+            alignas(32) float peaks[subBlockSize];
+            startPeaks(peaks);
             for (int v = 0; v < m; ++v)
             {
-                const float* x = b->data[v];
-                float* l = left[v];
-                float* r = right[v];
-                for (int s = 0; s < subBlockSize; ++s)
-                {
-                    l[s] += x[s] * rampL[s];
-                    r[s] += x[s] * rampR[s];
-                    peaks[s] = std::max(peaks[s], std::abs(x[s]));
-                }
+                if (started)
+                    addChannel<true>(b->data[v], rampL, rampR, left[v], right[v], peaks);
+                else
+                    addChannel<false>(b->data[v], rampL, rampR, left[v], right[v], peaks);
             }
+            if (! started)
+                clearRows(left, right, m, n);
+            started = true;
             setMeter(c, std::min(peakOf(peaks, numSamples) * t.gain / 5.0f, 1.0f));
         }
         else
@@ -120,11 +137,15 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
         channelGain[c][0] = t.left;
         channelGain[c][1] = t.right;
     }
+    if (! started)
+        clearRows(left, right, 0, n);
 
     const float target = param(masterParam);
     fillRamp(rampL, masterGain, target, inv);
     masterGain = target;
-    alignas(32) float peaksL[subBlockSize] = {}, peaksR[subBlockSize] = {};
+    alignas(32) float peaksL[subBlockSize], peaksR[subBlockSize];
+    startPeaks(peaksL);
+    startPeaks(peaksR);
     for (int v = 0; v < n; ++v)
     {
         float* l = left[v];

@@ -29,7 +29,7 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
     GainSource source = GainSource::cv;
     int n = 1;
     // Largest keyboard gate level per sample (one-voice use).
-    alignas(32) float monoGate[subBlockSize] = {};
+    alignas(32) float monoGate[subBlockSize];
     if (cv != nullptr)
     {
         n = voiceCount({ in, cv });
@@ -42,6 +42,7 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
     else
     {
         source = GainSource::anyKey;
+        std::fill(monoGate, monoGate + subBlockSize, 0.0f);
         if (keys != nullptr)
             for (int v = 0; v < keys->voices && v < maxVoices; ++v)
                 for (int s = 0; s < subBlockSize; ++s)
@@ -58,7 +59,8 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
     for (int s = 0; s < subBlockSize; ++s)
         ramp[s] = a += step;
 
-    alignas(32) float peaks[subBlockSize] = {};
+    alignas(32) float peaks[subBlockSize];
+    startPeaks(peaks);
     for (int v = 0; v < n; ++v)
     {
         const float* audio = inputRow(in, v);
