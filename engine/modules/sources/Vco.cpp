@@ -74,6 +74,7 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
     };
 
     float dt[maxVoices][subBlockSize], invDt[maxVoices][subBlockSize], pulse[maxVoices][subBlockSize];
+    bool steady[maxVoices];
     float phases[maxVoices][subBlockSize];
     // Samples past a short sub-block are computed and ignored; they read zeros.
     if (numSamples < subBlockSize)
@@ -85,7 +86,8 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
         const float* mod = inputRow(fm, v);
         const float* pulseMod = inputRow(pwm, v);
         // A steady pitch (the usual case: a held key) needs its exp2 only once.
-        if (isConstant(pitch, numSamples) && isConstant(mod, numSamples))
+        steady[v] = isConstant(pitch, numSamples) && isConstant(mod, numSamples);
+        if (steady[v])
         {
             const float d = increment(pitch[0], mod[0]);
             const float inv = 1.0f / d;
@@ -107,18 +109,41 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
             pulse[v][s] = fast::clampFinite(width + 0.1f * pulseMod[s], 0.02f, 0.98f);
     }
 
-    // The phase is the only thing carried from sample to sample; the voices
-    // advance side by side so their chains overlap.
-    for (int s = 0; s < numSamples; ++s)
-        for (int v = 0; v < n; ++v)
+    // The phase is the only thing carried from sample to sample. At a steady
+    // pitch, with sync edges only possible on the first sample, it is a line
+    // in closed form; otherwise it advances sample by sample.
+    for (int v = 0; v < n; ++v)
+    {
+        const float* syncRow = sync != nullptr ? inputRow(sync, v) : nullptr;
+        float p = phase[v];
+        if (steady[v] && (syncRow == nullptr || isConstant(syncRow, numSamples)))
         {
-            float p = phase[v];
-            if (sync != nullptr && syncHigh[v].update(readInput(sync, v, s)))
+            if (syncRow != nullptr && syncHigh[v].update(syncRow[0]))
                 p = 0.0f;
-            phases[v][s] = p;
-            p += dt[v][s];
-            phase[v] = p >= 1.0f ? p - 1.0f : p;
+            // In double, so the phase holds its float precision many cycles on.
+            const double d = dt[v][0];
+            // x >= 0, so truncation is floor; a fraction that rounds up to 1 wraps.
+            auto wrapped = [](double x) LW_LAMBDA_INLINE {
+                const float t = static_cast<float>(x - static_cast<int>(x));
+                return t < 1.0f ? t : 0.0f;
+            };
+            for (int s = 0; s < subBlockSize; ++s)
+                phases[v][s] = wrapped(p + s * d);
+            phase[v] = wrapped(p + numSamples * d);
         }
+        else
+        {
+            for (int s = 0; s < numSamples; ++s)
+            {
+                if (syncRow != nullptr && syncHigh[v].update(syncRow[s]))
+                    p = 0.0f;
+                phases[v][s] = p;
+                p += dt[v][s];
+                p = p >= 1.0f ? p - 1.0f : p;
+            }
+            phase[v] = p;
+        }
+    }
 
     for (int v = 0; v < n; ++v)
     {
