@@ -2,6 +2,7 @@
 
 #include "Cutoff.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lw
@@ -60,28 +61,51 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
                 input[v][s] = 0.2f * audio[s];
     }
 
+    // Only the two integrator outputs are carried through the recursion; the
+    // four filter outputs follow from them per voice in a vectorised pass.
+    alignas(32) float band[maxVoices][subBlockSize], low[maxVoices][subBlockSize];
+    float s1[maxVoices], s2[maxVoices];
+    for (int v = 0; v < n; ++v)
+    {
+        s1[v] = state[v][0];
+        s2[v] = state[v][1];
+    }
     for (int s = 0; s < numSamples; ++s)
         for (int v = 0; v < n; ++v)
         {
-            const float x = input[v][s];
-            const float s1 = state[v][0];
-            const float s2 = state[v][1];
-            const float d = x - s2;
-            const float band = a1[v][s] * s1 + a2[v][s] * d;
-            const float low = s2 + a2[v][s] * s1 + a3[v][s] * d;
-            state[v][0] = 2.0f * band - s1;
-            state[v][1] = 2.0f * low - s2;
-            const float high = x - damping[v][s] * band - low;
-            outputs[0].data[v][s] = 5.0f * low;
-            outputs[1].data[v][s] = 5.0f * band;
-            outputs[2].data[v][s] = 5.0f * high;
-            outputs[3].data[v][s] = 5.0f * (high + low);
+            const float d = input[v][s] - s2[v];
+            const float b = a1[v][s] * s1[v] + a2[v][s] * d;
+            const float l = s2[v] + a2[v][s] * s1[v] + a3[v][s] * d;
+            s1[v] = 2.0f * b - s1[v];
+            s2[v] = 2.0f * l - s2[v];
+            band[v][s] = b;
+            low[v][s] = l;
         }
 
-    // A state poisoned by a non-finite input starts afresh in the next sub-block.
     for (int v = 0; v < n; ++v)
-        if (! isFinite(state[v][0]) || ! isFinite(state[v][1]))
-            state[v][0] = state[v][1] = 0.0f;
+    {
+        if (numSamples < subBlockSize)
+            for (int s = numSamples; s < subBlockSize; ++s)
+                band[v][s] = low[v][s] = 0.0f;
+        alignas(32) float lp[subBlockSize], bp[subBlockSize], hp[subBlockSize], notch[subBlockSize];
+        for (int s = 0; s < subBlockSize; ++s)
+        {
+            const float high = input[v][s] - damping[v][s] * band[v][s] - low[v][s];
+            lp[s] = 5.0f * low[v][s];
+            bp[s] = 5.0f * band[v][s];
+            hp[s] = 5.0f * high;
+            notch[s] = 5.0f * (high + low[v][s]);
+        }
+        std::copy(lp, lp + subBlockSize, outputs[0].data[v]);
+        std::copy(bp, bp + subBlockSize, outputs[1].data[v]);
+        std::copy(hp, hp + subBlockSize, outputs[2].data[v]);
+        std::copy(notch, notch + subBlockSize, outputs[3].data[v]);
+
+        // A state poisoned by a non-finite input starts afresh in the next sub-block.
+        const bool finite = isFinite(s1[v]) && isFinite(s2[v]);
+        state[v][0] = finite ? s1[v] : 0.0f;
+        state[v][1] = finite ? s2[v] : 0.0f;
+    }
 }
 
 std::unique_ptr<Module> makeStateVariableFilter()
