@@ -11,6 +11,7 @@ Engine::Engine()
     for (auto& m : macros)
         m.store(0.5f);
     deferredEvents.reserve(midiCapacity);
+    computeGateDecay();
     auto out = createModule("output", 0);
     output = out.get();
     modules.push_back(std::move(out));

@@ -120,6 +120,10 @@ private:
     uint64_t ageCounter = 0;
     Signal keyPitch, keyGate, keyVelocity, keyPressure, keyGateLevel;
     float gateSmooth[maxVoices] = {};
+    // (1 - c)^(s + 1) of the smoothed gate's rise and fall, so a sub-block's
+    // curve is computed without a serial recurrence.
+    float gateRiseDecay[subBlockSize] = {};
+    float gateFallDecay[subBlockSize] = {};
     float gain = 1.0f;
 
     // Events of blocks that found processMutex busy, applied at the start of
@@ -127,6 +131,7 @@ private:
     std::vector<MidiEvent> deferredEvents;
 
     void rebuildOrder();
+    void computeGateDecay();
     void mixOutput(float* left, float* right, int numSamples);
     void deferEvents(const MidiEvent* events, int numEvents, int numSamples);
     void startVoice(Voice& voice, int note, float velocity);
