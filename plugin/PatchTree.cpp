@@ -6,18 +6,23 @@
 #include <cmath>
 #include <limits>
 
+const juce::Identifier lw::treeIds::patch("PATCH");
+const juce::Identifier lw::treeIds::param("PARAM");
+const juce::Identifier lw::treeIds::id("id");
+const juce::Identifier lw::treeIds::value("value");
+
 namespace
 {
-const juce::Identifier patchType("PATCH");
+const juce::Identifier& patchType = lw::treeIds::patch;
+const juce::Identifier& paramType = lw::treeIds::param;
+const juce::Identifier& idId = lw::treeIds::id;
+const juce::Identifier& valueId = lw::treeIds::value;
 const juce::Identifier moduleType("MODULE");
-const juce::Identifier paramType("PARAM");
 const juce::Identifier cableType("CABLE");
 const juce::Identifier versionId("version");
-const juce::Identifier idId("id");
 const juce::Identifier typeId("type");
 const juce::Identifier xId("x");
 const juce::Identifier rowId("row");
-const juce::Identifier valueId("value");
 const juce::Identifier fromId("from");
 const juce::Identifier fromPortId("fromPort");
 const juce::Identifier toId("to");

@@ -24,6 +24,15 @@ std::optional<PatchData> loadPatchFile(const juce::File& file);
 
 namespace lw
 {
+// Names of the tree's elements and the attributes the state shares with it.
+namespace treeIds
+{
+extern const juce::Identifier patch;
+extern const juce::Identifier param;
+extern const juce::Identifier id;
+extern const juce::Identifier value;
+} // namespace treeIds
+
 // The leading whole number of `text` as juce::String::getIntValue reads it,
 // but saturating at the int range instead of wrapping.
 int32_t readInt(const juce::String& text);

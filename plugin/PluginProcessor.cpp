@@ -11,10 +11,10 @@
 namespace
 {
 const juce::Identifier stateType("LITZENWIRR");
-const juce::Identifier patchType("PATCH");
-const juce::Identifier paramType("PARAM");
-const juce::Identifier idId("id");
-const juce::Identifier valueId("value");
+const juce::Identifier& patchType = lw::treeIds::patch;
+const juce::Identifier& paramType = lw::treeIds::param;
+const juce::Identifier& idId = lw::treeIds::id;
+const juce::Identifier& valueId = lw::treeIds::value;
 const juce::Identifier editorWidthId("editorWidth");
 const juce::Identifier editorHeightId("editorHeight");
 const juce::Identifier editorZoomId("editorZoom");
