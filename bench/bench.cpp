@@ -1,7 +1,11 @@
 // Renders a patch at 48 kHz in host blocks of 512 and prints the real-time
 // factor (audio seconds per CPU second) and nanoseconds per voice-sample.
 //
-//   bench [seconds] [voices]
+//   bench [seconds] [voices] [template]
+//
+// With the templates built, the third argument picks the built-in template
+// to render (default 1, the start patch); otherwise the start patch's sound
+// path is built in code.
 
 #include "engine/Denormals.h"
 #include "engine/Engine.h"
@@ -13,8 +17,13 @@
 #include <string>
 #include <vector>
 
+#if LW_BENCH_TEMPLATES
+#include "plugin/Templates.h"
+#endif
+
 namespace
 {
+#if ! LW_BENCH_TEMPLATES
 // The start patch's sound path, built in code.
 PatchData soundPathPatch()
 {
@@ -42,6 +51,7 @@ PatchData soundPathPatch()
     cable(8, "r", 0, "r");
     return p;
 }
+#endif
 } // namespace
 
 int main(int argc, char** argv)
@@ -54,7 +64,12 @@ int main(int argc, char** argv)
     lw::Engine engine;
     engine.prepare(sampleRate);
     engine.requestedVoices.store(voices);
+#if LW_BENCH_TEMPLATES
+    const int templateIndex = argc > 3 ? std::atoi(argv[3]) : 1;
+    engine.loadPatch(buildTemplate(templateIndex));
+#else
     engine.loadPatch(soundPathPatch());
+#endif
 
     std::printf("modules: %zu, cables: %zu, voices: %d\n", engine.getModules().size(), engine.getCables().size(), voices);
 
