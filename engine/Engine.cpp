@@ -56,6 +56,8 @@ Module* Engine::addModule(const std::string& type, int x, int row)
     if (type == "output")
         return nullptr;
     std::lock_guard<std::mutex> structureLock(structureMutex);
+    if (modules.size() > maxModules || nextId > maxModuleId)
+        return nullptr;
     const int id = nextId;
     auto module = createModule(type, id);
     if (module == nullptr)

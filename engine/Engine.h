@@ -46,6 +46,10 @@ class Engine
 public:
     static constexpr int maxHeldNotes = 32;
     static constexpr int midiCapacity = 2048;
+    // Bounds shared by editing and loading, so every rack the user can build
+    // reloads whole and no id can overflow.
+    static constexpr size_t maxModules = 512;
+    static constexpr int maxModuleId = 1000000;
 
     std::atomic<int32_t> requestedVoices { 8 };
     std::atomic<float> volumeDb { 0.0f };
