@@ -178,3 +178,67 @@ TEST(PatchTree, PatchFilesAreReadWithinTheSizeCap)
     EXPECT_FALSE(loadPatchFile(juce::File("/nonexistent/file.litzenwirr")).has_value());
     EXPECT_FALSE(loadPatchFile(juce::File::getSpecialLocation(juce::File::tempDirectory)).has_value());
 }
+
+// The writer's attribute order and value kinds, in the tree and in the XML
+// text: whole numbers as ints ("15", never "15.0"), parameter values as doubles.
+TEST(PatchTree, AttributesInWriterOrderWithTheirKinds)
+{
+    PatchData p;
+    p.modules.push_back({ 4, "vco", 15, 2, { { "form", 0.5f } } });
+    p.cables.push_back({ 4, "saw", 0, "l", 3 });
+
+    enum Kind
+    {
+        integer,
+        text,
+        real
+    };
+    struct Attribute
+    {
+        const char* name;
+        Kind kind;
+        const char* written;
+    };
+    struct Element
+    {
+        const char* type;
+        std::vector<Attribute> attributes;
+    };
+    const Element expected[] = {
+        { "PATCH", { { "version", integer, "1" } } },
+        { "MODULE", { { "id", integer, "4" }, { "type", text, "vco" }, { "x", integer, "15" }, { "row", integer, "2" } } },
+        { "PARAM", { { "id", text, "form" }, { "value", real, "0.5" } } },
+        { "CABLE",
+          { { "from", integer, "4" }, { "fromPort", text, "saw" }, { "to", integer, "0" }, { "toPort", text, "l" }, { "colour", integer, "3" } } },
+    };
+
+    const auto root = patchToTree(p);
+    const juce::ValueTree trees[] = { root, root.getChild(0), root.getChild(0).getChild(0), root.getChild(1) };
+    const auto xml = juce::parseXML(patchToFileText(p));
+    ASSERT_NE(xml, nullptr);
+    const juce::XmlElement* elements[] = { xml.get(), xml->getChildElement(0), xml->getChildElement(0)->getChildElement(0),
+                                           xml->getChildElement(1) };
+    for (size_t e = 0; e < std::size(expected); ++e)
+    {
+        const Element& want = expected[e];
+        SCOPED_TRACE(want.type);
+        const juce::ValueTree& tree = trees[e];
+        ASSERT_TRUE(tree.hasType(want.type));
+        ASSERT_EQ(tree.getNumProperties(), static_cast<int>(want.attributes.size()));
+        ASSERT_NE(elements[e], nullptr);
+        ASSERT_EQ(elements[e]->getTagName().toStdString(), want.type);
+        ASSERT_EQ(elements[e]->getNumAttributes(), static_cast<int>(want.attributes.size()));
+        for (size_t a = 0; a < want.attributes.size(); ++a)
+        {
+            const Attribute& attribute = want.attributes[a];
+            const int i = static_cast<int>(a);
+            EXPECT_EQ(tree.getPropertyName(i).toString().toStdString(), attribute.name);
+            const juce::var& value = tree.getProperty(attribute.name);
+            EXPECT_EQ(value.isInt(), attribute.kind == integer) << attribute.name;
+            EXPECT_EQ(value.isString(), attribute.kind == text) << attribute.name;
+            EXPECT_EQ(value.isDouble(), attribute.kind == real) << attribute.name;
+            EXPECT_EQ(elements[e]->getAttributeName(i).toStdString(), attribute.name);
+            EXPECT_EQ(elements[e]->getAttributeValue(i).toStdString(), attribute.written) << attribute.name;
+        }
+    }
+}

@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "PluginTestKit.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/Templates.h"
@@ -44,6 +45,35 @@ public:
     juce::Optional<PositionInfo> position;
     juce::Optional<PositionInfo> getPosition() const override { return position; }
 };
+
+// Blocks of `blockSize` samples with no MIDI; returns the left channel.
+std::vector<float> renderSilence(LitzenwirrProcessor& p, int totalSamples, int blockSize)
+{
+    std::vector<float> out;
+    juce::AudioBuffer<float> block(2, blockSize);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < totalSamples; start += blockSize)
+    {
+        p.processBlock(block, midi);
+        out.insert(out.end(), block.getReadPointer(0), block.getReadPointer(0) + blockSize);
+    }
+    return out;
+}
+
+// Samples between successive upward zero crossings.
+std::vector<int> cycleLengths(const std::vector<float>& x)
+{
+    std::vector<int> lengths;
+    int last = -1;
+    for (size_t i = 1; i < x.size(); ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            if (last >= 0)
+                lengths.push_back(static_cast<int>(i) - last);
+            last = static_cast<int>(i);
+        }
+    return lengths;
+}
 } // namespace
 
 TEST(Processor, ParameterSurface)
@@ -362,4 +392,138 @@ TEST(Processor, HostileBlocksStayFiniteAndFreeOfSubnormals)
             }
         }
     }
+}
+
+TEST(Processor, HostEventsInAnEmptyBlockAreNotPlayed)
+{
+    LitzenwirrProcessor p;
+    p.prepareToPlay(48000.0, 64);
+    juce::AudioBuffer<float> buffer(2, 64);
+    juce::AudioBuffer<float> empty(2, 0);
+
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0);
+    p.processBlock(empty, midi);
+    EXPECT_TRUE(midi.isEmpty());
+    p.processBlock(buffer, midi);
+    EXPECT_EQ(p.engine.heldNoteCount(), 0) << "a note-on of an empty block was played";
+
+    midi.addEvent(juce::MidiMessage::noteOn(1, 62, 0.8f), 0);
+    p.processBlock(buffer, midi);
+    ASSERT_EQ(p.engine.heldNoteCount(), 1);
+    midi.addEvent(juce::MidiMessage::noteOff(1, 62), 0);
+    p.processBlock(empty, midi);
+    EXPECT_TRUE(midi.isEmpty());
+    p.processBlock(buffer, midi);
+    EXPECT_EQ(p.engine.heldNoteCount(), 1) << "a note-off of an empty block was played";
+}
+
+// An LFO locked to a quarter note feeds the output alone, so the cycle length
+// of the block output shows the tempo and position the engine was given.
+TEST(Processor, TransportReachesTheModulesAndDefaultsWithoutAPlayHead)
+{
+    using Info = juce::AudioPlayHead::PositionInfo;
+    constexpr int quarterNote = 5; // "1/4" in the LFO's note-value list
+    PatchData lfoOnly;
+    lfoOnly.modules.push_back({ 1, "lfo", 0, 0, { { "sync", static_cast<float>(quarterNote) } } });
+    lfoOnly.cables.push_back({ 1, "saw", 0, "l", 0 });
+
+    Info stopped90;
+    stopped90.setBpm(90.0);
+    stopped90.setIsPlaying(false);
+    stopped90.setPpqPosition(0.49);
+    Info playingAtFixedPosition;
+    playingAtFixedPosition.setBpm(120.0);
+    playingAtFixedPosition.setIsPlaying(true);
+    playingAtFixedPosition.setPpqPosition(0.49);
+
+    struct Case
+    {
+        const char* name;
+        bool withPlayHead;
+        juce::Optional<Info> position;
+        int cycle;
+    } cases[] = {
+        { "no play head: 120 BPM, free of any position", false, {}, 24000 },
+        { "play head without a position", true, {}, 24000 },
+        { "stopped host at 90 BPM: tempo only", true, stopped90, 32000 },
+        // Sanity check of the probe: a playing host position is followed, and
+        // restarting every block at 0.49 quarter notes crosses zero once per block.
+        { "playing host held at one position", true, playingAtFixedPosition, 480 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LitzenwirrProcessor p;
+        p.applyPatch(lfoOnly);
+        ASSERT_EQ(p.engine.getCables().size(), 1u);
+        FakePlayHead head;
+        head.position = c.position;
+        p.setPlayHead(c.withPlayHead ? &head : nullptr);
+        p.prepareToPlay(48000.0, 480);
+
+        const auto lengths = cycleLengths(renderSilence(p, 96000, 480));
+        ASSERT_GE(lengths.size(), 2u);
+        for (int length : lengths)
+            EXPECT_NEAR(length, c.cycle, 2);
+        p.setPlayHead(nullptr);
+    }
+}
+
+// Note-on/off pairs fill the list; the two note-ons after them are the
+// events 2047 and 2048 (both played) or 2049 and 2050 (both dropped).
+TEST(Processor, AFloodOfHostEventsIsCappedWithoutAllocating)
+{
+    struct Case
+    {
+        int pairs;
+        int expectedHeld;
+    } cases[] = { { 1023, 2 }, { 1024, 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.pairs * 2 + 2) + " events");
+        LitzenwirrProcessor p;
+        p.prepareToPlay(48000.0, 512);
+        juce::AudioBuffer<float> buffer(2, 512);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < c.pairs; ++i)
+        {
+            midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.5f), i / 4);
+            midi.addEvent(juce::MidiMessage::noteOff(1, 60), i / 4);
+        }
+        midi.addEvent(juce::MidiMessage::noteOn(1, 70, 0.5f), 300);
+        midi.addEvent(juce::MidiMessage::noteOn(1, 71, 0.5f), 300);
+        ASSERT_EQ(midi.getNumEvents(), c.pairs * 2 + 2);
+
+        int allocations = 0;
+        {
+            lwtest::CountAllocations counter;
+            p.processBlock(buffer, midi);
+            allocations = counter.count();
+        }
+        EXPECT_EQ(allocations, 0);
+        EXPECT_EQ(p.engine.heldNoteCount(), c.expectedHeld);
+        EXPECT_TRUE(midi.isEmpty());
+    }
+}
+
+TEST(Processor, PrepareToPlayReleasesOnScreenKeys)
+{
+    LitzenwirrProcessor p;
+    p.prepareToPlay(48000.0, 128);
+    juce::AudioBuffer<float> buffer(2, 128);
+    juce::MidiBuffer midi;
+
+    p.keyboardState.noteOn(1, 60, 1.0f);
+    p.processBlock(buffer, midi);
+    ASSERT_EQ(p.engine.heldNoteCount(), 1);
+    // Pressed after the last block: still waiting to be merged.
+    p.keyboardState.noteOn(1, 64, 1.0f);
+
+    p.prepareToPlay(44100.0, 128);
+    EXPECT_FALSE(p.keyboardState.isNoteOn(1, 60));
+    EXPECT_FALSE(p.keyboardState.isNoteOn(1, 64));
+    p.processBlock(buffer, midi);
+    EXPECT_EQ(p.engine.heldNoteCount(), 0);
+    EXPECT_TRUE(midi.isEmpty()) << "a discarded key came back into the block";
 }

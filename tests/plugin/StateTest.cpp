@@ -314,3 +314,43 @@ TEST(State, ApplyingAPatchWhileAnEditorOpensDoesNotDeadlock)
     editor.reset();
     p.disposePendingModules();
 }
+
+// A usable module among entries that repeat its id, and cables naming ports
+// that do not exist: the module and its one good cable load, the rest goes.
+TEST(State, UsablePartOfAPatchLoadsBesideRepeatedIdsAndMissingPorts)
+{
+    LitzenwirrProcessor p;
+    restoreText(p, R"(<LITZENWIRR><PATCH>
+        <MODULE id="2" type="lfo" x="30" row="1"><PARAM id="rate" value="3"/></MODULE>
+        <MODULE id="2" type="lfo" x="500" row="4"><PARAM id="rate" value="7"/><PARAM id="sync" value="5"/></MODULE>
+        <MODULE id="2" type="vco" x="90" row="0"/>
+        <CABLE from="2" fromPort="nope" to="0" toPort="l" colour="4"/>
+        <CABLE from="2" fromPort="sin" to="0" toPort="nope" colour="5"/>
+        <CABLE from="2" fromPort="saw" to="0" toPort="l" colour="3"/>
+        <CABLE from="2" fromPort="tri" to="2" toPort="nope" colour="6"/>
+        </PATCH></LITZENWIRR>)");
+
+    const PatchData now = p.engine.snapshot();
+    ASSERT_EQ(now.modules.size(), 2u);
+    EXPECT_EQ(now.modules[0].type, "output");
+    const ModuleState& lfo = now.modules[1];
+    EXPECT_EQ(lfo.id, 2);
+    EXPECT_EQ(lfo.type, "lfo");
+    EXPECT_EQ(lfo.x, 30);
+    EXPECT_EQ(lfo.row, 1);
+    const lw::Module* loaded = p.engine.findModule(2);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->param(loaded->paramIndex("rate")), 3.0f);
+    EXPECT_EQ(loaded->param(loaded->paramIndex("sync")), 0.0f) << "a repeated entry's parameters were applied";
+    EXPECT_EQ(p.engine.nextModuleId(), 3);
+
+    ASSERT_EQ(now.cables.size(), 1u);
+    lwtest::expectSamePatch(PatchData { {}, now.cables }, PatchData { {}, { { 2, "saw", 0, "l", 3 } } });
+
+    // What loaded plays: the LFO reaches the output.
+    p.prepareToPlay(48000.0, 4800);
+    juce::AudioBuffer<float> buffer(2, 4800);
+    juce::MidiBuffer midi;
+    p.processBlock(buffer, midi);
+    EXPECT_GT(buffer.getMagnitude(0, 0, 4800), 0.1f);
+}

@@ -12,38 +12,153 @@ struct ModuleRow
     const char* type;
     int row;
     int x;
+    std::vector<ParamState> params;
 };
 
 struct TemplateTable
 {
     int index;
     std::vector<ModuleRow> modules;
-    size_t cableCount;
+    std::vector<CableState> cables;
 };
 
-// Module order, rows and positions of each template as published.
+// Each template as published: modules in id order with row, position and
+// parameter entries in stored order, then the cables with their colours.
 const std::vector<TemplateTable>& tables()
 {
     static const std::vector<TemplateTable> t {
         { 1,
-          { { "vco", 0, 0 }, { "vco", 0, 225 }, { "xfade", 0, 450 }, { "vcf", 0, 570 }, { "adsr", 0, 750 }, { "adsr", 0, 930 },
-            { "vca", 0, 1110 }, { "mixer", 1, 0 }, { "delay", 1, 180 }, { "reverb", 1, 360 } },
-          13 },
+          {
+              { "vco", 0, 0, { { "form", 2.0f }, { "fine", -6.0f } } },
+              { "vco", 0, 225, { { "form", 2.0f }, { "fine", 6.0f } } },
+              { "xfade", 0, 450, { { "fade", 0.5f } } },
+              { "vcf", 0, 570, { { "cutoff", 700.0f }, { "reso", 0.35f }, { "cvdepth", 0.45f }, { "keytrack", 0.3f } } },
+              { "adsr", 0, 750, { { "a", 0.005f }, { "d", 0.5f }, { "s", 0.25f }, { "r", 0.5f } } },
+              { "adsr", 0, 930, { { "a", 0.008f }, { "d", 0.3f }, { "s", 0.7f }, { "r", 0.45f } } },
+              { "vca", 0, 1110, {} },
+              { "mixer", 1, 0, {} },
+              { "delay", 1, 180, { { "sync", 5.0f }, { "mix", 0.22f }, { "feedback", 0.35f } } },
+              { "reverb", 1, 360, { { "mix", 0.25f } } },
+          },
+          {
+              { 1, "saw", 3, "a", 0 },
+              { 2, "saw", 3, "b", 1 },
+              { 3, "out", 4, "in", 2 },
+              { 5, "env", 4, "cutoff", 3 },
+              { 4, "lp", 7, "in", 4 },
+              { 6, "env", 7, "cv", 5 },
+              { 7, "out", 8, "in1", 6 },
+              { 8, "l", 9, "l", 0 },
+              { 8, "r", 9, "r", 1 },
+              { 9, "l", 10, "l", 2 },
+              { 9, "r", 10, "r", 3 },
+              { 10, "l", 0, "l", 4 },
+              { 10, "r", 0, "r", 5 },
+          } },
         { 2,
-          { { "seq", 0, 0 }, { "quant", 0, 450 }, { "vco", 1, 0 }, { "ladder", 1, 225 }, { "adsr", 1, 405 }, { "adsr", 1, 585 },
-            { "vca", 1, 765 }, { "delay", 0, 570 }, { "reverb", 0, 750 } },
-          13 },
-        { 3, { { "string", 0, 0 }, { "eq", 0, 135 }, { "chorus", 0, 270 }, { "reverb", 0, 405 }, { "scope", 1, 0 } }, 7 },
+          {
+              { "seq", 0, 0,
+                { { "div", 3.0f }, { "gatelen", 0.4f }, { "step1", 0.0f }, { "step2", 12.0f }, { "step3", 3.0f }, { "step4", 7.0f },
+                  { "step5", 0.0f }, { "step6", 10.0f }, { "step7", 7.0f }, { "step8", 15.0f }, { "gate4", 0.0f } } },
+              { "quant", 0, 450, { { "scale", 2.0f }, { "root", 9.0f } } },
+              { "vco", 1, 0, { { "oct", -1.0f } } },
+              { "ladder", 1, 225, { { "cutoff", 350.0f }, { "reso", 0.55f }, { "cvdepth", 0.55f }, { "drive", 0.35f } } },
+              { "adsr", 1, 405, { { "a", 0.002f }, { "d", 0.22f }, { "s", 0.0f }, { "r", 0.15f } } },
+              { "adsr", 1, 585, { { "a", 0.002f }, { "d", 0.25f }, { "s", 0.3f }, { "r", 0.12f } } },
+              { "vca", 1, 765, {} },
+              { "delay", 0, 570, { { "sync", 5.0f }, { "pingpong", 1.0f }, { "mix", 0.3f }, { "feedback", 0.45f } } },
+              { "reverb", 0, 750, { { "mix", 0.2f }, { "size", 0.55f } } },
+          },
+          {
+              { 1, "voct", 2, "in", 0 },
+              { 2, "out", 3, "voct", 1 },
+              { 3, "saw", 4, "in", 2 },
+              { 1, "gate", 5, "gate", 3 },
+              { 1, "gate", 6, "gate", 4 },
+              { 5, "env", 4, "cutoff", 5 },
+              { 4, "lp24", 7, "in", 6 },
+              { 6, "env", 7, "cv", 0 },
+              { 7, "out", 8, "l", 1 },
+              { 8, "l", 9, "l", 2 },
+              { 8, "r", 9, "r", 3 },
+              { 9, "l", 0, "l", 4 },
+              { 9, "r", 0, "r", 5 },
+          } },
+        { 3,
+          {
+              { "string", 0, 0, { { "decay", 4.0f }, { "bright", 0.55f } } },
+              { "eq", 0, 135, { { "low", 2.0f }, { "high", 3.0f } } },
+              { "chorus", 0, 270, { { "mix", 0.4f } } },
+              { "reverb", 0, 405, { { "mix", 0.35f }, { "size", 0.8f } } },
+              { "scope", 1, 0, {} },
+          },
+          {
+              { 1, "out", 2, "in", 0 },
+              { 2, "out", 3, "l", 1 },
+              { 3, "l", 4, "l", 2 },
+              { 3, "r", 4, "r", 3 },
+              { 1, "out", 5, "a", 4 },
+              { 4, "l", 0, "l", 5 },
+              { 4, "r", 0, "r", 6 },
+          } },
         { 4,
-          { { "arp", 0, 0 }, { "vco", 0, 180 }, { "vcf", 0, 405 }, { "lfo", 0, 585 }, { "adsr", 1, 0 }, { "vca", 1, 180 },
-            { "delay", 1, 285 }, { "reverb", 1, 465 } },
-          11 },
+          {
+              { "arp", 0, 0, { { "octaves", 2.0f }, { "div", 3.0f }, { "gatelen", 0.6f } } },
+              { "vco", 0, 180, { { "form", 2.6f } } },
+              { "vcf", 0, 405, { { "cutoff", 1500.0f }, { "reso", 0.45f }, { "cvdepth", 0.6f } } },
+              { "lfo", 0, 585, { { "sync", 3.0f } } },
+              { "adsr", 1, 0, { { "a", 0.002f }, { "d", 0.18f }, { "s", 0.2f }, { "r", 0.2f } } },
+              { "vca", 1, 180, {} },
+              { "delay", 1, 285, { { "sync", 5.0f }, { "pingpong", 1.0f }, { "mix", 0.35f }, { "feedback", 0.5f } } },
+              { "reverb", 1, 465, { { "mix", 0.3f } } },
+          },
+          {
+              { 1, "voct", 2, "voct", 0 },
+              { 2, "out", 3, "in", 1 },
+              { 4, "tri", 3, "cutoff", 2 },
+              { 3, "lp", 6, "in", 3 },
+              { 1, "gate", 5, "gate", 4 },
+              { 5, "env", 6, "cv", 5 },
+              { 6, "out", 7, "l", 6 },
+              { 7, "l", 8, "l", 0 },
+              { 7, "r", 8, "r", 1 },
+              { 8, "l", 0, "l", 2 },
+              { 8, "r", 0, "r", 3 },
+          } },
         { 5,
-          { { "vco", 0, 0 }, { "vco", 0, 225 }, { "ring", 0, 450 }, { "adsr", 1, 0 }, { "vca", 1, 180 }, { "mixer", 1, 285 },
-            { "reverb", 1, 465 } },
-          9 },
+          {
+              { "vco", 0, 0, { { "form", 0.0f } } },
+              { "vco", 0, 225, { { "form", 0.0f }, { "oct", 1.0f }, { "tune", 4.0f } } },
+              { "ring", 0, 450, { { "mix", 0.7f } } },
+              { "adsr", 1, 0, { { "a", 0.001f }, { "d", 2.0f }, { "s", 0.0f }, { "r", 1.5f } } },
+              { "vca", 1, 180, { { "curve", 1.0f } } },
+              { "mixer", 1, 285, {} },
+              { "reverb", 1, 465, { { "mix", 0.4f }, { "size", 0.85f } } },
+          },
+          {
+              { 1, "sin", 3, "a", 0 },
+              { 2, "sin", 3, "b", 1 },
+              { 3, "out", 5, "in", 2 },
+              { 4, "env", 5, "cv", 3 },
+              { 5, "out", 6, "in1", 4 },
+              { 6, "l", 7, "l", 5 },
+              { 6, "r", 7, "r", 6 },
+              { 7, "l", 0, "l", 0 },
+              { 7, "r", 0, "r", 1 },
+          } },
     };
     return t;
+}
+
+// The record a table describes, module ids 1, 2, 3, … in table order.
+PatchData published(const TemplateTable& t)
+{
+    PatchData p;
+    int id = 1;
+    for (const ModuleRow& m : t.modules)
+        p.modules.push_back({ id++, m.type, m.x, m.row, m.params });
+    p.cables = t.cables;
+    return p;
 }
 
 // The module's x follows from the widths of the registered types before it
@@ -94,7 +209,7 @@ TEST(Templates, ModulesCablesAndColoursAsPublished)
             if (rowPrefixRegistered(t, i))
                 EXPECT_EQ(p.modules[i].x, t.modules[i].x) << "module " << i + 1;
         }
-        ASSERT_EQ(p.cables.size(), t.cableCount);
+        ASSERT_EQ(p.cables.size(), t.cables.size());
         for (size_t i = 0; i < p.cables.size(); ++i)
             EXPECT_EQ(p.cables[i].colour, static_cast<int>(i % 7));
         // The stereo pair into the output module comes last.
@@ -212,4 +327,69 @@ TEST(Templates, EveryRegisteredModuleLoadsAndEveryCableBetweenThemHolds)
         }
         EXPECT_EQ(engine.getCables().size(), expectedCables);
     }
+}
+
+TEST(Templates, EveryEntryExactlyAsPublished)
+{
+    for (const TemplateTable& t : tables())
+    {
+        SCOPED_TRACE("template " + std::to_string(t.index));
+        lwtest::expectSamePatch(buildTemplate(t.index), published(t));
+    }
+}
+
+// After loading, each tabled parameter holds its value bit for bit and every
+// parameter the table leaves out holds its default.
+TEST(Templates, LoadedModulesHoldTheTabledValuesAndDefaultsElsewhere)
+{
+    for (const TemplateTable& t : tables())
+    {
+        SCOPED_TRACE("template " + std::to_string(t.index));
+        lw::Engine engine;
+        engine.loadPatch(buildTemplate(t.index));
+        for (size_t m = 0; m < t.modules.size(); ++m)
+        {
+            const ModuleRow& row = t.modules[m];
+            const lw::Module* loaded = engine.findModule(static_cast<int>(m) + 1);
+            ASSERT_NE(loaded, nullptr) << row.type;
+            ASSERT_EQ(loaded->spec->id, row.type);
+            for (const ParamState& ps : row.params)
+                EXPECT_GE(loaded->paramIndex(ps.id), 0) << row.type << " has no parameter " << ps.id;
+            for (size_t i = 0; i < loaded->spec->params.size(); ++i)
+            {
+                const lw::ParamSpec& spec = loaded->spec->params[i];
+                float expected = spec.defaultValue;
+                for (const ParamState& ps : row.params)
+                    if (ps.id == spec.id)
+                        expected = ps.value;
+                EXPECT_TRUE(lwtest::sameFloat(loaded->param(static_cast<int>(i)), expected))
+                    << "module " << m + 1 << " " << row.type << "." << spec.id << ": " << loaded->param(static_cast<int>(i)) << " vs " << expected;
+            }
+        }
+    }
+}
+
+// The bell's second oscillator stores "tune" 4 and no "fine": the load derives
+// "fine" from the fractional part of "tune", which for a whole number is 0.
+TEST(Templates, BellTuneWithoutFineLeavesFineAtZero)
+{
+    const auto loadedTuning = [](float tune) {
+        PatchData bells = buildTemplate(5);
+        ModuleState& osc = bells.modules[1];
+        EXPECT_EQ(osc.type, "vco");
+        for (const ParamState& ps : osc.params)
+            EXPECT_NE(ps.id, "fine");
+        for (ParamState& ps : osc.params)
+            if (ps.id == "tune")
+                ps.value = tune;
+        lw::Engine engine;
+        engine.loadPatch(bells);
+        const lw::Module* m = engine.findModule(2);
+        return std::make_pair(m->param(m->paramIndex("tune")), m->param(m->paramIndex("fine")));
+    };
+    const auto [tune, fine] = loadedTuning(4.0f);
+    EXPECT_EQ(tune, 4.0f);
+    EXPECT_EQ(fine, 0.0f);
+    // The same entry with a fractional tune shows the derivation is at work.
+    EXPECT_NEAR(loadedTuning(4.25f).second, 25.0f, 1.0e-3f);
 }
