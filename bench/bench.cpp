@@ -1,7 +1,11 @@
 // Renders a patch at 48 kHz in host blocks of 512 and prints the real-time
 // factor (audio seconds per CPU second) and nanoseconds per voice-sample.
 //
-//   bench [seconds] [voices]
+//   bench [seconds] [voices] [template | path]
+//
+// The third argument picks the built-in template to render (default 1, the
+// start patch); "path" renders only the start patch's sound path (oscillators,
+// crossfader, filter, envelopes, VCA, mixer), built in code.
 
 #include "engine/Denormals.h"
 #include "engine/Engine.h"
@@ -13,22 +17,28 @@
 #include <string>
 #include <vector>
 
+#if LW_BENCH_TEMPLATES
+#include "plugin/Templates.h"
+#endif
+
 namespace
 {
 // The start patch's sound path, built in code.
 PatchData soundPathPatch()
 {
     PatchData p;
-    auto module = [&p](int id, const char* type, int x) { p.modules.push_back(ModuleState { id, type, x, 0, {} }); };
+    auto module = [&p](int id, const char* type, int x, std::vector<ParamState> params = {}) {
+        p.modules.push_back(ModuleState { id, type, x, 0, std::move(params) });
+    };
     auto cable = [&p](int from, const char* fromPort, int to, const char* toPort) {
         p.cables.push_back(CableState { from, fromPort, to, toPort, static_cast<int32_t>(p.cables.size()) });
     };
-    module(1, "vco", 0);
-    module(2, "vco", 150);
-    module(3, "xfade", 300);
-    module(4, "vcf", 450);
-    module(5, "adsr", 600);
-    module(6, "adsr", 750);
+    module(1, "vco", 0, { { "form", 2.0f }, { "fine", -6.0f } });
+    module(2, "vco", 150, { { "form", 2.0f }, { "fine", 6.0f } });
+    module(3, "xfade", 300, { { "fade", 0.5f } });
+    module(4, "vcf", 450, { { "cutoff", 700.0f }, { "reso", 0.35f }, { "cvdepth", 0.45f }, { "keytrack", 0.3f } });
+    module(5, "adsr", 600, { { "a", 0.008f }, { "d", 0.3f }, { "s", 0.7f }, { "r", 0.45f } });
+    module(6, "adsr", 750, { { "a", 0.005f }, { "d", 0.5f }, { "s", 0.25f }, { "r", 0.5f } });
     module(7, "vca", 900);
     module(8, "mixer", 1050);
     cable(1, "saw", 3, "a");
@@ -54,7 +64,13 @@ int main(int argc, char** argv)
     lw::Engine engine;
     engine.prepare(sampleRate);
     engine.requestedVoices.store(voices);
-    engine.loadPatch(soundPathPatch());
+    const std::string which = argc > 3 ? argv[3] : "1";
+#if LW_BENCH_TEMPLATES
+    if (which != "path")
+        engine.loadPatch(buildTemplate(std::atoi(which.c_str())));
+    else
+#endif
+        engine.loadPatch(soundPathPatch());
 
     std::printf("modules: %zu, cables: %zu, voices: %d\n", engine.getModules().size(), engine.getCables().size(), voices);
 

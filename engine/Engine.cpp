@@ -11,6 +11,7 @@ Engine::Engine()
     for (auto& m : macros)
         m.store(0.5f);
     deferredEvents.reserve(midiCapacity);
+    computeGateDecay();
     auto out = createModule("output", 0);
     output = out.get();
     modules.push_back(std::move(out));
@@ -55,6 +56,8 @@ Module* Engine::addModule(const std::string& type, int x, int row)
     if (type == "output")
         return nullptr;
     std::lock_guard<std::mutex> structureLock(structureMutex);
+    if (modules.size() > maxModules || nextId > maxModuleId)
+        return nullptr;
     const int id = nextId;
     auto module = createModule(type, id);
     if (module == nullptr)

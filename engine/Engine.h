@@ -46,6 +46,10 @@ class Engine
 public:
     static constexpr int maxHeldNotes = 32;
     static constexpr int midiCapacity = 2048;
+    // Bounds shared by editing and loading, so every rack the user can build
+    // reloads whole and no id can overflow.
+    static constexpr size_t maxModules = 512;
+    static constexpr int maxModuleId = 1000000;
 
     std::atomic<int32_t> requestedVoices { 8 };
     std::atomic<float> volumeDb { 0.0f };
@@ -120,6 +124,10 @@ private:
     uint64_t ageCounter = 0;
     Signal keyPitch, keyGate, keyVelocity, keyPressure, keyGateLevel;
     float gateSmooth[maxVoices] = {};
+    // (1 - c)^(s + 1) of the smoothed gate's rise and fall, so a sub-block's
+    // curve is computed without a serial recurrence.
+    float gateRiseDecay[subBlockSize] = {};
+    float gateFallDecay[subBlockSize] = {};
     float gain = 1.0f;
 
     // Events of blocks that found processMutex busy, applied at the start of
@@ -127,6 +135,7 @@ private:
     std::vector<MidiEvent> deferredEvents;
 
     void rebuildOrder();
+    void computeGateDecay();
     void mixOutput(float* left, float* right, int numSamples);
     void deferEvents(const MidiEvent* events, int numEvents, int numSamples);
     void startVoice(Voice& voice, int note, float velocity);

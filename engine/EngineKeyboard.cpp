@@ -186,14 +186,26 @@ void Engine::resetVoices()
     heldCount = 0;
 }
 
+void Engine::computeGateDecay()
+{
+    // The one-pole law with 2 ms rising and 30 ms falling.
+    const float rise = 1.0f - std::exp(-1.0f / (sampleRate * 0.002f));
+    const float fall = 1.0f - std::exp(-1.0f / (sampleRate * 0.03f));
+    double riseLeft = 1.0, fallLeft = 1.0;
+    for (int s = 0; s < subBlockSize; ++s)
+    {
+        riseLeft *= 1.0 - static_cast<double>(rise);
+        fallLeft *= 1.0 - static_cast<double>(fall);
+        gateRiseDecay[s] = static_cast<float>(riseLeft);
+        gateFallDecay[s] = static_cast<float>(fallLeft);
+    }
+}
+
 void Engine::updateKeyboardSignals(int numSamples)
 {
     const int n = activeVoices;
     for (Signal* s : { &keyPitch, &keyGate, &keyVelocity, &keyPressure, &keyGateLevel })
         s->voices = n;
-
-    const float rise = 1.0f - std::exp(-1.0f / (sampleRate * 0.002f));
-    const float fall = 1.0f - std::exp(-1.0f / (sampleRate * 0.03f));
 
     for (int i = 0; i < n; ++i)
     {
@@ -203,12 +215,16 @@ void Engine::updateKeyboardSignals(int numSamples)
         const float gateValue = gateOn ? gateHigh : 0.0f;
         const float velocityValue = v.velocity * 10.0f;
         const float pressureValue = std::max(v.pressure, channelPressure) * 10.0f;
+        float* pitchRow = keyPitch.data[i];
+        float* gateRow = keyGate.data[i];
+        float* velocityRow = keyVelocity.data[i];
+        float* pressureRow = keyPressure.data[i];
         for (int s = 0; s < numSamples; ++s)
         {
-            keyPitch.data[i][s] = pitch;
-            keyGate.data[i][s] = gateValue;
-            keyVelocity.data[i][s] = velocityValue;
-            keyPressure.data[i][s] = pressureValue;
+            pitchRow[s] = pitch;
+            gateRow[s] = gateValue;
+            velocityRow[s] = velocityValue;
+            pressureRow[s] = pressureValue;
         }
         // A retriggered voice still owes its pending gate to the next sub-block.
         if (! v.retrigger)
@@ -217,14 +233,13 @@ void Engine::updateKeyboardSignals(int numSamples)
         v.gatePublished = gateOn;
 
         const float target = gateOn ? 1.0f : 0.0f;
-        float g = gateSmooth[i];
-        const float coefficient = target > g ? rise : fall;
+        const float start = gateSmooth[i];
+        const float* decay = target > start ? gateRiseDecay : gateFallDecay;
+        const float distance = start - target;
+        float* levelRow = keyGateLevel.data[i];
         for (int s = 0; s < numSamples; ++s)
-        {
-            g += (target - g) * coefficient;
-            keyGateLevel.data[i][s] = g;
-        }
-        gateSmooth[i] = g;
+            levelRow[s] = target + distance * decay[s];
+        gateSmooth[i] = levelRow[numSamples - 1];
     }
 }
 } // namespace lw

@@ -8,10 +8,8 @@ namespace lw
 {
 namespace
 {
-// Outside input is untrusted: bounds that keep ids from overflowing, positions
-// sane and a hostile patch from asking for unbounded delay memory.
-constexpr int maxModuleId = 1000000;
-constexpr size_t maxPatchModules = 512;
+// Outside input is untrusted: positions stay sane, and the engine's module
+// bounds keep a hostile patch from asking for unbounded delay memory.
 constexpr int maxRackX = 1000000;
 constexpr int maxRackRow = 1000;
 
@@ -100,9 +98,9 @@ std::vector<std::unique_ptr<Module>> Engine::loadPatch(const PatchData& patch)
             newOutput->row.store(clampRow(entry.row));
             continue;
         }
-        if (entry.id <= 0 || entry.id > maxModuleId || byId.count(entry.id) != 0)
+        if (entry.id <= 0 || entry.id > Engine::maxModuleId || byId.count(entry.id) != 0)
             continue;
-        if (newModules.size() > maxPatchModules)
+        if (newModules.size() > Engine::maxModules)
             continue;
         auto module = createModule(entry.type, entry.id);
         if (module == nullptr)

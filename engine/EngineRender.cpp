@@ -45,6 +45,7 @@ void Engine::prepare(double newSampleRate)
     std::lock_guard<std::mutex> structureLock(structureMutex);
     std::lock_guard<std::mutex> processLock(processMutex);
     sampleRate = static_cast<float>(newSampleRate);
+    computeGateDecay();
     for (auto& m : modules)
         m->prepare(sampleRate);
     resetVoices();

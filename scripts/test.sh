@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test: the unit
+# tests, the VST3 hosting check, and bounded fuzz runs (scripts/fuzz.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
-cd "$root/build"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 900
+(cd "$root/build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900)
+bash "$root/scripts/fuzz.sh"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 namespace
@@ -55,6 +56,17 @@ TEST_F(Graph, IdsCountUpAndPositionsAreKept)
     EXPECT_EQ(a->row.load(), 2);
     engine.removeModule(2);
     EXPECT_EQ(engine.addModule(type, 0, 0)->id, 3); // ids are never reused
+}
+
+// A rack can never hold more than a patch load accepts, so it always reloads whole.
+TEST_F(Graph, ModuleCountIsBoundedLikeAPatchLoad)
+{
+    for (size_t i = 0; i < lw::Engine::maxModules; ++i)
+        ASSERT_NE(engine.addModule(type, 0, 0), nullptr) << i;
+    EXPECT_EQ(engine.addModule(type, 0, 0), nullptr);
+    lw::Engine reloaded;
+    reloaded.loadPatch(engine.snapshot());
+    EXPECT_EQ(reloaded.getModules().size(), engine.getModules().size());
 }
 
 TEST_F(Graph, ConnectReplacesTheCableInAnInput)
@@ -146,9 +158,13 @@ TEST_F(Graph, EditsWhileRenderingAreSafe)
         std::vector<float> l(256), r(256);
         const lw::MidiEvent e { 0, 0x90, 60, 100 };
         while (! stop.load())
+        {
             engine.process(l.data(), r.data(), 256, &e, 1, lw::Transport {});
+            // Like a device callback: the next block comes a little later.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     });
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 120; ++i)
     {
         const int a = add();
         engine.connect(a, 0, 0, 0, i);

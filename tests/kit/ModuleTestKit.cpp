@@ -2,10 +2,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 
 namespace lwtest
 {
+namespace
+{
+// Appends the first `count` samples of every output of `m` to `to` ([port][voice][sample]).
+void appendOutputs(std::vector<std::vector<Samples>>& to, const lw::Module& m, int count)
+{
+    for (size_t o = 0; o < m.outputs.size(); ++o)
+    {
+        const lw::Signal& out = m.outputs[o];
+        for (int v = 0; v < lw::maxVoices; ++v)
+            for (int s = 0; s < count; ++s)
+                to[o][static_cast<size_t>(v)].push_back(v < out.voices ? out.data[v][s] : 0.0f);
+    }
+}
+} // namespace
+
 ModuleHarness::ModuleHarness(const std::string& type, float sampleRate, int voices)
     : rate(sampleRate), contextVoices(voices)
 {
@@ -73,6 +89,11 @@ void ModuleHarness::setInputFunction(const std::string& port, int voices, std::f
     mod->inputs[static_cast<size_t>(i)] = inputBuffers[static_cast<size_t>(i)].get();
 }
 
+void ModuleHarness::setInputFunction(const std::string& port, std::function<float(long)> f)
+{
+    setInputFunction(port, 1, [f = std::move(f)](int, long t) { return f(t); });
+}
+
 void ModuleHarness::unpatch(const std::string& port)
 {
     const int i = inputIndex(port);
@@ -89,14 +110,16 @@ void ModuleHarness::setKeyboardVoices(int voices)
 
 void ModuleHarness::setKeyboard(int voice, float pitchVolts, bool gateOn, float vel)
 {
-    for (int s = 0; s < lw::subBlockSize; ++s)
-    {
-        pitch.data[voice][s] = pitchVolts;
-        gate.data[voice][s] = gateOn ? 10.0f : 0.0f;
-        velocity.data[voice][s] = vel * 10.0f;
-        pressure.data[voice][s] = 0.0f;
-        gateLevel.data[voice][s] = gateOn ? 1.0f : 0.0f;
-    }
+    setKeyboardVolts(voice, pitchVolts, gateOn ? 10.0f : 0.0f, vel * 10.0f);
+    std::fill(std::begin(gateLevel.data[voice]), std::end(gateLevel.data[voice]), gateOn ? 1.0f : 0.0f);
+}
+
+void ModuleHarness::setKeyboardVolts(int voice, float pitchVolts, float gateVolts, float velocityVolts, float pressureVolts)
+{
+    std::fill(std::begin(pitch.data[voice]), std::end(pitch.data[voice]), pitchVolts);
+    std::fill(std::begin(gate.data[voice]), std::end(gate.data[voice]), gateVolts);
+    std::fill(std::begin(velocity.data[voice]), std::end(velocity.data[voice]), velocityVolts);
+    std::fill(std::begin(pressure.data[voice]), std::end(pressure.data[voice]), pressureVolts);
 }
 
 void ModuleHarness::setTransport(double newBpm, bool isPlaying, double ppqAtStart, bool positionValid)
@@ -104,7 +127,8 @@ void ModuleHarness::setTransport(double newBpm, bool isPlaying, double ppqAtStar
     bpm = newBpm;
     playing = isPlaying;
     ppqValid = positionValid;
-    ppqStart = ppqAtStart - static_cast<double>(clock) * bpm / 60.0 / rate;
+    anchorPpq = ppqAtStart;
+    anchorSample = clock;
 }
 
 void ModuleHarness::setHeldNotes(const std::vector<int>& notes)
@@ -155,15 +179,10 @@ Samples ModuleHarness::render(long numSamples, const std::string& port, int voic
         context.heldNoteCount = heldCount;
         context.pitchBend = pitchBend;
         context.modWheel = modWheel;
-        context.ppq = ppqStart + static_cast<double>(clock) * context.ppqPerSample;
+        // A stopped host keeps its position.
+        context.ppq = anchorPpq + (playing ? static_cast<double>(clock - anchorSample) * context.ppqPerSample : 0.0);
         mod->process(context);
-        for (size_t o = 0; o < outputs; ++o)
-        {
-            const lw::Signal& out = mod->outputs[o];
-            for (int v = 0; v < lw::maxVoices; ++v)
-                for (int s = 0; s < n; ++s)
-                    captured[o][static_cast<size_t>(v)].push_back(v < out.voices ? out.data[v][s] : 0.0f);
-        }
+        appendOutputs(captured, *mod, n);
         clock += n;
         done += n;
     }
@@ -306,9 +325,14 @@ double toDb(double ratio)
 }
 
 EngineRender renderEngine(lw::Engine& engine, long numSamples, const std::vector<lw::MidiEvent>& events, int blockSize,
-                          const lw::Transport& transport)
+                          const lw::Transport& transport, const lw::Module* probe)
 {
     EngineRender out;
+    if (probe != nullptr)
+    {
+        blockSize = std::min(blockSize, lw::subBlockSize);
+        out.probe.assign(probe->outputs.size(), std::vector<Samples>(lw::maxVoices));
+    }
     out.left.assign(static_cast<size_t>(numSamples), 0.0f);
     out.right.assign(static_cast<size_t>(numSamples), 0.0f);
     std::vector<lw::MidiEvent> blockEvents;
@@ -328,6 +352,8 @@ EngineRender renderEngine(lw::Engine& engine, long numSamples, const std::vector
                                     / engine.currentSampleRate();
         engine.process(out.left.data() + start, out.right.data() + start, n, blockEvents.data(),
                        static_cast<int>(blockEvents.size()), t);
+        if (probe != nullptr)
+            appendOutputs(out.probe, *probe, n);
     }
     return out;
 }

@@ -24,6 +24,11 @@ public:
     ModuleHarness(const std::string& type, float sampleRate = 48000.0f, int voices = 1);
 
     lw::Module& module() { return *mod; }
+    template <typename T>
+    T& as()
+    {
+        return dynamic_cast<T&>(*mod);
+    }
     int param(const std::string& id) const;
     void setParam(const std::string& id, float value);
 
@@ -32,12 +37,19 @@ public:
     void setInputVoices(const std::string& port, const std::vector<float>& perVoice);
     // A generator at an input: value at (voice, absolute sample index).
     void setInputFunction(const std::string& port, int voices, std::function<float(int voice, long sample)> f);
+    // A one-voice generator: value at absolute sample index.
+    void setInputFunction(const std::string& port, std::function<float(long sample)> f);
     void unpatch(const std::string& port);
 
     // Keyboard signals seen by unpatched pitch and gate inputs.
     void setKeyboard(int voice, float pitchVolts, bool gate, float velocity = 1.0f);
+    // Raw keyboard voltages, for gates between the thresholds and odd values;
+    // the smoothed gate level stays as it was.
+    void setKeyboardVolts(int voice, float pitchVolts, float gateVolts, float velocityVolts = 0.0f,
+                          float pressureVolts = 0.0f);
     void setKeyboardVoices(int voices);
-    // The host position stays valid while stopped unless `positionValid` says otherwise.
+    // Host transport from the next sample on. The position advances only while
+    // playing, and stays valid while stopped unless `positionValid` says otherwise.
     void setTransport(double bpm, bool playing, double ppqAtStart, bool positionValid = true);
     void setHeldNotes(const std::vector<int>& notes);
     void setPitchBend(float volts) { pitchBend = volts; }
@@ -73,7 +85,8 @@ private:
     double bpm = 120.0;
     bool playing = false;
     bool ppqValid = false;
-    double ppqStart = 0.0;
+    double anchorPpq = 0.0;
+    long anchorSample = 0;
     int heldCount = 0;
     float pitchBend = 0.0f;
     float modWheel = 0.0f;
@@ -102,10 +115,13 @@ bool anySubnormal(const Samples& s);
 double toDb(double ratio);
 
 // Renders a whole engine for n samples with MIDI events (offsets absolute).
+// With a `probe` module, its outputs are recorded too ([port][voice][sample]);
+// blocks are then at most one sub-block, so that nothing is missed.
 struct EngineRender
 {
     Samples left, right;
+    std::vector<std::vector<Samples>> probe;
 };
 EngineRender renderEngine(lw::Engine& engine, long numSamples, const std::vector<lw::MidiEvent>& events = {},
-                          int blockSize = 512, const lw::Transport& transport = {});
+                          int blockSize = 512, const lw::Transport& transport = {}, const lw::Module* probe = nullptr);
 } // namespace lwtest

@@ -12,23 +12,23 @@
 
 namespace
 {
-using lwtest::ContextDriver;
+using lwtest::ModuleHarness;
 using lwtest::risingEdges;
 
 constexpr long stepSamples = 1500; // "1/32" at 240 BPM, 48 kHz
 
 // Internal clock, host stopped; short gates so every note shows its own edge.
-ContextDriver fastArp()
+ModuleHarness fastArp()
 {
-    ContextDriver d("arp");
-    d.setHost(240.0, false, false, 0.0);
+    ModuleHarness d("arp");
+    d.setTransport(240.0, false, 0.0, false);
     d.setParam("div", 5.0f);
     d.setParam("gatelen", 0.05f);
     return d;
 }
 
 // MIDI note numbers at each gate edge of the last render.
-std::vector<int> playedNotes(const ContextDriver& d)
+std::vector<int> playedNotes(const ModuleHarness& d)
 {
     std::vector<int> notes;
     for (float v : lwtest::valuesAt(d.output("voct"), risingEdges(d.output("gate"))))
@@ -36,7 +36,7 @@ std::vector<int> playedNotes(const ContextDriver& d)
     return notes;
 }
 
-std::vector<int> play(ContextDriver& d, int steps)
+std::vector<int> play(ModuleHarness& d, int steps)
 {
     d.render(stepSamples * steps);
     return playedNotes(d);
@@ -67,19 +67,19 @@ TEST(Arpeggiator, OrdersOfEveryMode)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " octaves " << c.octaves);
-        ContextDriver d = fastArp();
+        ModuleHarness d = fastArp();
         d.setParam("mode", c.mode);
         d.setParam("octaves", c.octaves);
-        d.hold(c.keys);
+        d.setHeldNotes(c.keys);
         EXPECT_EQ(play(d, static_cast<int>(c.notes.size())), c.notes);
     }
 }
 
 TEST(Arpeggiator, RandomOrderDrawsFromItsOwnSeed)
 {
-    ContextDriver d = fastArp();
+    ModuleHarness d = fastArp();
     d.setParam("mode", 3.0f);
-    d.hold({ 64, 60, 67 });
+    d.setHeldNotes({ 64, 60, 67 });
     const std::vector<int> played = play(d, 40);
 
     lw::Xorshift generator { 0x2545F491u };
@@ -95,8 +95,8 @@ TEST(Arpeggiator, RandomOrderDrawsFromItsOwnSeed)
 
 TEST(Arpeggiator, DefaultsPlayASixteenthEvery6000SamplesAt120)
 {
-    ContextDriver d("arp");
-    d.hold({ 60, 64, 67 });
+    ModuleHarness d("arp");
+    d.setHeldNotes({ 60, 64, 67 });
     d.render(36000);
     const auto& voct = d.output("voct");
     std::vector<long> changes;
@@ -115,12 +115,12 @@ TEST(Arpeggiator, DefaultsPlayASixteenthEvery6000SamplesAt120)
 
 TEST(Arpeggiator, ReleasingKeysWithoutLatchStopsGateAndHoldsPitch)
 {
-    ContextDriver d("arp");
+    ModuleHarness d("arp");
     d.setParam("gatelen", 1.0f);
-    d.hold({ 60, 64 });
+    d.setHeldNotes({ 60, 64 });
     d.render(6000 + 100); // second note, 64, is playing
     EXPECT_EQ(d.output("gate").back(), 10.0f);
-    d.hold({});
+    d.setHeldNotes({});
     d.render(32 * 3);
     for (float g : d.output("gate"))
         EXPECT_EQ(g, 0.0f);
@@ -130,27 +130,27 @@ TEST(Arpeggiator, ReleasingKeysWithoutLatchStopsGateAndHoldsPitch)
 
 TEST(Arpeggiator, LatchKeepsReleasedChordUntilNewKeyReplacesIt)
 {
-    ContextDriver d = fastArp();
+    ModuleHarness d = fastArp();
     d.setParam("latch", 1.0f);
-    d.hold({ 60, 64 });
+    d.setHeldNotes({ 60, 64 });
     EXPECT_EQ(play(d, 2), (std::vector<int>{ 60, 64 }));
-    d.hold({});
+    d.setHeldNotes({});
     EXPECT_EQ(play(d, 4), (std::vector<int>{ 60, 64, 60, 64 })) << "continues over the released chord";
-    d.hold({ 67 });
+    d.setHeldNotes({ 67 });
     EXPECT_EQ(play(d, 3), (std::vector<int>{ 67, 67, 67 })) << "a new key after all were up replaces the set";
 }
 
 TEST(Arpeggiator, LatchedSetGrowsWhileAKeyStaysDownUpTo32Notes)
 {
-    ContextDriver d = fastArp();
+    ModuleHarness d = fastArp();
     d.setParam("latch", 1.0f);
-    d.hold({ 60 });
+    d.setHeldNotes({ 60 });
     d.render(64);
-    d.hold({ 60, 62 });
+    d.setHeldNotes({ 60, 62 });
     d.render(64);
-    d.hold({ 62 }); // 60 released, 62 still down
+    d.setHeldNotes({ 62 }); // 60 released, 62 still down
     d.render(64);
-    d.hold({ 62, 55 });
+    d.setHeldNotes({ 62, 55 });
     d.render(64);
     auto& arp = d.as<lw::Arpeggiator>();
     EXPECT_EQ(std::vector<int>(arp.notes, arp.notes + arp.noteCount), (std::vector<int>{ 60, 62, 55 }));
@@ -158,7 +158,7 @@ TEST(Arpeggiator, LatchedSetGrowsWhileAKeyStaysDownUpTo32Notes)
     // Keep 62 down and press forty other keys, a few at a time.
     for (int k = 0; k < 40; k += 2)
     {
-        d.hold({ 62, 70 + k, 71 + k });
+        d.setHeldNotes({ 62, 70 + k, 71 + k });
         d.render(32);
     }
     EXPECT_EQ(arp.noteCount, 32);
@@ -170,21 +170,21 @@ TEST(Arpeggiator, LatchedSetGrowsWhileAKeyStaysDownUpTo32Notes)
 
 TEST(Arpeggiator, PitchBendShiftsOutput)
 {
-    ContextDriver d = fastArp();
-    d.hold({ 72 });
-    d.pitchBend = 2.0f / 12.0f;
+    ModuleHarness d = fastArp();
+    d.setHeldNotes({ 72 });
+    d.setPitchBend(2.0f / 12.0f);
     d.render(64);
     EXPECT_FLOAT_EQ(d.output("voct").back(), 1.0f + 2.0f / 12.0f);
-    d.pitchBend = -1.0f / 12.0f;
+    d.setPitchBend(-1.0f / 12.0f);
     d.render(64);
     EXPECT_FLOAT_EQ(d.output("voct").back(), 1.0f - 1.0f / 12.0f);
 }
 
 TEST(Arpeggiator, ResetMakesNextTickPlayFirstStepWithoutMovingTheClock)
 {
-    ContextDriver d = fastArp();
-    d.hold({ 60, 64, 67 });
-    d.setInput("reset", lwtest::pulseTrain(1000000, 10, stepSamples * 2 + 700));
+    ModuleHarness d = fastArp();
+    d.setHeldNotes({ 60, 64, 67 });
+    d.setInputFunction("reset", lwtest::pulseTrain(1000000, 10, stepSamples * 2 + 700));
     d.render(stepSamples * 5);
     // Ticks stay on the internal clock's grid; the third note is replaced by the first.
     EXPECT_EQ(risingEdges(d.output("gate")),
@@ -194,10 +194,10 @@ TEST(Arpeggiator, ResetMakesNextTickPlayFirstStepWithoutMovingTheClock)
 
 TEST(Arpeggiator, ExternalClockDrivesSteps)
 {
-    ContextDriver d("arp");
+    ModuleHarness d("arp");
     d.setParam("gatelen", 0.25f);
-    d.hold({ 60, 67 });
-    d.setInput("clock", lwtest::pulseTrain(800, 10, 100));
+    d.setHeldNotes({ 60, 67 });
+    d.setInputFunction("clock", lwtest::pulseTrain(800, 10, 100));
     d.render(4000);
     EXPECT_EQ(risingEdges(d.output("gate")), (std::vector<long>{ 100, 900, 1700, 2500, 3300 }));
     // The first tick measures the 101 samples since the module was made.
@@ -207,8 +207,8 @@ TEST(Arpeggiator, ExternalClockDrivesSteps)
 
 TEST(Arpeggiator, LampShowsOpenGate)
 {
-    ContextDriver d = fastArp();
-    d.hold({ 60 });
+    ModuleHarness d = fastArp();
+    d.setHeldNotes({ 60 });
     d.render(32);
     EXPECT_EQ(d.module().meter(0), 1.0f);
     d.render(stepSamples - 32 - 100);

@@ -9,7 +9,7 @@
 
 namespace
 {
-using lwtest::ContextDriver;
+using lwtest::ModuleHarness;
 using lwtest::highRuns;
 using lwtest::risingEdges;
 using lwtest::spacings;
@@ -21,9 +21,9 @@ void expectAll(const std::vector<long>& values, long expected, const std::string
         EXPECT_EQ(v, expected) << what;
 }
 
-ContextDriver internalClock(float rate = 48000.0f)
+ModuleHarness internalClock(float rate = 48000.0f)
 {
-    ContextDriver d("clock", rate);
+    ModuleHarness d("clock", rate);
     d.setParam("source", 0.0f);
     return d;
 }
@@ -40,7 +40,7 @@ TEST(Clock, InternalPulseWidthsOfAllOutputs)
     const Case cases[] = {
         { "x1", 12000, 24000 }, { "x2", 6000, 12000 }, { "x4", 3000, 6000 }, { "d2", 24000, 48000 }, { "d4", 48000, 96000 },
     };
-    ContextDriver d = internalClock();
+    ModuleHarness d = internalClock();
     d.render(96000 * 3);
     for (const Case& c : cases)
     {
@@ -56,7 +56,7 @@ TEST(Clock, InternalPulseWidthsOfAllOutputs)
 
 TEST(Clock, PulseWidthParameterAndTempo)
 {
-    ContextDriver d = internalClock();
+    ModuleHarness d = internalClock();
     d.setParam("bpm", 150.0f); // a quarter note is 19200 samples
     d.setParam("pw", 0.25f);
     d.render(19200 * 4);
@@ -74,7 +74,7 @@ TEST(Clock, ResetPulseAtStartLasts97SamplesAt48k)
     for (const Case c : { Case { 48000.0f, 97 }, Case { 44100.0f, 89 }, Case { 96000.0f, 193 } })
     {
         SCOPED_TRACE(c.rate);
-        ContextDriver d = internalClock(c.rate);
+        ModuleHarness d = internalClock(c.rate);
         d.render(4096);
         EXPECT_EQ(risingEdges(d.output("reset")), std::vector<long>{ 0 });
         EXPECT_EQ(highRuns(d.output("reset")), std::vector<long>{ c.samples });
@@ -83,10 +83,10 @@ TEST(Clock, ResetPulseAtStartLasts97SamplesAt48k)
 
 TEST(Clock, StoppedClockIsSilentButResetStillPulsesAndStartContinuesPhase)
 {
-    ContextDriver d = internalClock();
+    ModuleHarness d = internalClock();
     d.render(6000); // a quarter of a quarter note
     d.setParam("run", 0.0f);
-    d.setInput("reset", lwtest::pulseTrain(1000000, 10, 7000));
+    d.setInputFunction("reset", lwtest::pulseTrain(1000000, 10, 7000));
     d.render(10000);
     for (const char* port : { "x1", "x2", "x4", "d2", "d4" })
         EXPECT_EQ(lwtest::peak(d.output(port)), 0.0) << port;
@@ -104,9 +104,9 @@ TEST(Clock, StoppedClockIsSilentButResetStillPulsesAndStartContinuesPhase)
 
 TEST(Clock, ResetEdgeWhileRunningRestartsPhase)
 {
-    ContextDriver d = internalClock();
+    ModuleHarness d = internalClock();
     // The edge comes in the low half of the second quarter note.
-    d.setInput("reset", lwtest::pulseTrain(1000000, 5, 42000));
+    d.setInputFunction("reset", lwtest::pulseTrain(1000000, 5, 42000));
     d.render(72000);
     const auto edges = risingEdges(d.output("x1"));
     ASSERT_EQ(edges.size(), 4u);
@@ -120,9 +120,9 @@ TEST(Clock, ResetEdgeWhileRunningRestartsPhase)
 
 TEST(Clock, HostModeFollowsPositionAndRestarts)
 {
-    ContextDriver d("clock");
+    ModuleHarness d("clock");
     // Host playing from a whole-note boundary, 120 BPM.
-    d.setHost(120.0, true, true, 16.0);
+    d.setTransport(120.0, true, 16.0);
     d.render(48000);
     EXPECT_EQ(risingEdges(d.output("reset")), std::vector<long>{ 0 }) << "starting the host";
     EXPECT_EQ(risingEdges(d.output("d4")), std::vector<long>{ 0 });
@@ -130,16 +130,16 @@ TEST(Clock, HostModeFollowsPositionAndRestarts)
     EXPECT_EQ(risingEdges(d.output("x1")), (std::vector<long>{ 0, 24000 }));
 
     // A forward jump gives no reset pulse, a jump back does.
-    d.setHost(120.0, true, true, 40.0);
+    d.setTransport(120.0, true, 40.0);
     d.render(4800);
     EXPECT_TRUE(risingEdges(d.output("reset")).empty()) << "forward jump";
-    d.setHost(120.0, true, true, 0.0);
+    d.setTransport(120.0, true, 0.0);
     d.render(4800);
     EXPECT_EQ(risingEdges(d.output("reset")), std::vector<long>{ 0 }) << "jump back";
     EXPECT_EQ(highRuns(d.output("reset")), std::vector<long>{ 97 });
 
     // Off the grid: "1/1" rises on the next whole-note boundary of the host.
-    d.setHost(120.0, true, true, 1.5);
+    d.setTransport(120.0, true, 1.5);
     d.render(96000);
     EXPECT_EQ(risingEdges(d.output("d4")), (std::vector<long>{ 0, 60000 })) << "high from the start";
     EXPECT_EQ(risingEdges(d.output("d2")), (std::vector<long>{ 12000, 60000 }));
@@ -147,18 +147,18 @@ TEST(Clock, HostModeFollowsPositionAndRestarts)
 
 TEST(Clock, StoppedHostSilencesPulsesButJumpBackStillResets)
 {
-    ContextDriver d("clock");
-    d.setHost(120.0, false, true, 8.25);
+    ModuleHarness d("clock");
+    d.setTransport(120.0, false, 8.25);
     d.render(2000);
     for (const char* port : { "x1", "x2", "x4", "d2", "d4", "reset" })
         EXPECT_EQ(lwtest::peak(d.output(port)), 0.0) << port;
     // Moving the stopped host backwards.
-    d.setHost(120.0, false, true, 4.0);
+    d.setTransport(120.0, false, 4.0);
     d.render(2000);
     EXPECT_EQ(risingEdges(d.output("reset")), std::vector<long>{ 0 });
     EXPECT_NEAR(d.as<lw::Clock>().phase, 4.0, 0.01);
     // Starting the host pulses once more.
-    d.setHost(120.0, true, true, 4.0);
+    d.setTransport(120.0, true, 4.0);
     d.render(2000);
     EXPECT_EQ(risingEdges(d.output("reset")), std::vector<long>{ 0 });
     EXPECT_EQ(risingEdges(d.output("x1")), std::vector<long>{ 0 });
@@ -166,8 +166,8 @@ TEST(Clock, StoppedHostSilencesPulsesButJumpBackStillResets)
 
 TEST(Clock, DawSourceWithoutValidPositionRunsFromKnobAndSwitch)
 {
-    ContextDriver d("clock"); // source "DAW"
-    d.setHost(60.0, true, false, 0.0);
+    ModuleHarness d("clock"); // source "DAW"
+    d.setTransport(60.0, true, 0.0, false);
     d.setParam("bpm", 240.0f); // a quarter note is 12000 samples
     d.render(48000);
     expectAll(spacings(risingEdges(d.output("x1"))), 12000, "period");
@@ -178,7 +178,7 @@ TEST(Clock, DawSourceWithoutValidPositionRunsFromKnobAndSwitch)
 
 TEST(Clock, LampShowsQuarterOutputAtEndOfSubBlock)
 {
-    ContextDriver d = internalClock();
+    ModuleHarness d = internalClock();
     d.render(11999); // the last sample, 11998, is still high
     EXPECT_EQ(d.module().meter(0), 1.0f);
     d.render(2); // 11999 onward is low

@@ -41,7 +41,7 @@ struct MidiRig
 
     std::vector<std::vector<Samples>> run(long n, const std::vector<lw::MidiEvent>& events)
     {
-        return lwtest::captureEngine(engine, *midi, n, events);
+        return lwtest::renderEngine(engine, n, events, lw::subBlockSize, {}, midi).probe;
     }
 };
 
@@ -149,12 +149,12 @@ TEST(MidiToCv, RestrikeGivesNewTriggerLegatoGivesNone)
 // The gate detector turns on at 1 V, holds between, turns off at 0.5 V.
 TEST(MidiToCv, TriggerFollowsGateThresholds)
 {
-    lwtest::ContextDriver d("midi");
+    lwtest::ModuleHarness d("midi");
     const std::vector<float> gates = { 0.9f, 1.0f, 0.7f, 1.0f, 0.5f, 1.0f };
     std::vector<long> pulses;
     for (size_t i = 0; i < gates.size(); ++i)
     {
-        d.setKeyboard(0, 0.0f, gates[i]);
+        d.setKeyboardVolts(0, 0.0f, gates[i]);
         d.render(64);
         pulses.push_back(static_cast<long>(lwtest::risingEdges(d.output("retrig")).size()));
     }
@@ -163,9 +163,9 @@ TEST(MidiToCv, TriggerFollowsGateThresholds)
 
 TEST(MidiToCv, SubnormalKeyboardValuesLeaveAsZero)
 {
-    lwtest::ContextDriver d("midi");
+    lwtest::ModuleHarness d("midi");
     const float tiny = 1e-40f;
-    d.setKeyboard(0, tiny, 0.0f, tiny, -tiny);
+    d.setKeyboardVolts(0, tiny, 0.0f, tiny, -tiny);
     d.render(32);
     for (const char* port : { "voct", "vel", "at" })
         EXPECT_FALSE(lwtest::anySubnormal(d.output(port))) << port;

@@ -10,7 +10,7 @@
 
 namespace
 {
-using lwtest::ContextDriver;
+using lwtest::ModuleHarness;
 using lwtest::highRuns;
 using lwtest::risingEdges;
 
@@ -82,12 +82,12 @@ TEST(Quantizer, SnapsToNearestScaleTone)
     {
         SCOPED_TRACE(::testing::Message() << "scale " << c.scale << " root " << c.root << " transpose " << c.transpose
                                           << " in " << c.semitonesIn);
-        ContextDriver d("quant");
+        ModuleHarness d("quant");
         d.setParam("scale", static_cast<float>(c.scale));
         d.setParam("root", static_cast<float>(c.root));
         d.setParam("transpose", c.transpose);
         const float volts = c.semitonesIn / 12.0f;
-        d.setInput("in", [volts](long) { return volts; });
+        d.setInput("in", volts);
         d.render(64);
         EXPECT_EQ(d.outputVoices("out"), 1);
         EXPECT_NEAR(d.output("out")[63], c.semitonesOut / 12.0f, 1e-6f);
@@ -116,7 +116,7 @@ TEST(Quantizer, UnpatchedInputSnapsZeroVolts)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(::testing::Message() << "scale " << c.scale << " root " << c.root);
-        ContextDriver d("quant");
+        ModuleHarness d("quant");
         d.setParam("scale", static_cast<float>(c.scale));
         d.setParam("root", static_cast<float>(c.root));
         d.setParam("transpose", c.transpose);
@@ -140,8 +140,8 @@ TEST(Quantizer, ChangePulseLengthAndTiming)
     for (const Case c : { Case { 48000.0f, 97 }, Case { 44100.0f, 89 } })
     {
         SCOPED_TRACE(c.rate);
-        ContextDriver d("quant", c.rate);
-        d.setInput("in", [](long) { return 0.125f; });
+        ModuleHarness d("quant", c.rate);
+        d.setInput("in", 0.125f);
         d.render(3000);
         EXPECT_EQ(risingEdges(d.output("trig")), std::vector<long>{ 0 });
         EXPECT_EQ(highRuns(d.output("trig")), std::vector<long>{ c.samples });
@@ -150,16 +150,16 @@ TEST(Quantizer, ChangePulseLengthAndTiming)
 
     // An input moving within one scale tone gives no pulse; crossing to the
     // next tone gives one.
-    ContextDriver d("quant");
-    d.setInput("in", [](long t) { return t < 1000 ? 0.01f : t < 2000 ? 0.05f : 0.1f; });
+    ModuleHarness d("quant");
+    d.setInputFunction("in", [](long t) { return t < 1000 ? 0.01f : t < 2000 ? 0.05f : 0.1f; });
     d.render(3000);
     EXPECT_EQ(risingEdges(d.output("trig")), std::vector<long>{ 2000 });
 }
 
 TEST(Quantizer, ScaleOrRootChangeThatMovesOutputPulses)
 {
-    ContextDriver d("quant");
-    d.setInput("in", [](long) { return 0.25f; }); // 3 semitones: D in C major
+    ModuleHarness d("quant");
+    d.setInput("in", 0.25f); // 3 semitones: D in C major
     d.render(500);
     EXPECT_EQ(risingEdges(d.output("trig")), std::vector<long>{ 0 });
     d.setParam("scale", static_cast<float>(minor)); // E flat
@@ -177,9 +177,9 @@ TEST(Quantizer, ScaleOrRootChangeThatMovesOutputPulses)
 
 TEST(Quantizer, EachVoiceHasItsOwnPulses)
 {
-    ContextDriver d("quant");
+    ModuleHarness d("quant");
     // Voice v moves from 0 V to v + 1 semitones at sample 500 × (v + 1).
-    d.setInputVoices("in", 4, [](int v, long t) { return t < 500 * (v + 1) ? 0.0f : (v + 1) / 12.0f; });
+    d.setInputFunction("in", 4, [](int v, long t) { return t < 500 * (v + 1) ? 0.0f : (v + 1) / 12.0f; });
     d.render(3000);
     EXPECT_EQ(d.outputVoices("out"), 4);
     EXPECT_EQ(d.outputVoices("trig"), 4);
@@ -202,8 +202,8 @@ TEST(Quantizer, RecoversFromNonFiniteInput)
     for (float bad : { nan, inf, -inf })
     {
         SCOPED_TRACE(bad);
-        ContextDriver d("quant");
-        d.setInput("in", [bad](long t) { return t < 100 ? bad : t < 1000 ? 7.0f / 12.0f : 4.0f / 12.0f; });
+        ModuleHarness d("quant");
+        d.setInputFunction("in", [bad](long t) { return t < 100 ? bad : t < 1000 ? 7.0f / 12.0f : 4.0f / 12.0f; });
         d.render(2000);
         EXPECT_TRUE(lwtest::allFinite(d.output("out")));
         EXPECT_EQ(risingEdges(d.output("trig")), (std::vector<long>{ 100, 1000 }));

@@ -12,15 +12,15 @@
 
 namespace
 {
-using lwtest::ContextDriver;
+using lwtest::ModuleHarness;
 using lwtest::highRuns;
 using lwtest::risingEdges;
 using lwtest::spacings;
 
 // Steps 1 to 8 hold 1 to 8 semitones, so the pitch names the step.
-ContextDriver numberedSequencer()
+ModuleHarness numberedSequencer()
 {
-    ContextDriver d("seq");
+    ModuleHarness d("seq");
     for (int k = 1; k <= 8; ++k)
         d.setParam("step" + std::to_string(k), static_cast<float>(k));
     return d;
@@ -46,9 +46,9 @@ std::vector<int> litLamps(lw::Module& m)
 
 TEST(StepSequencer, FollowsPlayingHostPosition)
 {
-    ContextDriver d = numberedSequencer();
+    ModuleHarness d = numberedSequencer();
     d.setParam("div", 1.0f); // "1/8"
-    d.setHost(120.0, true, true, 0.0);
+    d.setTransport(120.0, true, 0.0);
     d.render(48000);
     EXPECT_EQ(risingEdges(d.output("gate")), (std::vector<long>{ 0, 12000, 24000, 36000 }));
     EXPECT_EQ(highRuns(d.output("gate")), (std::vector<long>{ 6000, 6000, 6000, 6000 }));
@@ -57,10 +57,10 @@ TEST(StepSequencer, FollowsPlayingHostPosition)
     // Started off the grid, ticks still fall on multiples of half a quarter
     // note. A tempo whose step per sample is exact in binary (2^-14 quarter
     // notes) keeps the host positions free of rounding: a step is 8192 samples.
-    ContextDriver late = numberedSequencer();
+    ModuleHarness late = numberedSequencer();
     late.setParam("div", 1.0f);
     late.setParam("gatelen", 0.05f);
-    late.setHost(175.78125, true, true, 0.25);
+    late.setTransport(175.78125, true, 0.25);
     late.render(24000);
     EXPECT_EQ(risingEdges(late.output("gate")), (std::vector<long>{ 0, 4096, 12288, 20480 }));
 }
@@ -84,7 +84,7 @@ TEST(StepSequencer, InternalClockTickSpacingPerDivision)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(lw::stepDivisions()[static_cast<size_t>(c.div)], c.name);
         EXPECT_DOUBLE_EQ(lw::stepBeats(c.div), c.beats);
-        ContextDriver d("seq");
+        ModuleHarness d("seq");
         d.setParam("div", c.div);
         d.setParam("gatelen", 0.05f); // the first gate, from the initial period, ends before the next tick
         d.render(c.spacing * 5);
@@ -98,9 +98,9 @@ TEST(StepSequencer, InternalClockTickSpacingPerDivision)
 
 TEST(StepSequencer, ExternalClockMeasuresPeriodForGateLength)
 {
-    ContextDriver d = numberedSequencer();
+    ModuleHarness d = numberedSequencer();
     d.setParam("gatelen", 0.25f);
-    d.setInput("clock", lwtest::pulseTrain(1000, 10));
+    d.setInputFunction("clock", lwtest::pulseTrain(1000, 10));
     d.render(5000);
     // The first gate still uses the initial 12000-sample period and runs into
     // the second tick; from the second pulse on the period is 1000.
@@ -119,10 +119,10 @@ TEST(StepSequencer, TickIntervalsOfEightSamplesOrLessKeepThePeriod)
     for (const Case c : { Case { 5, 1000 }, Case { 8, 1000 }, Case { 9, 9 } })
     {
         SCOPED_TRACE(c.spacing);
-        ContextDriver d("seq");
-        d.setInput("clock", lwtest::pulseTrain(1000));
+        ModuleHarness d("seq");
+        d.setInputFunction("clock", lwtest::pulseTrain(1000));
         d.render(3000);
-        d.setInput("clock", lwtest::pulseTrain(c.spacing, 1, 3000));
+        d.setInputFunction("clock", lwtest::pulseTrain(c.spacing, 1, 3000));
         d.render(200);
         EXPECT_EQ(d.as<lw::StepSequencer>().clock.period, c.period);
     }
@@ -144,9 +144,9 @@ TEST(StepSequencer, LengthWrapsAndEndPulseMarksLastStep)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.length);
-        ContextDriver d = numberedSequencer();
+        ModuleHarness d = numberedSequencer();
         d.setParam("length", c.length);
-        d.setInput("clock", lwtest::pulseTrain(1000));
+        d.setInputFunction("clock", lwtest::pulseTrain(1000));
         d.render(6000);
         EXPECT_EQ(stepsAt(d.output("voct"), { 0, 1000, 2000, 3000, 4000, 5000 }), c.steps);
         EXPECT_EQ(risingEdges(d.output("eoc")), c.endPulses);
@@ -157,8 +157,8 @@ TEST(StepSequencer, LengthWrapsAndEndPulseMarksLastStep)
 
 TEST(StepSequencer, ShorteningLengthWrapsByRemainder)
 {
-    ContextDriver d = numberedSequencer();
-    d.setInput("clock", lwtest::pulseTrain(1000));
+    ModuleHarness d = numberedSequencer();
+    d.setInputFunction("clock", lwtest::pulseTrain(1000));
     d.render(6500); // ticks 0..6000: on step 7
     EXPECT_EQ(d.as<lw::StepSequencer>().step, 6);
     d.setParam("length", 4.0f);
@@ -169,9 +169,9 @@ TEST(StepSequencer, ShorteningLengthWrapsByRemainder)
 
 TEST(StepSequencer, ResetPlaysFirstStepAtNextTickAndClearsLamps)
 {
-    ContextDriver d = numberedSequencer();
-    d.setInput("clock", lwtest::pulseTrain(1000));
-    d.setInput("reset", lwtest::pulseTrain(1000000, 10, 2500));
+    ModuleHarness d = numberedSequencer();
+    d.setInputFunction("clock", lwtest::pulseTrain(1000));
+    d.setInputFunction("reset", lwtest::pulseTrain(1000000, 10, 2500));
     d.render(2600);
     EXPECT_EQ(d.as<lw::StepSequencer>().step, -1);
     EXPECT_TRUE(litLamps(d.module()).empty());
@@ -185,9 +185,9 @@ TEST(StepSequencer, ResetPlaysFirstStepAtNextTickAndClearsLamps)
 
 TEST(StepSequencer, ResetRestartsInternalClock)
 {
-    ContextDriver d = numberedSequencer();
+    ModuleHarness d = numberedSequencer();
     d.setParam("div", 1.0f);
-    d.setInput("reset", lwtest::pulseTrain(1000000, 10, 33000));
+    d.setInputFunction("reset", lwtest::pulseTrain(1000000, 10, 33000));
     d.render(48000);
     EXPECT_EQ(risingEdges(d.output("gate")), (std::vector<long>{ 0, 12000, 24000, 33000, 45000 }));
     EXPECT_EQ(stepsAt(d.output("voct"), { 0, 12000, 24000, 33000, 45000 }), (std::vector<int>{ 1, 2, 3, 1, 2 }));
@@ -195,12 +195,12 @@ TEST(StepSequencer, ResetRestartsInternalClock)
 
 TEST(StepSequencer, StoppedHostLeavesInternalClockOnItsOwnPosition)
 {
-    ContextDriver d = numberedSequencer();
+    ModuleHarness d = numberedSequencer();
     d.setParam("div", 1.0f);
-    d.setHost(120.0, true, true, 100.0);
+    d.setTransport(120.0, true, 100.0);
     d.render(6000);
     // The host position never moved beatPos; it restarts counting from 0.
-    d.setHost(120.0, false, true, 100.25);
+    d.setTransport(120.0, false, 100.25);
     d.render(24000);
     EXPECT_EQ(risingEdges(d.output("gate")), (std::vector<long>{ 0, 12000 }));
     EXPECT_NEAR(d.as<lw::StepSequencer>().clock.beatPos, 1.0, 1e-6);
@@ -208,10 +208,10 @@ TEST(StepSequencer, StoppedHostLeavesInternalClockOnItsOwnPosition)
 
 TEST(StepSequencer, SwitchedOffGateKeepsPitchChange)
 {
-    ContextDriver d = numberedSequencer();
+    ModuleHarness d = numberedSequencer();
     d.setParam("gate3", 0.0f);
     d.setParam("gatelen", 0.05f);
-    d.setInput("clock", lwtest::pulseTrain(1000));
+    d.setInputFunction("clock", lwtest::pulseTrain(1000));
     d.render(4000);
     EXPECT_EQ(risingEdges(d.output("gate")), (std::vector<long>{ 0, 1000, 3000 }));
     EXPECT_EQ(stepsAt(d.output("voct"), { 2000, 2500 }), (std::vector<int>{ 3, 3 }));
@@ -238,11 +238,11 @@ TEST(StepSequencer, PitchSnappingAndTranspose)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(::testing::Message() << c.step << " raster " << c.raster << " transpose " << c.transpose);
-        ContextDriver d("seq");
+        ModuleHarness d("seq");
         d.setParam("step1", c.step);
         d.setParam("quant", c.raster);
         if (c.transpose != 0.0f)
-            d.setInput("transpose", [&c](long) { return c.transpose; });
+            d.setInput("transpose", c.transpose);
         d.render(64);
         EXPECT_FLOAT_EQ(d.output("voct")[63], c.volts);
     }
@@ -250,8 +250,8 @@ TEST(StepSequencer, PitchSnappingAndTranspose)
 
 TEST(StepSequencer, LampFollowsCurrentStep)
 {
-    ContextDriver d = numberedSequencer();
-    d.setInput("clock", lwtest::pulseTrain(1000));
+    ModuleHarness d = numberedSequencer();
+    d.setInputFunction("clock", lwtest::pulseTrain(1000));
     d.render(10);
     EXPECT_EQ(litLamps(d.module()), std::vector<int>{ 1 });
     d.render(2000);
@@ -264,10 +264,10 @@ template <typename T>
 void expectSilentClockSaturates(const std::string& type)
 {
     SCOPED_TRACE(type);
-    ContextDriver d(type);
-    d.hold({ 60 });
+    ModuleHarness d(type);
+    d.setHeldNotes({ 60 });
     d.setParam("gatelen", 1.0f);
-    d.setInput("clock", [](long) { return 0.0f; });
+    d.setInput("clock", 0.0f);
     d.render(32);
     T& m = d.as<T>();
     m.clock.sinceClock = std::numeric_limits<int32_t>::max() - 100;
@@ -275,7 +275,7 @@ void expectSilentClockSaturates(const std::string& type)
     EXPECT_EQ(m.clock.sinceClock, std::numeric_limits<int32_t>::max());
 
     const long edgeAt = d.samplesRendered() + 10;
-    d.setInput("clock", [edgeAt](long t) { return t >= edgeAt ? 10.0f : 0.0f; });
+    d.setInputFunction("clock", [edgeAt](long t) { return t >= edgeAt ? 10.0f : 0.0f; });
     d.render(100);
     EXPECT_EQ(m.clock.period, std::numeric_limits<int32_t>::max());
     EXPECT_GT(m.clock.gateCount, 1000000000);

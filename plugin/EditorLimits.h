@@ -1,0 +1,15 @@
+#pragma once
+
+// The editor's size and zoom limits; a remembered value of 0 means "not set".
+namespace lw::editorLimits
+{
+constexpr int defaultWidth = 1440;
+constexpr int defaultHeight = 900;
+constexpr int minWidth = 1100;
+constexpr int minHeight = 700;
+constexpr int maxWidth = 3400;
+constexpr int maxHeight = 2200;
+constexpr float minZoom = 0.4f;
+constexpr float maxZoom = 1.5f;
+constexpr float defaultZoom = 0.8f;
+} // namespace lw::editorLimits

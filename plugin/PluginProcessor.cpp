@@ -1,0 +1,326 @@
+#include "PluginProcessor.h"
+
+#include "EditorLimits.h"
+#include "PatchTree.h"
+#include "SafeXml.h"
+#include "Templates.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const juce::Identifier stateType("LITZENWIRR");
+const juce::Identifier& patchType = lw::treeIds::patch;
+const juce::Identifier& paramType = lw::treeIds::param;
+const juce::Identifier& idId = lw::treeIds::id;
+const juce::Identifier& valueId = lw::treeIds::value;
+const juce::Identifier editorWidthId("editorWidth");
+const juce::Identifier editorHeightId("editorHeight");
+const juce::Identifier editorZoomId("editorZoom");
+
+constexpr int parameterVersion = 1;
+constexpr size_t maxBlockEvents = 2048;
+constexpr int minScratchSamples = 4096;
+constexpr double defaultBpm = 120.0;
+
+juce::String macroId(int number)
+{
+    return "makro" + juce::String(number);
+}
+
+float finiteOr(float value, float fallback)
+{
+    return std::isfinite(value) ? value : fallback;
+}
+} // namespace
+
+void lw::convertMidi(const juce::MidiBuffer& midi, int numSamples, std::vector<MidiEvent>& events, size_t capacity)
+{
+    events.clear();
+    const int last = std::max(0, numSamples - 1);
+    for (const auto metadata : midi)
+    {
+        const int size = metadata.numBytes;
+        if (size <= 0)
+            continue;
+        if (events.size() >= capacity)
+            break;
+        const juce::uint8* bytes = metadata.data;
+        MidiEvent e;
+        e.sampleOffset = metadata.samplePosition < 0 ? 0 : std::min(metadata.samplePosition, last);
+        e.status = bytes[0];
+        e.data1 = size >= 2 ? bytes[1] : 0;
+        e.data2 = size >= 3 ? bytes[2] : 0;
+        events.push_back(e);
+    }
+}
+
+lw::Transport lw::transportFrom(const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
+{
+    Transport t;
+    t.bpm = defaultBpm;
+    if (! position.hasValue())
+        return t;
+    if (const auto bpm = position->getBpm())
+        if (std::isfinite(*bpm) && *bpm >= 1.0 && *bpm <= 999.0)
+            t.bpm = *bpm;
+    t.playing = position->getIsPlaying();
+    if (const auto ppq = position->getPpqPosition())
+        if (std::isfinite(*ppq))
+        {
+            t.ppqValid = true;
+            t.ppq = *ppq;
+        }
+    return t;
+}
+
+int32_t lw::sanitiseEditorWidth(int32_t width)
+{
+    return width <= 0 ? 0 : std::clamp(width, editorLimits::minWidth, editorLimits::maxWidth);
+}
+
+int32_t lw::sanitiseEditorHeight(int32_t height)
+{
+    return height <= 0 ? 0 : std::clamp(height, editorLimits::minHeight, editorLimits::maxHeight);
+}
+
+float lw::sanitiseEditorZoom(double zoom)
+{
+    if (! std::isfinite(zoom) || zoom <= 0.0)
+        return 0.0f;
+    return std::clamp(static_cast<float>(zoom), editorLimits::minZoom, editorLimits::maxZoom);
+}
+
+LitzenwirrProcessor::LitzenwirrProcessor()
+    : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts(*this, nullptr, stateType, createLayout())
+{
+    volumeParam = apvts.getRawParameterValue("volume");
+    voicesParam = apvts.getRawParameterValue("voices");
+    for (int i = 0; i < 8; ++i)
+        macroParams[i] = apvts.getRawParameterValue(macroId(i + 1));
+    midiEvents.reserve(maxBlockEvents);
+    // The start patch; the replaced output module goes at once.
+    engine.loadPatch(buildTemplate(1));
+}
+
+LitzenwirrProcessor::~LitzenwirrProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout LitzenwirrProcessor::createLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    auto formatDecibels = [](float value, int) { return juce::String(static_cast<double>(value), 1) + " dB"; };
+    auto formatPercent = [](float value, int) { return juce::String(juce::roundToInt(value * 100.0f)) + " %"; };
+
+    layout.add(std::make_unique<juce::AudioParameterFloat>(
+        juce::ParameterID { "volume", parameterVersion }, juce::String::fromUTF8("Lautstärke"),
+        juce::NormalisableRange<float>(-36.0f, 6.0f, 0.1f), 0.0f,
+        juce::AudioParameterFloatAttributes().withStringFromValueFunction(formatDecibels)));
+
+    juce::StringArray voiceChoices;
+    for (int i = 1; i <= 8; ++i)
+        voiceChoices.add(juce::String(i));
+    layout.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID { "voices", parameterVersion }, "Stimmen", voiceChoices, 7));
+
+    for (int i = 1; i <= 8; ++i)
+        layout.add(std::make_unique<juce::AudioParameterFloat>(
+            juce::ParameterID { macroId(i), parameterVersion }, "Makro " + juce::String(i),
+            juce::NormalisableRange<float>(0.0f, 1.0f, 0.001f), 0.5f,
+            juce::AudioParameterFloatAttributes().withStringFromValueFunction(formatPercent)));
+    return layout;
+}
+
+const juce::String LitzenwirrProcessor::getName() const
+{
+    return "Litzenwirr";
+}
+
+void LitzenwirrProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    engine.prepare(sampleRate);
+    monoScratch.assign(static_cast<size_t>(std::max(maximumExpectedSamplesPerBlock, minScratchSamples)), 0.0f);
+    keyboardState.reset();
+}
+
+void LitzenwirrProcessor::releaseResources() {}
+
+void LitzenwirrProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+    buffer.clear();
+    // An empty block plays nothing; merging the on-screen keyboard now would
+    // consume its queued notes (a note-off among them) without playing them.
+    if (n <= 0)
+    {
+        midiMessages.clear();
+        return;
+    }
+
+    keyboardState.processNextMidiBuffer(midiMessages, 0, n, true);
+    lw::convertMidi(midiMessages, n, midiEvents, maxBlockEvents);
+
+    lw::Transport transport;
+    if (auto* playHead = getPlayHead())
+        transport = lw::transportFrom(playHead->getPosition());
+
+    engine.volumeDb.exchange(std::clamp(finiteOr(volumeParam->load(), 0.0f), -36.0f, 6.0f));
+    const float voiceIndex = std::clamp(finiteOr(voicesParam->load(), 7.0f), 0.0f, 7.0f);
+    engine.requestedVoices.exchange(static_cast<int>(voiceIndex) + 1);
+    for (int k = 0; k < 8; ++k)
+        engine.macros[k].exchange(std::clamp(finiteOr(macroParams[k]->load(), 0.5f), 0.0f, 1.0f));
+
+    const auto* events = midiEvents.data();
+    const int eventCount = static_cast<int>(midiEvents.size());
+    float* left = buffer.getWritePointer(0);
+    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer(1) : nullptr;
+    if (right != nullptr)
+        engine.process(left, right, n, events, eventCount, transport);
+    else
+    {
+        if (monoScratch.size() < static_cast<size_t>(n))
+            monoScratch.resize(static_cast<size_t>(n), 0.0f);
+        engine.process(left, monoScratch.data(), n, events, eventCount, transport);
+        for (int i = 0; i < n; ++i)
+            left[i] = (monoScratch[static_cast<size_t>(i)] + left[i]) * 0.5f;
+    }
+    midiMessages.clear();
+}
+
+bool LitzenwirrProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto& out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+}
+
+double LitzenwirrProcessor::getTailLengthSeconds() const
+{
+    return 8.0;
+}
+
+bool LitzenwirrProcessor::acceptsMidi() const
+{
+    return true;
+}
+
+bool LitzenwirrProcessor::producesMidi() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* LitzenwirrProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+bool LitzenwirrProcessor::hasEditor() const
+{
+    return true;
+}
+
+int LitzenwirrProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int LitzenwirrProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
+void LitzenwirrProcessor::setCurrentProgram(int) {}
+
+const juce::String LitzenwirrProcessor::getProgramName(int)
+{
+    return {};
+}
+
+void LitzenwirrProcessor::changeProgramName(int, const juce::String&) {}
+
+void LitzenwirrProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    auto state = apvts.copyState();
+    const auto oldPatch = state.getChildWithName(patchType);
+    if (oldPatch.isValid())
+        state.removeChild(oldPatch, nullptr);
+    state.appendChild(patchToTree(engine.snapshot()), nullptr);
+    state.setProperty(editorWidthId, editorWidth.load(), nullptr);
+    state.setProperty(editorHeightId, editorHeight.load(), nullptr);
+    state.setProperty(editorZoomId, static_cast<double>(editorZoom.load()), nullptr);
+    if (auto xml = state.createXml())
+        copyXmlToBinary(*xml, destData);
+}
+
+void LitzenwirrProcessor::sanitiseHostParameters(juce::ValueTree& state) const
+{
+    for (auto child : state)
+    {
+        if (! child.hasType(paramType))
+            continue;
+        const double value = child.getProperty(valueId);
+        if (std::isfinite(value))
+            continue;
+        if (auto* param = apvts.getParameter(child.getProperty(idId).toString()))
+            child.setProperty(valueId, static_cast<double>(param->convertFrom0to1(param->getDefaultValue())), nullptr);
+        else
+            child.removeProperty(valueId, nullptr);
+    }
+}
+
+void LitzenwirrProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    // Host blobs are untrusted: they are read by the strict reader only.
+    const auto xml = lw::xml::parseBinaryBlock(data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase(stateType.toString()))
+        return;
+    auto tree = juce::ValueTree::fromXml(*xml);
+    if (! tree.isValid())
+        return;
+    const auto patch = tree.getChildWithName(patchType);
+
+    editorWidth.store(lw::sanitiseEditorWidth(lw::readInt(tree.getProperty(editorWidthId).toString())));
+    editorHeight.store(lw::sanitiseEditorHeight(lw::readInt(tree.getProperty(editorHeightId).toString())));
+    editorZoom.store(lw::sanitiseEditorZoom(static_cast<double>(tree.getProperty(editorZoomId))));
+
+    auto parameters = tree.createCopy();
+    const auto copiedPatch = parameters.getChildWithName(patchType);
+    if (copiedPatch.isValid())
+        parameters.removeChild(copiedPatch, nullptr);
+    sanitiseHostParameters(parameters);
+    apvts.replaceState(parameters);
+
+    if (patch.isValid())
+        applyPatch(patchFromTree(patch));
+}
+
+void LitzenwirrProcessor::applyPatch(const PatchData& patch)
+{
+    auto replaced = engine.loadPatch(patch);
+    // Ask for the editor before taking pendingMutex: opening an editor holds
+    // JUCE's editor lock while the rack takes pendingMutex.
+    const bool editorOpen = getActiveEditor() != nullptr;
+    if (editorOpen)
+    {
+        std::lock_guard<std::mutex> lock(pendingMutex);
+        for (auto& module : replaced)
+            pendingModules.push_back(std::move(module));
+    }
+    replaced.clear();
+    sendChangeMessage();
+}
+
+void LitzenwirrProcessor::disposePendingModules()
+{
+    std::vector<std::unique_ptr<lw::Module>> doomed;
+    {
+        std::lock_guard<std::mutex> lock(pendingMutex);
+        doomed.swap(pendingModules);
+    }
+    doomed.clear();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new LitzenwirrProcessor();
+}

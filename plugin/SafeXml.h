@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <memory>
+
+// A strict reader for the documents this program writes (host state, patch
+// files). Text from outside is untrusted, so it never reaches JUCE's own XML
+// parser: the reader takes only well-formed UTF-8 of bounded size and nesting,
+// with no document type, no processing instruction besides the XML
+// declaration, and no CDATA. Anything else yields nullptr.
+namespace lw::xml
+{
+struct Limits
+{
+    size_t maxBytes = 4 * 1024 * 1024;
+    int maxDepth = 32;
+    size_t maxElements = 200000;
+    size_t maxNameLength = 128;
+};
+
+std::unique_ptr<juce::XmlElement> parse(const char* text, size_t size, const Limits& limits = {});
+
+// The document inside a block written by juce::AudioProcessor::copyXmlToBinary.
+std::unique_ptr<juce::XmlElement> parseBinaryBlock(const void* data, int sizeInBytes, const Limits& limits = {});
+
+// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or
+// code points beyond U+10FFFF).
+bool isValidUtf8(const char* text, size_t size);
+} // namespace lw::xml

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs each for a
+# bounded time on a copy of the committed seed corpus; a crash fails the run.
+#   LW_FUZZ_SECONDS (default 60) bounds each run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+seconds=${LW_FUZZ_SECONDS:-60}
+
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address -g" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address -g" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-shared-libsan" \
+  -DCMAKE_MODULE_LINKER_FLAGS="-shared-libsan" \
+  -DLW_BUILD_FUZZERS=ON -DLW_BUILD_TESTS=OFF "${launcher[@]}"
+cmake --build build-fuzz --parallel "$(nproc)" --target fuzz_state fuzz_patch_file
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+for target in state patch_file; do
+  work=$(mktemp -d)
+  echo "== fuzz_$target for ${seconds} s"
+  (cd "$work" && "$root/build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
+      -rss_limit_mb=4096 -max_len=1048576 -print_final_stats=1 \
+      "$work" "$root/fuzz/corpus/$target") || { echo "fuzz_$target found a fault (reproducer in $work)"; exit 1; }
+  rm -rf "$work"
+done
