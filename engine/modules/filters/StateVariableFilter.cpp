@@ -84,9 +84,8 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
 
     for (int v = 0; v < n; ++v)
     {
-        if (numSamples < subBlockSize)
-            for (int s = numSamples; s < subBlockSize; ++s)
-                band[v][s] = low[v][s] = 0.0f;
+        for (int s = numSamples; s < subBlockSize; ++s)
+            band[v][s] = low[v][s] = 0.0f;
         alignas(32) float lp[subBlockSize], bp[subBlockSize], hp[subBlockSize], notch[subBlockSize];
         for (int s = 0; s < subBlockSize; ++s)
         {

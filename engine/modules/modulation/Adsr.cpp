@@ -17,9 +17,9 @@ struct Shape
     double attackStep, attackEnd, decayCoef, sustain, releaseCoef;
 };
 
-// One sample: the gate and retrigger edges pick the stage, which then moves the level.
-LW_INLINE double advance(double level, bool& attacking, GateDetector& gate, GateDetector& retrig, float gateValue,
-                         float retrigValue, const Shape& shape)
+// The gate and retrigger edges of one sample start or end the attack; returns
+// whether the gate opened.
+LW_INLINE bool takeEdges(bool& attacking, GateDetector& gate, GateDetector& retrig, float gateValue, float retrigValue)
 {
     const bool wasOpen = gate.on;
     const bool opened = gate.update(gateValue);
@@ -33,7 +33,14 @@ LW_INLINE double advance(double level, bool& attacking, GateDetector& gate, Gate
     {
         attacking = opened;
     }
+    return opened;
+}
 
+// One sample: the edges pick the stage, which then moves the level.
+LW_INLINE double advance(double level, bool& attacking, GateDetector& gate, GateDetector& retrig, float gateValue,
+                         float retrigValue, const Shape& shape)
+{
+    takeEdges(attacking, gate, retrig, gateValue, retrigValue);
     if (attacking)
     {
         level += shape.attackStep;
@@ -113,20 +120,10 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
             GateDetector gateAfter = gateState;
             GateDetector retrigAfter = retrigState;
             bool attacking = state.attacking;
-            const bool wasOpen = gateAfter.on;
-            const bool opened = gateAfter.update(gateRow[0]);
-            if (wasOpen && gateAfter.on)
-            {
-                if (retrigAfter.update(retrigRow[0]))
-                    attacking = true;
-            }
-            else
-            {
-                attacking = opened;
-            }
+            const bool opened = takeEdges(attacking, gateAfter, retrigAfter, gateRow[0], retrigRow[0]);
             // A gate opening on the first sample has the retrigger watched
             // from the second; an edge there only restarts an attack still running.
-            if (opened)
+            if (opened && numSamples > 1)
                 retrigAfter.update(retrigRow[0]);
 
             const double from = state.level;

@@ -25,6 +25,7 @@ public:
 
     void process(const ProcessContext& context) override;
 
+private:
     // Powers (1 - c)^k, k = 1 .. 32, of a one-pole coefficient c: the share of
     // the way still to go k samples into a decay or release. Kept while c holds.
     struct Powers
@@ -34,8 +35,6 @@ public:
 
         const double* of(double c);
     };
-
-private:
     Powers decayPowers, releasePowers;
 
     void render(const ProcessContext& context);
