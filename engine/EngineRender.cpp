@@ -133,11 +133,12 @@ void Engine::mixOutput(float* left, float* right, int numSamples)
     const float step = (target - gain) / static_cast<float>(numSamples);
     alignas(16) float ramp[subBlockSize];
     float g = gain;
-    for (int s = 0; s < subBlockSize; ++s)
-    {
-        g += step;
-        ramp[s] = g;
-    }
+    // At rest the gain needs no serial chain of additions.
+    if (step == 0.0f)
+        std::fill(ramp, ramp + subBlockSize, g);
+    else
+        for (int s = 0; s < subBlockSize; ++s)
+            ramp[s] = g += step;
     gain = target;
 
     alignas(16) float l[subBlockSize], r[subBlockSize];

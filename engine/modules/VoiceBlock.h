@@ -33,6 +33,18 @@ inline const float* inputRow(const Signal* buffer, int voice)
     return silentRow();
 }
 
+// A gain ramp adding `step` per sample from `from`, the same for every voice.
+// A knob at rest (step 0) fills the row without the serial chain of additions.
+LW_INLINE void fillRamp(float* ramp, float from, float step)
+{
+    if (step == 0.0f)
+        for (int s = 0; s < subBlockSize; ++s)
+            ramp[s] = from;
+    else
+        for (int s = 0; s < subBlockSize; ++s)
+            ramp[s] = from += step;
+}
+
 // A row of running maxima for std::max. It starts at -0, which equals 0 and
 // leaves every maximum from 0 up alike: a fill with zero bytes would become a
 // string instruction, slow for so short a row.

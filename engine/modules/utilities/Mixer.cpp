@@ -56,12 +56,10 @@ void Mixer::updateChannelTarget(int c)
 
 namespace
 {
-// A gain ramp from where the last call ended to its new value, the same for every voice.
-LW_INLINE void fillRamp(float* ramp, float from, float to, float inv)
+// A gain ramp from where the last call ended to its new value.
+LW_INLINE void rampTo(float* ramp, float from, float to, float inv)
 {
-    const float step = (to - from) * inv;
-    for (int s = 0; s < subBlockSize; ++s)
-        ramp[s] = from += step;
+    fillRamp(ramp, from, (to - from) * inv);
 }
 
 // One channel's voice into the sums: added to them, or starting them.
@@ -113,8 +111,8 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
         const ChannelTarget& t = targets[c];
         if (const Signal* b = inputs[static_cast<size_t>(c)])
         {
-            fillRamp(rampL, channelGain[c][0], t.left, inv);
-            fillRamp(rampR, channelGain[c][1], t.right, inv);
+            rampTo(rampL, channelGain[c][0], t.left, inv);
+            rampTo(rampR, channelGain[c][1], t.right, inv);
             const int m = std::min(static_cast<int>(b->voices), n);
             alignas(32) float peaks[subBlockSize];
             startPeaks(peaks);
@@ -141,7 +139,7 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
         clearRows(left, right, 0, n);
 
     const float target = param(masterParam);
-    fillRamp(rampL, masterGain, target, inv);
+    rampTo(rampL, masterGain, target, inv);
     masterGain = target;
     alignas(32) float peaksL[subBlockSize], peaksR[subBlockSize];
     startPeaks(peaksL);

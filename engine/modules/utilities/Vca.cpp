@@ -53,11 +53,8 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
     const bool expo = param(1) > 0.5f;
     const float level = param(0);
     const float step = (level - lastLevel) / static_cast<float>(numSamples);
-    // The level ramp is the same for every voice.
     alignas(32) float ramp[subBlockSize];
-    float a = lastLevel;
-    for (int s = 0; s < subBlockSize; ++s)
-        ramp[s] = a += step;
+    fillRamp(ramp, lastLevel, step);
 
     alignas(32) float peaks[subBlockSize];
     startPeaks(peaks);
