@@ -135,6 +135,30 @@ TEST(Adsr, SustainOneHoldsTheTopAndSustainZeroFallsToExactlyZero)
     }
 }
 
+// Steps smaller than the silence snap must still move a rising level.
+TEST(Adsr, SlowestAttackAtTheHighestRateStillRises)
+{
+    ModuleHarness h("adsr", 192000.0f);
+    h.setParam("a", 10.0f);
+    h.setInputFunction("gate", 1, gateWindow(0, 1L << 40));
+    const Samples env = h.render(192000, "env");
+    EXPECT_NEAR(env.back(), 1.0f, 0.01f); // a tenth of the way after one second
+}
+
+TEST(Adsr, RaisedSustainLiftsALevelThatHadDecayedToSilence)
+{
+    ModuleHarness h("adsr");
+    h.setParam("s", 0.0f);
+    h.setParam("d", 0.05f);
+    h.setInputFunction("gate", 1, gateWindow(0, 1L << 40));
+    h.render(48000, "env");
+    h.setParam("d", 10.0f);
+    h.setParam("s", 0.05f);
+    const Samples env = h.render(48000 * 10, "env");
+    // A 10 s decay covers 99 % of the way to 0.5 V in its set time.
+    EXPECT_NEAR(env.back(), 0.5f * 0.99f, 0.01f);
+}
+
 TEST(Adsr, RetriggerRestartsTheLinearAttackFromThePresentLevel)
 {
     lw::ScopedFlushDenormals flush;

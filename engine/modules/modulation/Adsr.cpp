@@ -41,6 +41,7 @@ LW_INLINE double advance(double level, bool& attacking, GateDetector& gate, Gate
                          float retrigValue, const Shape& shape)
 {
     takeEdges(attacking, gate, retrig, gateValue, retrigValue);
+    const double before = level;
     if (attacking)
     {
         level += shape.attackStep;
@@ -58,7 +59,9 @@ LW_INLINE double advance(double level, bool& attacking, GateDetector& gate, Gate
     {
         level -= level * shape.releaseCoef;
     }
-    return level < silentLevel ? 0.0 : level;
+    // Only a falling level snaps to silence: a slow attack or a rise towards a
+    // raised sustain starts with steps below the snap and must still move.
+    return level < silentLevel && level <= before ? 0.0 : level;
 }
 } // namespace
 
@@ -129,8 +132,8 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
             const double from = state.level;
             if (attacking)
             {
-                // Only while the top and the zero snap stay out of reach.
-                closedForm = from + numSamples * shape.attackStep < shape.attackEnd && from + shape.attackStep >= silentLevel;
+                // Only while the top stays out of reach.
+                closedForm = from + numSamples * shape.attackStep < shape.attackEnd;
                 if (closedForm)
                     for (int s = 0; s < subBlockSize; ++s)
                         level[s] = from + (s + 1) * shape.attackStep;
@@ -138,18 +141,14 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
             else
             {
                 const double target = gateAfter.on ? shape.sustain : 0.0;
-                // A level rising from silence may stay stuck below the snap;
-                // that is left to the sample-by-sample path.
-                closedForm = ! (from < silentLevel && target > from);
-                if (closedForm)
+                const bool falling = target <= from;
+                closedForm = true;
+                const double* remaining = gateAfter.on ? decayPowers.of(shape.decayCoef) : releasePowers.of(shape.releaseCoef);
+                // Falling towards its target, a level that passes the snap stays below it.
+                for (int s = 0; s < subBlockSize; ++s)
                 {
-                    const double* remaining = gateAfter.on ? decayPowers.of(shape.decayCoef) : releasePowers.of(shape.releaseCoef);
-                    // Falling towards its target, a level that passes the snap stays below it.
-                    for (int s = 0; s < subBlockSize; ++s)
-                    {
-                        const double x = target + (from - target) * remaining[s];
-                        level[s] = x < silentLevel ? 0.0 : x;
-                    }
+                    const double x = target + (from - target) * remaining[s];
+                    level[s] = falling && x < silentLevel ? 0.0 : x;
                 }
             }
             if (closedForm)
