@@ -188,7 +188,7 @@ TEST(SourceAndFilterSpecs, MatchTheirTables)
         expectPorts(spec->inputs, e.inputs, "input");
         expectPorts(spec->outputs, e.outputs, "output");
 
-        // The factory makes a module that takes the spec.
+        // The factory makes a module that accepts its type record.
         auto m = spec->factory();
         ASSERT_NE(m, nullptr);
         m->init(*spec, 5);
