@@ -142,6 +142,23 @@ TEST_F(Render, BusyEngineRendersSilenceAndKeepsTheEventsForLater)
     EXPECT_TRUE(engine.voice(1).gate);
 }
 
+TEST_F(Render, NonFiniteSamplesLeaveAsZero)
+{
+    LW_REQUIRE_TYPE("macro");
+    lw::Module* macro = engine.addModule("macro", 0, 0);
+    ASSERT_TRUE(engine.connect(macro->id, 0, 0, 0, 0));
+    ASSERT_TRUE(engine.connect(macro->id, 1, 0, 1, 0));
+    engine.macros[0].store(std::numeric_limits<float>::quiet_NaN());
+    engine.macros[1].store(std::numeric_limits<float>::infinity());
+    render(64);
+    for (int s = 0; s < 64; ++s)
+    {
+        ASSERT_EQ(left[static_cast<size_t>(s)], 0.0f); // NaN gives 0
+        ASSERT_EQ(right[static_cast<size_t>(s)], 1.0f); // +Inf saturates
+    }
+    EXPECT_TRUE(std::isfinite(engine.peakLeft.load()));
+}
+
 TEST_F(Render, RemovingTheSourceSilencesTheOutput)
 {
     LW_REQUIRE_TYPE("midi");
