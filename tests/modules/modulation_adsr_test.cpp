@@ -64,6 +64,18 @@ INSTANTIATE_TEST_SUITE_P(Times, AdsrAttack,
                                            AttackCase { 96000.0f, 0.001f, 96 }, AttackCase { 48000.0f, 0.5f, 24000 },
                                            AttackCase { 96000.0f, 2.0f, 192000 }, AttackCase { 48000.0f, 10.0f, 480000 }));
 
+// 499.2 samples of attack: the top is reached on the next whole sample.
+TEST(Adsr, FractionalAttackReachesTheTopOnTheNextWholeSample)
+{
+    ModuleHarness h("adsr");
+    h.setParam("a", 0.0104f);
+    h.setParam("s", 1.0f);
+    h.setInputFunction("gate", 1, gateWindow(0, 1L << 40));
+    const Samples env = h.render(1000, "env");
+    EXPECT_EQ(lwtest::firstCrossing(env, 10.0f), 499);
+    EXPECT_LT(env[498], 10.0f);
+}
+
 struct SegmentCase
 {
     const char* name;

@@ -99,9 +99,10 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
     shape.decayCoef = onePoleCoefficient(timeToTau(param(1)), sampleRate);
     shape.sustain = param(2);
     shape.releaseCoef = onePoleCoefficient(timeToTau(param(3)), sampleRate);
-    // Within half a step of the top counts as arrived, so the attack ends on
-    // the sample nearest to its set time.
-    shape.attackEnd = 1.0 - 0.5 * shape.attackStep;
+    // Times are stored as floats (0.001 is a hair above a millisecond): a
+    // level within that rounding of the top counts as arrived, so a whole
+    // number of samples is not stretched by one.
+    shape.attackEnd = 1.0 - 1e-6;
 
     double highest = 0.0;
     for (int v = 0; v < voices; ++v)
