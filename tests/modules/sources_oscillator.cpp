@@ -225,6 +225,22 @@ TEST(Oscillator, SyncResetsOnlyOnRisingEdges)
     EXPECT_EQ(restarts, (std::set<long> { 0, 300, 900 }));
 }
 
+// Unplugging the sync cable reads 0 V: a source that is already high when
+// plugged in again restarts the cycle.
+TEST(Oscillator, SyncStateFallsWhileUnpatched)
+{
+    ModuleHarness h("vco", rate, 1);
+    h.setParam("oct", -3);
+    h.setInput("voct", 0.0f);
+    h.setInput("sync", 10.0f);
+    h.render(320, "tri");
+    h.unpatch("sync");
+    h.render(320, "tri");
+    h.setInput("sync", 10.0f);
+    const Samples tri = h.render(64, "tri");
+    EXPECT_LE(tri[0], -5.0f + 1e-4f);
+}
+
 struct VoiceCase
 {
     const char* name;

@@ -115,6 +115,9 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
     for (int v = 0; v < n; ++v)
     {
         const float* syncRow = sync != nullptr ? inputRow(sync, v) : nullptr;
+        // An unpatched sync reads 0 V, which turns its gate state off.
+        if (syncRow == nullptr)
+            syncHigh[v].update(0.0f);
         float p = phase[v];
         if (steady[v] && (syncRow == nullptr || isConstant(syncRow, numSamples)))
         {
