@@ -527,3 +527,24 @@ TEST(Processor, PrepareToPlayReleasesOnScreenKeys)
     EXPECT_EQ(p.engine.heldNoteCount(), 0);
     EXPECT_TRUE(midi.isEmpty()) << "a discarded key came back into the block";
 }
+
+// A host macro reaches a patch through the macro module from the next block on.
+TEST(Processor, HostMacroDrivesTheMacroModule)
+{
+    LitzenwirrProcessor p;
+    p.prepareToPlay(48000.0, 64);
+    PatchData patch;
+    patch.modules.push_back(ModuleState { 1, "macro", 0, 0, {} });
+    patch.cables.push_back(CableState { 1, "m3", 0, "l", 0 });
+    p.applyPatch(patch);
+
+    juce::AudioBuffer<float> buffer(2, 64);
+    juce::MidiBuffer midi;
+    p.processBlock(buffer, midi);
+    EXPECT_NEAR(buffer.getSample(0, 63), std::tanh(5.0f * 0.08f), 1e-5); // default 0.5 → 5 V
+
+    p.apvts.getParameter("makro3")->setValueNotifyingHost(1.0f);
+    p.processBlock(buffer, midi);
+    for (int s = 0; s < 64; ++s)
+        ASSERT_NEAR(buffer.getSample(0, s), std::tanh(10.0f * 0.08f), 1e-5) << s;
+}
