@@ -2,6 +2,8 @@
 
 #include "engine/Denormals.h"
 #include "engine/ModuleRules.h"
+#include "engine/modules/filters/CombFilter.h"
+#include "engine/modules/filters/Equalizer.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +83,36 @@ TEST_P(CombLine, EchoArrivesAfterOnePeriod)
 INSTANTIATE_TEST_SUITE_P(Rates, CombLine,
                          ::testing::Values(EchoCase { 48000.0f, -10.0f, 2400, 1.0 }, EchoCase { 44100.0f, -10.0f, 2205, 1.0 },
                                            EchoCase { 96000.0f, -10.0f, 4800, 1.0 },
+                                           EchoCase { 192000.0f, -10.0f, 9600, 1.0 },
                                            // the top, 0.3 fs: a delay of 3 1/3 samples
                                            EchoCase { 48000.0f, 10.0f, 3, 2.0 / 3.0 }));
+
+struct LineCase
+{
+    float rate;
+    int length;
+};
+
+class CombLineLength : public ::testing::TestWithParam<LineCase>
+{
+};
+
+// Every voice's line is a power of two long enough for 20 Hz plus a few samples.
+TEST_P(CombLineLength, HoldsThePowerOfTwoAboveOneFifteenthSecond)
+{
+    const LineCase& c = GetParam();
+    ModuleHarness h("comb", c.rate, 1);
+    const auto& comb = h.as<lw::CombFilter>();
+    for (const lw::DelayLine& line : comb.lines)
+    {
+        EXPECT_EQ(line.buffer.size(), static_cast<size_t>(c.length));
+        EXPECT_EQ(line.mask, c.length - 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, CombLineLength,
+                         ::testing::Values(LineCase { 44100.0f, 4096 }, LineCase { 48000.0f, 4096 },
+                                           LineCase { 96000.0f, 8192 }, LineCase { 192000.0f, 16384 }));
 
 TEST(Comb, UnpatchedFollowsTheKeyboardVoicesInSilence)
 {
@@ -258,5 +288,87 @@ TEST(Equalizer, RecoversFromNonFiniteInput)
     const Samples out = h.render(4800);
     ASSERT_TRUE(lwtest::allFinite(out));
     EXPECT_NEAR(lwtest::amplitudeAt(out, rate, 1000.0, 2400), 1.0, 0.05);
+}
+
+// Spots every biquad coefficient of every voice, so a recompute is seen by its
+// overwriting them.
+void markCoefficients(lw::Equalizer& eq)
+{
+    for (auto& voice : eq.bands)
+        for (lw::Equalizer::Biquad& b : voice)
+            b.b2 = 123.0f;
+}
+
+int markedCoefficients(const lw::Equalizer& eq)
+{
+    int marked = 0;
+    for (const auto& voice : eq.bands)
+        for (const lw::Equalizer::Biquad& b : voice)
+            marked += b.b2 == 123.0f ? 1 : 0;
+    return marked;
+}
+
+// Values within 1e-6 of the cached ones keep the coefficients; any real move
+// rebuilds all three bands of all eight voices, whichever voices are playing.
+TEST(Equalizer, RecomputesOnlyWhenAParameterMoves)
+{
+    ModuleHarness h("eq", rate, 1);
+    auto& eq = h.as<lw::Equalizer>();
+    h.setParam("midfreq", 1000.0f);
+    h.render(32);
+    markCoefficients(eq);
+    h.setParam("midfreq", 1000.0f);
+    h.setParam("mid", 5e-7f); // a gain close to 0 is the finest step the cache can see
+    h.render(32);
+    EXPECT_EQ(markedCoefficients(eq), 24);
+
+    struct Move
+    {
+        const char* param;
+        float value;
+    };
+    // midfreq by its smallest float step (about 6e-5 at 1000 Hz) is a real move.
+    for (const Move& move : { Move { "midfreq", std::nextafter(1000.0f, 2000.0f) }, Move { "low", 2e-6f },
+                              Move { "high", -1.0f }, Move { "mid", 3.0f } })
+    {
+        markCoefficients(eq);
+        h.setParam(move.param, move.value);
+        h.render(32);
+        EXPECT_EQ(markedCoefficients(eq), 0) << move.param;
+    }
+}
+
+// A gain change swaps the coefficients under running states: the output goes
+// on from where it was, with no restart transient.
+TEST(Equalizer, GainChangeKeepsTheFilterStates)
+{
+    lw::ScopedFlushDenormals flush;
+    auto input = [](int v, long t) {
+        const double w = 2.0 * M_PI * t / rate;
+        return static_cast<float>((v + 1) * (std::sin(80.0 * w) + std::sin(1000.0 * w) + std::sin(9000.0 * w)));
+    };
+    auto setGains = [](ModuleHarness& h, float mid) {
+        h.setParam("low", 9.0f);
+        h.setParam("high", -9.0f);
+        h.setParam("mid", mid);
+    };
+    ModuleHarness changed("eq", rate, 8);
+    ModuleHarness steady("eq", rate, 8);
+    setGains(changed, 6.0f);
+    setGains(steady, 6.1f);
+    changed.setInputFunction("in", 3, input);
+    steady.setInputFunction("in", 3, input);
+    changed.render(9600);
+    steady.render(9600);
+    changed.setParam("mid", 6.1f);
+    changed.render(32);
+    steady.render(32);
+    for (int v = 0; v < 3; ++v)
+    {
+        const Samples a = changed.output("out", v);
+        const Samples b = steady.output("out", v);
+        for (size_t i = 0; i < a.size(); ++i)
+            ASSERT_NEAR(a[i], b[i], 0.05 * (v + 1)) << "voice " << v << " sample " << i;
+    }
 }
 } // namespace

@@ -263,4 +263,77 @@ TEST(Ladder, DriveAddsSaturationButNotGain)
     EXPECT_NEAR(gain(1.0f, 0.01), gain(0.0f, 0.01), 0.01);
     EXPECT_LT(gain(1.0f, 5.0), 0.5 * gain(0.0f, 0.01));
 }
+
+// Drive 0 keeps the loop's tanh: a loud input is squashed and grows odd
+// harmonics, a quiet one passes cleanly (cutoff wide open, no resonance).
+TEST(Ladder, DriveZeroStillSaturatesLoudInput)
+{
+    lw::ScopedFlushDenormals flush;
+    struct Result
+    {
+        double gain, thirdDb;
+    };
+    auto measure = [](double amplitude) {
+        ModuleHarness h("ladder", rate, 1);
+        h.setParam("cutoff", 20000.0f);
+        h.setParam("reso", 0.0f);
+        h.setParam("drive", 0.0f);
+        h.setInputFunction("in", 1, sine(100.0, amplitude));
+        h.render(4800);
+        const Samples out = h.render(24000, "lp24");
+        const double fundamental = lwtest::amplitudeAt(out, rate, 100.0);
+        return Result { fundamental / amplitude, lwtest::toDb(lwtest::amplitudeAt(out, rate, 300.0) / fundamental) };
+    };
+    const Result quiet = measure(0.05);
+    const Result loud = measure(10.0);
+    EXPECT_NEAR(quiet.gain, 1.0, 0.01);
+    EXPECT_LT(quiet.thirdDb, -80.0);
+    EXPECT_LT(loud.gain, 0.75 * quiet.gain);
+    EXPECT_GT(loud.thirdDb, -25.0);
+}
+
+struct BandPassCase
+{
+    double hz;
+    double expectedDb;
+};
+
+class LadderBandPass : public ::testing::TestWithParam<BandPassCase>
+{
+};
+
+// Twice the difference of the first two poles: unity at the cutoff, falling
+// 6 dB per octave on both sides (2w / (1 + w^2) for w = f / cutoff).
+TEST_P(LadderBandPass, PeaksAtTheCutoff)
+{
+    const BandPassCase& c = GetParam();
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("ladder", rate, 1);
+    h.setParam("cutoff", 1000.0f);
+    h.setParam("reso", 0.0f);
+    h.setParam("drive", 0.0f);
+    EXPECT_NEAR(lwtest::toDb(response(h, "bp", c.hz, 0.05) / 0.05), c.expectedDb, 0.3) << c.hz;
+}
+
+INSTANTIATE_TEST_SUITE_P(Frequencies, LadderBandPass,
+                         ::testing::Values(BandPassCase { 62.5, -18.1 }, BandPassCase { 250.0, -6.55 },
+                                           BandPassCase { 500.0, -1.94 }, BandPassCase { 1000.0, 0.0 },
+                                           BandPassCase { 2000.0, -1.94 }, BandPassCase { 4000.0, -6.55 }));
+
+TEST(Ladder, BandPassIsHighestAtTheCutoff)
+{
+    lw::ScopedFlushDenormals flush;
+    double level[3] = {};
+    const double hz[3] = { 1000.0 / 1.2, 1000.0, 1000.0 * 1.2 };
+    for (int i = 0; i < 3; ++i)
+    {
+        ModuleHarness h("ladder", rate, 1);
+        h.setParam("cutoff", 1000.0f);
+        h.setParam("reso", 0.0f);
+        h.setParam("drive", 0.0f);
+        level[i] = response(h, "bp", hz[i], 0.05);
+    }
+    EXPECT_GT(level[1], level[0]);
+    EXPECT_GT(level[1], level[2]);
+}
 } // namespace

@@ -1,6 +1,7 @@
 #include "kit/ModuleTestKit.h"
 
 #include "engine/Denormals.h"
+#include "engine/modules/sources/PluckedString.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,40 @@ TEST(PluckedString, KeyboardVoicesSoundAtTheirNotes)
             << "voice " << v;
     }
 }
+
+struct BurstCase
+{
+    float rate;
+    int burst; // one period of the note, whole samples
+};
+
+class PluckedStringBurst : public ::testing::TestWithParam<BurstCase>
+{
+};
+
+// A keyboard note-on at MIDI note 60 (261.6256 Hz) plays one period of noise:
+// the burst counts down by one sample each and draws the shared generator once per sample.
+TEST_P(PluckedStringBurst, LastsOnePeriodOfTheNote)
+{
+    const BurstCase& c = GetParam();
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("string", c.rate, 1);
+    h.setKeyboard(0, 0.0f, true);
+    const auto& string = h.as<lw::PluckedString>();
+    const long before = (c.burst / 32) * 32; // the last whole sub-block still inside the burst
+    h.render(before);
+    EXPECT_EQ(string.voiceState[0].burstLeft, c.burst - before);
+    h.render(96);
+    EXPECT_EQ(string.voiceState[0].burstLeft, 0);
+    lw::Xorshift reference;
+    for (int i = 0; i < c.burst; ++i)
+        reference.next();
+    EXPECT_EQ(string.rng.state, reference.state); // exactly `burst` noise samples were drawn
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, PluckedStringBurst,
+                         ::testing::Values(BurstCase { 48000.0f, 183 }, BurstCase { 44100.0f, 168 },
+                                           BurstCase { 96000.0f, 366 }));
 
 TEST(PluckedString, PlucksOncePerRisingGate)
 {
