@@ -1,0 +1,95 @@
+#pragma once
+
+// Shared helpers of the editor and rack tests: a recording rack host, mouse
+// events as JUCE delivers them, and pictures of components.
+#include "ui/rack/JackComponent.h"
+#include "ui/rack/ModuleComponent.h"
+#include "ui/rack/PatchHost.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <string>
+#include <vector>
+
+namespace uitest
+{
+// A mouse event at a point of a component, with the given buttons and clicks.
+inline juce::MouseEvent mouseAt(juce::Component& c, juce::Point<float> pos,
+                                juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
+                                int clicks = 1, juce::Point<float> downPos = { -1.0f, -1.0f })
+{
+    auto& source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto down = downPos.x < 0.0f ? pos : downPos;
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(source, pos, mods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &c, &c, now, down, now, clicks, false);
+}
+
+inline const juce::ModifierKeys left { juce::ModifierKeys::leftButtonModifier };
+inline const juce::ModifierKeys right { juce::ModifierKeys::rightButtonModifier };
+
+// Records every host call by name, answers highlight and colour as told.
+class RecordingHost : public rack::PatchHost
+{
+public:
+    explicit RecordingHost(juce::AudioProcessorValueTreeState* state = nullptr) : state(state) {}
+
+    std::vector<std::string> calls;
+    int highlight = 0;
+    juce::Colour colour { 0x00000000u };
+
+    void jackPressed(rack::JackComponent&, const juce::MouseEvent&) override { calls.push_back("jackPressed"); }
+    void jackDragged(const juce::MouseEvent&) override { calls.push_back("jackDragged"); }
+    void jackReleased(const juce::MouseEvent&) override { calls.push_back("jackReleased"); }
+    void jackCleared(rack::JackComponent&) override { calls.push_back("jackCleared"); }
+    int dragHighlightFor(rack::JackComponent&) override { return highlight; }
+    juce::Colour cableColourFor(rack::JackComponent&) override { return colour; }
+    void moduleDragStarted(rack::ModuleComponent&, const juce::MouseEvent&) override { calls.push_back("moduleDragStarted"); }
+    void moduleDragged(rack::ModuleComponent&, const juce::MouseEvent&) override { calls.push_back("moduleDragged"); }
+    void moduleDragEnded(rack::ModuleComponent&) override { calls.push_back("moduleDragEnded"); }
+    void moduleMenuRequested(rack::ModuleComponent&) override { calls.push_back("moduleMenuRequested"); }
+    void moduleRemoveRequested(rack::ModuleComponent&) override { calls.push_back("moduleRemoveRequested"); }
+    juce::AudioProcessorValueTreeState& getValueTreeState() override
+    {
+        if (state == nullptr)
+            throw std::logic_error("no parameter state in this fixture");
+        return *state;
+    }
+
+private:
+    juce::AudioProcessorValueTreeState* state;
+};
+
+// The component painted into an image at its own size (children included).
+inline juce::Image paintToImage(juce::Component& c, float scale = 1.0f)
+{
+    return c.createComponentSnapshot(c.getLocalBounds(), true, scale);
+}
+
+// Counts pixels inside an area whose colour is within tolerance of the target.
+inline int countPixels(const juce::Image& image, juce::Rectangle<int> area, juce::Colour target, int tolerance = 24)
+{
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    int count = 0;
+    area = area.getIntersection(image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = data.getPixelColour(x, y);
+            if (std::abs(p.getRed() - target.getRed()) <= tolerance && std::abs(p.getGreen() - target.getGreen()) <= tolerance
+                && std::abs(p.getBlue() - target.getBlue()) <= tolerance && p.getAlpha() > 0)
+                ++count;
+        }
+    return count;
+}
+
+// Where the test run writes pictures for a person to look at.
+inline juce::File picturesDir()
+{
+    juce::File dir(LW_UI_PICTURES_DIR);
+    dir.createDirectory();
+    return dir;
+}
+} // namespace uitest

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "engine/ModuleSpec.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+// The fixed colours the editor, the rack and the look-and-feel share.
+namespace theme
+{
+inline const juce::Colour panel { 0xff12386eu };
+inline const juce::Colour blue { 0xff2aa7ffu };
+inline const juce::Colour pink { 0xffff8fb0u };
+inline const juce::Colour rail { 0xff1d3b66u };
+inline const juce::Colour dark { 0xff061430u };
+inline const juce::Colour amber { 0xffffcf3fu };
+inline const juce::Colour black { 0xff000000u };
+inline const juce::Colour orange { 0xffff7a2au };
+inline const juce::Colour text { 0xffa9bbd6u };
+} // namespace theme
+
+// Accent colour of a module category; any unknown value gets the system colour.
+juce::Colour categoryColour(lw::Category category);

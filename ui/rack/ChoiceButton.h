@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/ModuleSpec.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace rack
+{
+// The control of a choice parameter: shows the current choice, toggles a
+// two-choice list on click and offers longer lists in a menu.
+class ChoiceButton : public juce::TextButton
+{
+public:
+    ChoiceButton(const lw::ParamSpec& spec, std::function<float()> getValue, std::function<void(float)> setValue);
+
+    void refresh();
+
+    // The menu's result handling, reachable without showing a menu.
+    void choiceMenuDone(int result);
+    juce::PopupMenu buildChoiceMenu() const;
+
+protected:
+    void clicked() override;
+
+private:
+    const lw::ParamSpec& spec;
+    std::function<float()> getValue;
+    std::function<void(float)> setValue;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ChoiceButton)
+};
+} // namespace rack

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace rack
+{
+class PatchHost;
+
+// One socket: forwards every gesture to the host and paints itself from the
+// host's answers (drop-target ring, cable colour).
+class JackComponent : public juce::Component, public juce::SettableTooltipClient
+{
+public:
+    JackComponent(PatchHost& host, int moduleId, bool isOutput, int port);
+
+    const int moduleId;
+    const bool isOutput;
+    const int port;
+
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
+    void paint(juce::Graphics& g) override;
+
+private:
+    PatchHost& host;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(JackComponent)
+};
+} // namespace rack

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ModuleComponent.h"
+
+#include <array>
+
+namespace rack
+{
+// The mixer's panel: channel strips that appear as channels get patched, a
+// master section after the last strip, and fourteen level meters.
+class MixerComponent : public ModuleComponent
+{
+public:
+    static constexpr int meterCount = 14;
+
+    MixerComponent(lw::Module& module, PatchHost& host);
+
+    void paint(juce::Graphics& g) override;
+    void refresh() override;
+    void layoutContents() override;
+
+    const std::array<juce::Rectangle<float>, meterCount>& getMeterBounds() const { return meterBounds; }
+
+private:
+    std::array<juce::Rectangle<float>, meterCount> meterBounds {};
+    std::array<float, meterCount> meterValues {};
+};
+} // namespace rack

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "JackComponent.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+
+class LitzenwirrProcessor;
+
+namespace rack
+{
+class PatchHost;
+
+// The fixed panel at the rack's right edge that stands for the output module:
+// the two final input jacks, the host volume knob and the output meters.
+class OutputPanel : public juce::Component
+{
+public:
+    OutputPanel(LitzenwirrProcessor& processor, PatchHost& host);
+    ~OutputPanel() override;
+
+    // Called by the rack's timer with the peaks it took from the engine.
+    void updateMeters(float peakLeft, float peakRight);
+
+    JackComponent& getLeftJack() { return leftJack; }
+    JackComponent& getRightJack() { return rightJack; }
+    juce::Slider& getVolumeSlider() { return volumeSlider; }
+    float getMeterLevel(int side) const { return meterLevels[static_cast<size_t>(side)]; }
+    juce::Rectangle<float> getMeterArea() const { return meterArea; }
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    LitzenwirrProcessor& processor;
+    JackComponent leftJack;
+    JackComponent rightJack;
+    juce::Slider volumeSlider;
+    std::unique_ptr<juce::SliderParameterAttachment> volumeAttachment;
+    std::array<float, 2> meterLevels {};
+    juce::Rectangle<float> meterArea;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OutputPanel)
+};
+} // namespace rack
