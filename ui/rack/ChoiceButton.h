@@ -20,6 +20,8 @@ public:
     // The menu's result handling, reachable without showing a menu.
     void choiceMenuDone(int result);
     juce::PopupMenu buildChoiceMenu() const;
+    // What the shown menu calls back: does nothing once the button is gone.
+    std::function<void(int)> menuResultHandler();
 
 protected:
     void clicked() override;

@@ -27,6 +27,7 @@ public:
 
 private:
     PatchHost& host;
+    bool hovered = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(JackComponent)
 };
