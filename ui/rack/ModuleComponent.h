@@ -35,6 +35,8 @@ public:
         juce::Rectangle<int> cellBounds;
         juce::Rectangle<float> ledBounds;
         float lastMeter = -1.0f;
+        // Set while the user holds the slider, so refresh leaves it alone.
+        bool held = false;
 
         ParamControl() = default;
         ParamControl(ParamControl&&) = default;
@@ -71,6 +73,7 @@ public:
     juce::Rectangle<int> getInputArea() const { return inputArea; }
     juce::Rectangle<int> getOutputArea() const { return outputArea; }
     bool isDragging() const { return dragging; }
+    bool isCloseBoxHovered() const { return closeHovered; }
 
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
@@ -101,6 +104,13 @@ protected:
     void paintPanel(juce::Graphics& g);
 
 private:
+    bool closeHovered = false;
+
+    void addParamControl(int index);
+    void addJacks();
+    void setCloseHovered(bool hovered);
+    void refreshLamp(float& lastMeter, int meterIndex, juce::Rectangle<float> ledBounds);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ModuleComponent)
 };
 } // namespace rack
