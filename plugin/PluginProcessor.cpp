@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "ui/LitzenwirrEditor.h"
+
 #include "EditorLimits.h"
 #include "PatchTree.h"
 #include "SafeXml.h"
@@ -211,7 +213,7 @@ bool LitzenwirrProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* LitzenwirrProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new LitzenwirrEditor(*this);
 }
 
 bool LitzenwirrProcessor::hasEditor() const

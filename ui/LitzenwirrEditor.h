@@ -1,0 +1,110 @@
+#pragma once
+
+#include "EditorDialogs.h"
+#include "QuarnLookAndFeel.h"
+#include "rack/PatchArea.h"
+
+#include "engine/PatchData.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class LitzenwirrProcessor;
+
+// The product's window content: a header of commands above the rack and an
+// on-screen keyboard. Its size and the rack's zoom live in the processor.
+class LitzenwirrEditor : public juce::AudioProcessorEditor
+{
+public:
+    // Child ids, so tests and accessibility tools can find the header's parts.
+    struct Ids
+    {
+        static constexpr const char* link = "link";
+        static constexpr const char* modulesLabel = "modulesLabel";
+        static constexpr const char* patchLabel = "patchLabel";
+        static constexpr const char* voicesLabel = "voicesLabel";
+        static constexpr const char* zoomLabel = "zoomLabel";
+        static constexpr const char* hint = "hint";
+        static constexpr const char* templates = "templates";
+        static constexpr const char* open = "open";
+        static constexpr const char* save = "save";
+        static constexpr const char* voices = "voices";
+        static constexpr const char* zoom = "zoom";
+        static constexpr const char* rack = "rack";
+        static constexpr const char* keyboard = "keyboard";
+    };
+
+    static constexpr const char* siteUrl = "https://quarnklang.de";
+
+    // `badgeSvg` is the maker's logo as an SVG document; one that does not
+    // parse leaves the badge out.
+    explicit LitzenwirrEditor(LitzenwirrProcessor& processor, EditorDialogs& dialogs = defaultDialogs(),
+                              const juce::MemoryBlock& badgeSvg = embeddedBadge());
+    ~LitzenwirrEditor() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    bool hasBadge() const { return badge != nullptr; }
+    // Where the subtitle is drawn; the hint line stays right of it.
+    static juce::Rectangle<int> subtitleArea() { return { 122, 78, 340, 18 }; }
+    static juce::String subtitleText();
+    static juce::String titleText() { return "LITZENWIRR"; }
+    static juce::String fullHintText();
+
+    static EditorDialogs& defaultDialogs();
+    static juce::MemoryBlock embeddedBadge();
+
+private:
+
+    LitzenwirrProcessor& processor;
+    EditorDialogs& dialogs;
+    QuarnLookAndFeel lookAndFeel;
+    juce::TooltipWindow tooltipWindow { this };
+    std::unique_ptr<juce::Drawable> badge;
+    juce::HyperlinkButton homepageLink;
+    juce::Label modulesLabel;
+    juce::Label patchLabel;
+    juce::Label voicesLabel;
+    juce::Label zoomLabel;
+    juce::Label hintLabel;
+    std::vector<std::unique_ptr<juce::TextButton>> categoryButtons;
+    juce::TextButton templatesButton;
+    juce::TextButton openButton;
+    juce::TextButton saveButton;
+    juce::ComboBox voicesBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> voicesAttachment;
+    juce::Slider zoomSlider;
+    rack::PatchArea patchArea;
+    juce::MidiKeyboardComponent keyboard;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+
+    void buildHeaderTexts();
+    void buildCategoryButtons();
+    void buildPatchButtons();
+    void buildVoicesBox();
+    void buildZoomSlider();
+    void buildKeyboard();
+    void layoutHint(juce::Rectangle<int> area);
+
+    void showCategoryMenu(juce::TextButton& button, lw::Category category);
+    void showTemplates();
+    void openPatch();
+    void openChosenFile(const juce::File& file);
+    void savePatch();
+    void saveToChosenFile(const juce::File& chosen);
+    void writePatchFile(const juce::File& file);
+    void confirmReplace(std::function<void()> action);
+    void showMessage(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
+
+    static juce::String zoomToText(double value);
+    void zoomSliderMoved();
+    void zoomFollowsRack(float zoom);
+    std::unique_ptr<juce::FileChooser> makeSaveChooser(const juce::File& initialFile) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LitzenwirrEditor)
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "EditorDialogs.h"
+
+// The editor's dialogs as JUCE shows them on screen.
+class SystemDialogs : public EditorDialogs
+{
+public:
+    void showMenu(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void(int)> done) override;
+    void showAlert(const juce::MessageBoxOptions& options, std::function<void(int)> done) override;
+    void chooseFile(juce::FileChooser& chooser, int flags, std::function<void(const juce::File&)> done) override;
+
+    // The instance every editor uses unless a test gives it another.
+    static SystemDialogs& shared();
+};
