@@ -1,0 +1,237 @@
+#include "ui/QuarnLookAndFeel.h"
+
+#include "ui/Theme.h"
+#include "ui/UiFont.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+const juce::Colour outline { 0xff2f5f9eu };
+const juce::Colour lightText { 0xffcfe3ffu };
+const juce::Colour labelText { 0xff8fd0ffu };
+const juce::Colour faintWhite { 0x14ffffffu };
+const juce::Colour menuBackground { 0xff0a2147u };
+
+// Arc of radius r around (cx, cy) between two angles, clockwise from 12 o'clock.
+juce::Path arcPath(float cx, float cy, float r, float from, float to)
+{
+    juce::Path arc;
+    arc.addCentredArc(cx, cy, r, r, 0.0f, from, to, true);
+    return arc;
+}
+
+void strokeArc(juce::Graphics& g, const juce::Path& arc, float thickness)
+{
+    g.strokePath(arc, juce::PathStrokeType(thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+void drawFader(juce::Graphics& g, int x, int y, int width, int height, float sliderPos, juce::Slider& slider)
+{
+    const float cx = static_cast<float>(x) + static_cast<float>(width) / 2.0f;
+    const float bottom = static_cast<float>(y + height) - 4.0f;
+
+    g.setColour(theme::dark);
+    g.fillRoundedRectangle(cx - 3.5f, static_cast<float>(y) + 3.0f, 7.0f, static_cast<float>(std::max(height - 6, 0)), 3.0f);
+
+    // The fill's colours stay fixed to the groove's ends, not to the value.
+    g.setGradientFill(juce::ColourGradient(theme::orange, cx, static_cast<float>(y) + 4.0f, theme::amber, cx, bottom, false));
+    g.fillRoundedRectangle(cx - 2.5f, sliderPos, 5.0f, std::max(bottom - sliderPos, 0.0f), 2.5f);
+
+    const float zero = static_cast<float>(slider.getPositionOfValue(0.0));
+    g.setColour(theme::text.withAlpha(0.6f));
+    g.fillRect(cx - 9.0f, zero, 18.0f, 1.0f);
+
+    const float tw = std::min(static_cast<float>(width) - 4.0f, 26.0f);
+    const juce::Rectangle<float> thumb(cx - tw / 2.0f, sliderPos - 7.0f, tw, 14.0f);
+    g.setGradientFill(juce::ColourGradient(lightText, cx, thumb.getY(), theme::text.darker(0.4f), cx, thumb.getBottom(), false));
+    g.fillRoundedRectangle(thumb, 3.0f);
+    g.setColour(slider.isMouseOverOrDragging() ? theme::blue : theme::dark);
+    g.drawRoundedRectangle(thumb, 3.0f, 1.0f);
+    g.setColour(theme::dark);
+    g.fillRect(cx - tw / 2.0f + 3.0f, sliderPos - 0.75f, tw - 6.0f, 1.5f);
+}
+
+void drawHorizontalTrack(juce::Graphics& g, int x, int y, int width, int height, float sliderPos)
+{
+    const float left = static_cast<float>(x);
+    const float cy = static_cast<float>(y) + static_cast<float>(height) / 2.0f;
+    g.setColour(theme::rail);
+    g.fillRoundedRectangle(left, cy - 2.0f, static_cast<float>(width), 4.0f, 2.0f);
+    g.setColour(theme::blue);
+    g.fillRoundedRectangle(left, cy - 2.0f, std::max(sliderPos - left, 0.0f), 4.0f, 2.0f);
+
+    const juce::Rectangle<float> thumb(sliderPos - 7.0f, cy - 7.0f, 14.0f, 14.0f);
+    g.setColour(juce::Colours::white);
+    g.fillEllipse(thumb);
+    g.setColour(theme::blue);
+    g.drawEllipse(thumb, 1.5f);
+}
+} // namespace
+
+QuarnLookAndFeel::QuarnLookAndFeel()
+{
+    const std::pair<int, juce::Colour> colours[] = {
+        { juce::Slider::textBoxTextColourId, lightText },
+        { juce::Slider::textBoxOutlineColourId, juce::Colour(0x00000000u) },
+        { juce::Slider::textBoxBackgroundColourId, juce::Colour(0x00000000u) },
+        { juce::Slider::textBoxHighlightColourId, theme::blue.withAlpha(0.4f) },
+        { juce::Label::textColourId, labelText },
+        { juce::Label::textWhenEditingColourId, juce::Colours::white },
+        { juce::TextEditor::focusedOutlineColourId, theme::blue },
+        { juce::TextEditor::backgroundColourId, theme::dark },
+        { juce::CaretComponent::caretColourId, juce::Colours::white },
+        { juce::TextButton::buttonColourId, faintWhite },
+        { juce::TextButton::buttonOnColourId, theme::blue },
+        { juce::TextButton::textColourOffId, lightText },
+        { juce::TextButton::textColourOnId, juce::Colours::white },
+        { juce::ComboBox::backgroundColourId, faintWhite },
+        { juce::ComboBox::outlineColourId, outline },
+        { juce::ComboBox::textColourId, lightText },
+        { juce::ComboBox::arrowColourId, labelText },
+        { juce::PopupMenu::backgroundColourId, menuBackground },
+        { juce::PopupMenu::textColourId, lightText },
+        { juce::PopupMenu::headerTextColourId, theme::amber },
+        { juce::PopupMenu::highlightedBackgroundColourId, theme::blue },
+        { juce::PopupMenu::highlightedTextColourId, juce::Colours::white },
+        { juce::TooltipWindow::backgroundColourId, theme::dark },
+        { juce::TooltipWindow::textColourId, lightText },
+        { juce::TooltipWindow::outlineColourId, outline },
+        { juce::ScrollBar::thumbColourId, outline },
+        { juce::ScrollBar::trackColourId, theme::dark },
+    };
+    for (const auto& [id, colour] : colours)
+        setColour(id, colour);
+}
+
+void QuarnLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                                            bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    const float w = static_cast<float>(std::max(button.getWidth() - 1, 0));
+    const float h = static_cast<float>(std::max(button.getHeight() - 1, 0));
+    const float radius = std::min(h * 0.3f, 6.0f);
+
+    auto fill = backgroundColour;
+    if (shouldDrawButtonAsDown)
+        fill = fill.brighter(0.2f);
+    else if (shouldDrawButtonAsHighlighted)
+        fill = fill.brighter(0.1f);
+
+    const bool left = button.isConnectedOnLeft();
+    const bool right = button.isConnectedOnRight();
+    const bool top = button.isConnectedOnTop();
+    const bool bottom = button.isConnectedOnBottom();
+    juce::Path shape;
+    shape.addRoundedRectangle(0.5f, 0.5f, w, h, radius, radius, !(left || top), !(right || top), !(left || bottom),
+                              !(right || bottom));
+
+    g.setColour(fill);
+    g.fillPath(shape);
+    g.setColour(button.getToggleState() ? theme::blue : outline);
+    g.strokePath(shape, juce::PathStrokeType(1.0f));
+}
+
+juce::Font QuarnLookAndFeel::getTextButtonFont(juce::TextButton& button, int buttonHeight)
+{
+    const auto size = button.getProperties()["fontSize"];
+    const float height = size.isVoid() ? std::min(static_cast<float>(buttonHeight) * 0.6f, 14.0f) : static_cast<float>(static_cast<double>(size));
+    return uiFont(height, juce::Font::bold);
+}
+
+void QuarnLookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int width, int height)
+{
+    g.fillAll(menuBackground);
+    g.setColour(outline);
+    g.drawRect(0, 0, width, height, 1);
+}
+
+juce::Font QuarnLookAndFeel::getPopupMenuFont()
+{
+    return uiFont(14.0f);
+}
+
+void QuarnLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float,
+                                        float, juce::Slider::SliderStyle style, juce::Slider& slider)
+{
+    if (style == juce::Slider::LinearVertical)
+        drawFader(g, x, y, width, height, sliderPos, slider);
+    else
+        drawHorizontalTrack(g, x, y, width, height, sliderPos);
+}
+
+void QuarnLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                        float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+{
+    const float wi = static_cast<float>(std::max(width - 4, 0));
+    const float hi = static_cast<float>(std::max(height - 4, 0));
+    const float r = std::min(wi, hi) / 2.0f;
+    const float cx = static_cast<float>(x) + 2.0f + wi / 2.0f;
+    const float cy = static_cast<float>(y) + 2.0f + hi / 2.0f;
+    const float sweep = rotaryEndAngle - rotaryStartAngle;
+    const float angle = rotaryStartAngle + sliderPos * sweep;
+    const float t = juce::jlimit(2.5f, 5.0f, r * 0.16f);
+    const float ra = r - t / 2.0f;
+
+    g.setColour(theme::rail);
+    strokeArc(g, arcPath(cx, cy, ra, rotaryStartAngle, rotaryEndAngle), t);
+
+    // Bipolar ranges light up from their zero, the others from the start.
+    float p0 = 0.0f;
+    if (slider.getMinimum() < 0.0 && slider.getMaximum() > 0.0)
+        p0 = static_cast<float>(slider.valueToProportionOfLength(0.0));
+    const float a0 = rotaryStartAngle + p0 * sweep;
+    if (slider.isEnabled() && std::abs(sliderPos - p0) > 0.001f)
+    {
+        g.setGradientFill(juce::ColourGradient(theme::amber, cx - r, cy + r, theme::orange, cx + r, cy - r, false));
+        strokeArc(g, arcPath(cx, cy, ra, std::min(angle, a0), std::max(angle, a0)), t);
+    }
+
+    const float rb = r - t - std::max(r * 0.1f, 2.0f);
+    g.setGradientFill(juce::ColourGradient(theme::panel.brighter(0.25f), cx, cy - rb, theme::dark, cx, cy + rb, false));
+    g.fillEllipse(cx - rb, cy - rb, 2.0f * rb, 2.0f * rb);
+    g.setColour(slider.isMouseOverOrDragging() ? theme::blue : outline);
+    g.drawEllipse(cx - rb, cy - rb, 2.0f * rb, 2.0f * rb, 1.0f);
+
+    const float pw = std::max(rb * 0.14f, 2.0f);
+    juce::Path pointer;
+    pointer.addRoundedRectangle(-pw / 2.0f, -(rb - 2.0f), pw, rb * 0.55f, pw / 2.0f);
+    g.setColour(juce::Colours::white);
+    g.fillPath(pointer, juce::AffineTransform::rotation(angle).translated(cx, cy));
+}
+
+juce::Label* QuarnLookAndFeel::createSliderTextBox(juce::Slider& slider)
+{
+    auto* box = juce::LookAndFeel_V4::createSliderTextBox(slider);
+    const auto size = slider.getProperties()["textSize"];
+    box->setFont(uiFont(size.isVoid() ? 13.0f : static_cast<float>(static_cast<double>(size))));
+    box->setMinimumHorizontalScale(0.6f);
+    return box;
+}
+
+juce::Slider::SliderLayout QuarnLookAndFeel::getSliderLayout(juce::Slider& slider)
+{
+    const int w = slider.getWidth();
+    const int h = slider.getHeight();
+    juce::Slider::SliderLayout layout;
+    if (slider.getTextBoxPosition() == juce::Slider::NoTextBox)
+    {
+        layout.sliderBounds = { 0, 0, w, h };
+        return layout;
+    }
+    const auto property = slider.getProperties()["textHeight"];
+    const int th = std::min(h, property.isVoid() ? 20 : static_cast<int>(property));
+    layout.sliderBounds = { 0, 0, w, h - th };
+    layout.textBoxBounds = { 0, h - th, w, th };
+    return layout;
+}
+
+juce::Font QuarnLookAndFeel::getComboBoxFont(juce::ComboBox&)
+{
+    return uiFont(13.0f, juce::Font::bold);
+}
+
+juce::Font QuarnLookAndFeel::getLabelFont(juce::Label&)
+{
+    return uiFont(12.5f);
+}

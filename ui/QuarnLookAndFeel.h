@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The product's drawing of the standard widgets and its colour set. Reads the
+// component properties "fontSize" (text buttons), "textSize" and "textHeight"
+// (sliders) that the widgets' owners set.
+class QuarnLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    QuarnLookAndFeel();
+
+    void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                              bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    juce::Font getTextButtonFont(juce::TextButton& button, int buttonHeight) override;
+
+    void drawPopupMenuBackground(juce::Graphics& g, int width, int height) override;
+    juce::Font getPopupMenuFont() override;
+
+    void drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                          float maxSliderPos, juce::Slider::SliderStyle style, juce::Slider& slider) override;
+    void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                          float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+    juce::Label* createSliderTextBox(juce::Slider& slider) override;
+    juce::Slider::SliderLayout getSliderLayout(juce::Slider& slider) override;
+
+    juce::Font getComboBoxFont(juce::ComboBox& box) override;
+
+    juce::Font getLabelFont(juce::Label& label) override;
+};
