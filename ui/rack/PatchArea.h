@@ -41,6 +41,11 @@ public:
 
     std::function<void(float)> onZoomChanged;
 
+    // How menus and alerts reach the screen. Tests replace these: JUCE's
+    // pop-ups need a display. A menu without a result handler gets an empty one.
+    std::function<void(juce::PopupMenu, const juce::PopupMenu::Options&, std::function<void(int)>)> showMenu;
+    std::function<void(const juce::MessageBoxOptions&)> showAlert;
+
     void syncWithEngine();
     void setZoom(float newZoom);
     float getZoom() const { return zoom; }
@@ -68,6 +73,17 @@ public:
     void timerCallback() override;
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
 
+    // Views for tests and the benchmark.
+    const std::vector<lw::Cable>& getCables() const { return cables; }
+    Viewport& getViewport() { return viewport; }
+    RackContent& getContent() { return content; }
+    OutputPanel& getOutputPanel() { return outputPanel; }
+    CableOverlay& getOverlay() { return overlay; }
+    bool isDraggingCable() const { return draggingCable; }
+    // (x, row) of the leftmost gap of widthPx in the rows in view.
+    juce::Point<int> findFreeSlot(int widthPx) const;
+    juce::Point<float> jackCentre(JackComponent& jack);
+
 private:
     LitzenwirrProcessor& processor;
     lw::Engine& engine;
@@ -78,6 +94,55 @@ private:
     std::vector<std::unique_ptr<ModuleComponent>> modules;
     std::vector<lw::Cable> cables;
     float zoom = 0.8f;
+
+    // The cable drag record. dragOrigin is the pressed jack, which may differ
+    // from dragSource when a cable was picked up from an input.
+    bool draggingCable = false;
+    JackComponent* dragSource = nullptr;
+    JackComponent* dragTarget = nullptr;
+    JackComponent* dragOrigin = nullptr;
+    juce::Point<float> dragPosition;
+    int dragColour = 0;
+
+    juce::Point<int> moduleDragOrigin;
+    juce::Point<float> moduleDragMouseStart;
+
+    // Cables drawn once into an image and reused until cables, positions,
+    // zoom, scroll or size change: stroking them all costs a frame.
+    juce::Image cableLayer;
+    bool cableLayerValid = false;
+    juce::Rectangle<int> looseCableArea;
+
+    void syncWithEngine(int preferredId);
+    void deletePanelsWhere(const std::function<bool(const ModuleComponent&)>& doomed);
+    void freePendingModules();
+    void packRows(int preferredId);
+    void updateContentSize();
+    void layoutModule(ModuleComponent& panel);
+    void repaintJacks();
+    ModuleComponent* panelFor(int moduleId) const;
+
+    void resetCableDrag();
+    void cablesMoved();
+    JackComponent* jackAt(juce::Point<float> pos);
+    JackComponent* sourceJackOf(const lw::Cable& cable) const;
+    JackComponent* targetJackOf(const lw::Cable& cable);
+    bool isVisibleInRack(const juce::Component& c) const;
+    juce::RectangleList<int> cableClip() const;
+    void paintCables(juce::Graphics& g);
+    void drawCable(juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, juce::Colour colour, float thickness) const;
+    void rebuildCableLayer(float pixelScale);
+    juce::Rectangle<int> looseCableBounds();
+    void repaintLooseCable();
+
+    void moduleMenuDone(juce::Component::SafePointer<ModuleComponent> panel, int result);
+    void duplicateModule(ModuleComponent& panel);
+    static void resetToDefaults(lw::Module& module);
+    void disconnectAll(int moduleId);
+    void removeModuleLater(juce::Component::SafePointer<ModuleComponent> panel);
+    void removeModuleNow(ModuleComponent* panel);
+    bool reportIfRackFull();
+    void scrollIntoView(int moduleId);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PatchArea)
 };

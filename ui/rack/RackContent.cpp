@@ -1,0 +1,72 @@
+#include "RackContent.h"
+
+#include "RackGeometry.h"
+
+#include "ui/Theme.h"
+
+#include <cmath>
+
+namespace rack
+{
+namespace
+{
+constexpr auto rowPitch = static_cast<float>(geometry::rowPitch);
+constexpr auto topMargin = static_cast<float>(geometry::topMargin);
+constexpr auto panelHeight = static_cast<float>(geometry::panelHeight);
+constexpr auto gridStep = static_cast<float>(geometry::gridStep);
+
+void requestAddMenu(RackContent& content, const juce::MouseEvent& e)
+{
+    if (!content.onAddMenu)
+        return;
+    const juce::Point<int> rackPos(static_cast<int>(e.position.x / content.scale),
+                                   static_cast<int>(e.position.y / content.scale));
+    content.onAddMenu(rackPos, e.getScreenPosition());
+}
+} // namespace
+
+void RackContent::mouseDown(const juce::MouseEvent& e)
+{
+    if (e.mods.isRightButtonDown())
+        requestAddMenu(*this, e);
+}
+
+void RackContent::mouseDoubleClick(const juce::MouseEvent& e)
+{
+    requestAddMenu(*this, e);
+}
+
+void RackContent::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(0xff040d20u));
+    const float s = scale;
+    const float width = static_cast<float>(getWidth());
+    const auto clip = g.getClipBounds().toFloat();
+    const int rows = static_cast<int>(std::ceil(static_cast<float>(getHeight()) / (rowPitch * s))) + 1;
+    const float holeStep = gridStep * s;
+    // Holes outside the clip are skipped: a lamp's repaint must not walk every hole of the rack.
+    const int firstHole = juce::jmax(0, static_cast<int>(std::floor((clip.getX() - 7.5f * s) / holeStep)) - 1);
+    for (int i = 0; i < rows; ++i)
+    {
+        const float top = (static_cast<float>(i) * rowPitch + topMargin) * s;
+        for (const float y : { top - 5.0f * s, top + 381.0f * s })
+        {
+            const juce::Rectangle<float> rail(0.0f, y, width, 4.0f * s);
+            if (!rail.intersects(clip))
+                continue;
+            g.setColour(theme::rail.withAlpha(static_cast<juce::uint8>(0xE6)));
+            g.fillRect(rail);
+            g.setColour(juce::Colour(0xff02060fu));
+            for (int k = firstHole;; ++k)
+            {
+                const float cx = 7.5f * s + static_cast<float>(k) * holeStep;
+                if (cx >= width || cx - s > clip.getRight())
+                    break;
+                g.fillEllipse(cx - s, y + 2.0f * s - s, 2.0f * s, 2.0f * s);
+            }
+        }
+        g.setColour(juce::Colour(0x08ffffffu));
+        g.fillRect(0.0f, top, width, panelHeight * s);
+    }
+}
+} // namespace rack

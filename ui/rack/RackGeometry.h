@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Rack measures in pixels at zoom 1, shared by the rack view and its content.
+namespace rack::geometry
+{
+constexpr int gridStep = 15;
+constexpr int panelHeight = 380;
+constexpr int rowPitch = 392;
+constexpr int topMargin = 8;
+constexpr int outputPanelWidth = 176;
+constexpr int outputGap = 8;
+constexpr int scrollBarThickness = 10;
+constexpr int freeRoomRight = 900;
+constexpr int freeRoomBelow = 400;
+constexpr float minZoom = 0.4f;
+constexpr float maxZoom = 1.5f;
+constexpr float minAutoZoom = 0.5f;
+constexpr float maxAutoZoom = 1.25f;
+constexpr int refreshPeriodMs = 33;
+constexpr int autoScrollBorder = 30;
+constexpr int autoScrollSpeed = 12;
+// In area pixels, whatever the zoom.
+constexpr float jackHitRadius = 18.0f;
+
+inline int rowTop(int row)
+{
+    return row * rowPitch + topMargin;
+}
+
+// The nearest grid line (halves to even, as juce::roundToInt rounds).
+inline int snapToGrid(float x)
+{
+    return juce::roundToInt(x / static_cast<float>(gridStep)) * gridStep;
+}
+} // namespace rack::geometry
