@@ -20,7 +20,7 @@ inline juce::MouseEvent mouseAt(juce::Component& c, juce::Point<float> pos,
                                 juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
                                 int clicks = 1, juce::Point<float> downPos = { -1.0f, -1.0f })
 {
-    auto& source = juce::Desktop::getInstance().getMainMouseSource();
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto down = downPos.x < 0.0f ? pos : downPos;
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent(source, pos, mods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
