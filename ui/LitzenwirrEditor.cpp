@@ -48,6 +48,12 @@ void styleHeaderLabel(juce::Label& label, const juce::String& text)
     label.setColour(juce::Label::textColourId, headerLabelColour);
 }
 
+// Zoom factors are floats; the slider's whole percents must not pick up float noise.
+double percent(float zoom)
+{
+    return juce::roundToInt(zoom * 100.0f);
+}
+
 juce::File patchFolder()
 {
     return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory).getChildFile("Litzenwirr");
@@ -123,11 +129,16 @@ juce::String LitzenwirrEditor::subtitleText()
     return utf8("Modularer Synthesizer \xe2\x80\x93 stecken, drehen, spielen");
 }
 
+const juce::StringArray& LitzenwirrEditor::hintTips()
+{
+    static const juce::StringArray tips { "Doppelklick ins Rack: Modul einsetzen", "Von Buchse zu Buchse ziehen: Kabel",
+                                          utf8("Doppelklick auf Buchse: Kabel l\xc3\xb6sen"), "Titel ziehen: Modul verschieben" };
+    return tips;
+}
+
 juce::String LitzenwirrEditor::fullHintText()
 {
-    juce::StringArray parts { "Doppelklick ins Rack: Modul einsetzen", "Von Buchse zu Buchse ziehen: Kabel",
-                              utf8("Doppelklick auf Buchse: Kabel l\xc3\xb6sen"), "Titel ziehen: Modul verschieben" };
-    return parts.joinIntoString(hintSeparator());
+    return hintTips().joinIntoString(hintSeparator());
 }
 
 void LitzenwirrEditor::buildHeaderTexts()
@@ -226,9 +237,9 @@ void LitzenwirrEditor::buildZoomSlider()
 {
     zoomSlider.setSliderStyle(juce::Slider::LinearHorizontal);
     zoomSlider.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
-    zoomSlider.setRange(lw::editorLimits::minZoom * 100.0, lw::editorLimits::maxZoom * 100.0, 1.0);
+    zoomSlider.setRange(percent(lw::editorLimits::minZoom), percent(lw::editorLimits::maxZoom), 1.0);
     zoomSlider.setValue(patchArea.getZoom() * 100.0, juce::dontSendNotification);
-    zoomSlider.setDoubleClickReturnValue(true, lw::editorLimits::defaultZoom * 100.0);
+    zoomSlider.setDoubleClickReturnValue(true, percent(lw::editorLimits::defaultZoom));
     zoomSlider.setTooltip(utf8("Rack vergr\xc3\xb6\xc3\x9f" "ern oder verkleinern"));
     zoomSlider.setPopupDisplayEnabled(true, false, this, 2000);
     zoomSlider.textFromValueFunction = [](double value) { return zoomToText(value); };
@@ -295,14 +306,10 @@ void LitzenwirrEditor::layoutHint(juce::Rectangle<int> area)
     hintLabel.setBounds(area);
     const auto font = getLookAndFeel().getLabelFont(hintLabel);
     const auto room = static_cast<float>(hintLabel.getBorderSize().subtractedFrom(area).getWidth());
-    auto parts = juce::StringArray::fromTokens(fullHintText(), hintSeparator(), {});
-    parts.removeEmptyStrings();
-    juce::String text = parts.joinIntoString(hintSeparator());
-    while (parts.size() > 1 && font.getStringWidthFloat(text) > room)
-    {
-        parts.remove(parts.size() - 1);
-        text = parts.joinIntoString(hintSeparator());
-    }
+    int shown = hintTips().size();
+    auto text = fullHintText();
+    while (shown > 1 && font.getStringWidthFloat(text) > room)
+        text = hintTips().joinIntoString(hintSeparator(), 0, --shown);
     hintLabel.setText(text, juce::dontSendNotification);
 }
 
@@ -402,13 +409,14 @@ void LitzenwirrEditor::showMessage(juce::MessageBoxIconType icon, const juce::St
 
 void LitzenwirrEditor::openPatch()
 {
-    fileChooser = std::make_unique<juce::FileChooser>(utf8("Patch \xc3\xb6" "ffnen"), patchFolder(), "*.litzenwirr", true);
+    const EditorDialogs::FileDialog dialog { utf8("Patch \xc3\xb6" "ffnen"), patchFolder(), "*.litzenwirr",
+                                             juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles };
     juce::Component::SafePointer<LitzenwirrEditor> safe(this);
-    dialogs.chooseFile(*fileChooser, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                       [safe](const juce::File& file) {
-                           if (safe != nullptr)
-                               safe->openChosenFile(file);
-                       });
+    fileChooser.reset();
+    fileChooser = dialogs.chooseFile(dialog, [safe](const juce::File& file) {
+        if (safe != nullptr)
+            safe->openChosenFile(file);
+    });
 }
 
 // Read through the bounded reader: the file is untrusted, and JUCE's own
@@ -430,24 +438,19 @@ void LitzenwirrEditor::openChosenFile(const juce::File& file)
     });
 }
 
-std::unique_ptr<juce::FileChooser> LitzenwirrEditor::makeSaveChooser(const juce::File& initialFile) const
-{
-    return std::make_unique<juce::FileChooser>("Patch sichern", initialFile, "*.litzenwirr", true);
-}
-
 void LitzenwirrEditor::savePatch()
 {
     const auto folder = patchFolder();
     folder.createDirectory();
-    fileChooser = makeSaveChooser(folder.getChildFile("Mein Patch.litzenwirr"));
+    const EditorDialogs::FileDialog dialog { "Patch sichern", folder.getChildFile("Mein Patch.litzenwirr"), "*.litzenwirr",
+                                             juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                                 | juce::FileBrowserComponent::warnAboutOverwriting };
     juce::Component::SafePointer<LitzenwirrEditor> safe(this);
-    dialogs.chooseFile(*fileChooser,
-                       juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                           | juce::FileBrowserComponent::warnAboutOverwriting,
-                       [safe](const juce::File& file) {
-                           if (safe != nullptr)
-                               safe->saveToChosenFile(file);
-                       });
+    fileChooser.reset();
+    fileChooser = dialogs.chooseFile(dialog, [safe](const juce::File& file) {
+        if (safe != nullptr)
+            safe->saveToChosenFile(file);
+    });
 }
 
 // The dialog confirmed replacing the name it returned; a file that only the

@@ -55,6 +55,8 @@ public:
     static juce::String subtitleText();
     static juce::String titleText() { return "LITZENWIRR"; }
     static juce::String fullHintText();
+    // The hint's tips in order; a narrow editor shows only the first ones.
+    static const juce::StringArray& hintTips();
 
     static EditorDialogs& defaultDialogs();
     static juce::MemoryBlock embeddedBadge();
@@ -104,7 +106,6 @@ private:
     static juce::String zoomToText(double value);
     void zoomSliderMoved();
     void zoomFollowsRack(float zoom);
-    std::unique_ptr<juce::FileChooser> makeSaveChooser(const juce::File& initialFile) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LitzenwirrEditor)
 };

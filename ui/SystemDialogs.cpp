@@ -10,12 +10,14 @@ void SystemDialogs::showAlert(const juce::MessageBoxOptions& options, std::funct
     juce::AlertWindow::showAsync(options, std::move(done));
 }
 
-void SystemDialogs::chooseFile(juce::FileChooser& chooser, int flags, std::function<void(const juce::File&)> done)
+std::unique_ptr<juce::FileChooser> SystemDialogs::chooseFile(const FileDialog& dialog, std::function<void(const juce::File&)> done)
 {
-    chooser.launchAsync(flags, [done = std::move(done)](const juce::FileChooser& finished) {
+    auto chooser = std::make_unique<juce::FileChooser>(dialog.title, dialog.initialLocation, dialog.pattern, true);
+    chooser->launchAsync(dialog.flags, [done = std::move(done)](const juce::FileChooser& finished) {
         if (done)
             done(finished.getResult());
     });
+    return chooser;
 }
 
 SystemDialogs& SystemDialogs::shared()

@@ -93,3 +93,26 @@ inline juce::File picturesDir()
     return dir;
 }
 } // namespace uitest
+
+namespace uitest
+{
+// The characters of `text` that `font` would draw as its missing-glyph box
+// (blanks are never missing). JUCE has no per-glyph fallback on Linux.
+inline juce::String missingGlyphs(const juce::Font& font, const juce::String& text)
+{
+    auto typeface = font.getTypefacePtr();
+    juce::Path missingBox;
+    typeface->getOutlineForGlyph(0xe0fe, missingBox); // a private-use code point no product font has
+    juce::String missing;
+    for (auto t = text.getCharPointer(); ! t.isEmpty();)
+    {
+        const auto c = t.getAndAdvance();
+        if (juce::CharacterFunctions::isWhitespace(c))
+            continue;
+        juce::Path outline;
+        if (! typeface->getOutlineForGlyph(static_cast<int>(c), outline) || outline.toString() == missingBox.toString())
+            missing += juce::String::charToString(c);
+    }
+    return missing;
+}
+} // namespace uitest
