@@ -1,0 +1,247 @@
+// The mixer's channel strips and meters, and the fixed output panel's volume
+// knob and decaying meters, checked by bounds and painted pixels.
+#include "UiTestKit.h"
+
+#include "plugin/PluginProcessor.h"
+#include "ui/Theme.h"
+#include "ui/rack/MixerComponent.h"
+#include "ui/rack/OutputPanel.h"
+
+#include "engine/modules/utilities/Mixer.h"
+
+#include <cmath>
+
+namespace
+{
+class MixerPanelTest : public ::testing::Test
+{
+protected:
+    uitest::RecordingHost host;
+    std::unique_ptr<lw::Module> module = uitest::makeModule("mixer");
+    rack::MixerComponent panel { *module, host };
+    lw::Signal signal;
+
+    MixerPanelTest() { panel.updateSize(); }
+
+    bool stripShown(int k) const
+    {
+        const auto& c = panel.getControls();
+        const bool level = c[static_cast<size_t>(3 * k)].slider->isVisible();
+        EXPECT_EQ(level, c[static_cast<size_t>(3 * k + 1)].slider->isVisible());
+        EXPECT_EQ(level, c[static_cast<size_t>(3 * k + 2)].choice->isVisible());
+        EXPECT_EQ(level, panel.getInputs()[static_cast<size_t>(k)].jack->isVisible());
+        return level;
+    }
+
+    int shownStrips() const
+    {
+        int n = 0;
+        for (int k = 0; k < lw::Mixer::channels; ++k)
+            n += stripShown(k) ? 1 : 0;
+        return n;
+    }
+
+    int masterX() const { return panel.getControls()[lw::Mixer::masterParam].slider->getX(); }
+};
+
+TEST_F(MixerPanelTest, StripsAppearAsChannelsArePatched)
+{
+    EXPECT_EQ(panel.getWidth(), 180);
+    EXPECT_EQ(shownStrips(), 2);
+    EXPECT_EQ(panel.getInputArea().getWidth(), 90);
+    const int masterAtStart = masterX();
+    EXPECT_EQ(masterAtStart, 180 - 68);
+
+    module->inputs[1] = &signal;
+    panel.updateSize();
+    EXPECT_EQ(panel.getWidth(), 225);
+    EXPECT_EQ(shownStrips(), 3);
+
+    module->inputs[4] = &signal;
+    panel.updateSize();
+    EXPECT_EQ(panel.getWidth(), 360);
+    EXPECT_EQ(shownStrips(), 6);
+    EXPECT_TRUE(stripShown(5));
+    EXPECT_FALSE(stripShown(6));
+    EXPECT_EQ(masterX(), masterAtStart + 180);
+    EXPECT_EQ(panel.getOutputs()[1].jack->getRight(), panel.getWidth() - 15);
+
+    module->inputs[4] = nullptr;
+    module->inputs[1] = nullptr;
+    panel.updateSize();
+    EXPECT_EQ(panel.getWidth(), 180);
+    EXPECT_EQ(shownStrips(), 2);
+}
+
+TEST_F(MixerPanelTest, PatchedChannelNumberIsAmber)
+{
+    const juce::Rectangle<int> secondNumber { 8 + 45, 32, 45, 14 };
+    const auto amberPixels = [&] { return uitest::countPixels(uitest::paintToImage(panel), secondNumber, theme::amber, 20); };
+    EXPECT_EQ(amberPixels(), 0);
+    module->inputs[1] = &signal;
+    panel.updateSize();
+    EXPECT_GT(amberPixels(), 5);
+}
+
+// Filled rows of a meter bar: pixels that are not the empty bar's colour.
+int filledRows(const juce::Image& image, juce::Rectangle<float> bar)
+{
+    const auto area = bar.getSmallestIntegerContainer();
+    const int empty = uitest::countPixels(image, area, theme::dark, 8);
+    return (area.getWidth() * area.getHeight() - empty) / area.getWidth();
+}
+
+TEST_F(MixerPanelTest, MeterFillFollowsDecibels)
+{
+    struct Row
+    {
+        float value;
+        int rows;
+    };
+    const Row rows[] = { { 0.0005f, 0 }, { 0.0f, 0 }, { 1.0f, 156 }, { 3.0f, 156 }, { std::pow(10.0f, -24.0f / 20.0f), 78 } };
+    for (const int meter : { 0, lw::Mixer::rightMeter })
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(juce::String(meter) + " at " + juce::String(row.value));
+            module->setMeter(meter, row.value);
+            panel.refresh();
+            const auto bar = panel.getMeterBounds()[static_cast<size_t>(meter)];
+            EXPECT_EQ(bar.getHeight(), 156.0f);
+            EXPECT_NEAR(filledRows(uitest::paintToImage(panel), bar), row.rows, 1);
+        }
+}
+
+TEST_F(MixerPanelTest, MeterRepaintsPastOneHundredth)
+{
+    panel.refresh();
+    uitest::RepaintRecorder recorder(panel);
+    const auto area = panel.getMeterBounds()[1].expanded(2.0f).getSmallestIntegerContainer();
+    struct Step
+    {
+        float value;
+        bool repaints;
+    };
+    for (const auto& step : { Step { 0.5f, true }, Step { 0.508f, false }, Step { 0.515f, true } })
+    {
+        SCOPED_TRACE(step.value);
+        recorder.areas.clear();
+        module->setMeter(1, step.value);
+        panel.refresh();
+        if (step.repaints)
+            EXPECT_EQ(recorder.areas, std::vector<juce::Rectangle<int>>({ area }));
+        else
+            EXPECT_TRUE(recorder.areas.empty());
+    }
+}
+
+class OutputPanelTest : public ::testing::Test
+{
+protected:
+    LitzenwirrProcessor processor;
+    uitest::RecordingHost host { &processor.apvts };
+    rack::OutputPanel panel { processor, host };
+
+    OutputPanelTest() { panel.setSize(200, 700); }
+
+    int filledRows(int side)
+    {
+        const auto area = panel.getMeterArea();
+        const juce::Rectangle<float> bar { area.getX() + 17.0f * float(side), area.getY(), 13.0f, area.getHeight() };
+        return ::filledRows(uitest::paintToImage(panel), bar.reduced(2.0f));
+    }
+};
+
+TEST_F(OutputPanelTest, VolumeKnobHeightFollowsThePanelHeight)
+{
+    struct Row
+    {
+        int panelHeight;
+        int knobHeight;
+    };
+    for (const auto& row : { Row { 520, 104 }, Row { 420, 66 }, Row { 300, 66 }, Row { 900, 104 }, Row { 470, 91 } })
+    {
+        SCOPED_TRACE(row.panelHeight);
+        panel.setSize(200, row.panelHeight);
+        EXPECT_EQ(panel.getVolumeSlider().getHeight(), row.knobHeight);
+        EXPECT_GE(panel.getMeterArea().getHeight(), 30.0f);
+        EXPECT_GE(panel.getMeterArea().getY(), float(panel.getVolumeSlider().getBottom()));
+    }
+}
+
+TEST_F(OutputPanelTest, MeterJumpsToPeaksAndFallsByTheDecayFactor)
+{
+    panel.updateMeters(1.0f, 0.5f);
+    EXPECT_FLOAT_EQ(panel.getMeterLevel(0), 1.0f);
+    EXPECT_FLOAT_EQ(panel.getMeterLevel(1), 0.5f);
+    const int fullRows = int(panel.getMeterArea().getHeight()) - 4;
+    EXPECT_NEAR(filledRows(0), fullRows, 1);
+
+    panel.updateMeters(0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(panel.getMeterLevel(0), 0.82f);
+    EXPECT_FLOAT_EQ(panel.getMeterLevel(1), 0.41f);
+
+    panel.updateMeters(0.3f, 0.9f);
+    EXPECT_FLOAT_EQ(panel.getMeterLevel(0), 0.82f * 0.82f);
+    EXPECT_FLOAT_EQ(panel.getMeterLevel(1), 0.9f);
+}
+
+TEST_F(OutputPanelTest, FullPeakFadesOutAfterThirtyFiveTicks)
+{
+    panel.updateMeters(1.0f, 1.0f);
+    for (int tick = 0; tick < 34; ++tick)
+        panel.updateMeters(0.0f, 0.0f);
+    EXPECT_GT(panel.getMeterLevel(0), 1e-3f);
+    EXPECT_GT(filledRows(0), 0);
+
+    panel.updateMeters(0.0f, 0.0f);
+    EXPECT_LT(panel.getMeterLevel(0), 1e-3f);
+    EXPECT_EQ(filledRows(0), 0);
+    EXPECT_EQ(filledRows(1), 0);
+}
+
+TEST_F(OutputPanelTest, MeterUpdateRepaintsTheMeterArea)
+{
+    uitest::RepaintRecorder recorder(panel);
+    panel.updateMeters(0.5f, 0.5f);
+    ASSERT_EQ(recorder.areas.size(), 1u);
+    EXPECT_TRUE(recorder.areas[0].contains(panel.getMeterArea().getSmallestIntegerContainer()));
+    EXPECT_LT(recorder.areas[0].getWidth(), panel.getWidth() / 2);
+}
+
+TEST_F(OutputPanelTest, VolumeKnobIsTheHostParameter)
+{
+    auto& knob = panel.getVolumeSlider();
+    EXPECT_DOUBLE_EQ(knob.getMinimum(), -36.0);
+    EXPECT_DOUBLE_EQ(knob.getMaximum(), 6.0);
+
+    knob.setValue(-12.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ(*processor.apvts.getRawParameterValue("volume"), -12.0f);
+
+    auto* volume = processor.apvts.getParameter("volume");
+    volume->setValueNotifyingHost(volume->convertTo0to1(3.0f));
+    EXPECT_NEAR(knob.getValue(), 3.0, 1e-4);
+    EXPECT_EQ(knob.getTextFromValue(knob.getValue()), volume->getCurrentValueAsText());
+    EXPECT_DOUBLE_EQ(knob.getDoubleClickReturnValue(), 0.0);
+}
+
+TEST_F(OutputPanelTest, JacksAreTheOutputModulesTwoInputs)
+{
+    struct Row
+    {
+        rack::JackComponent& jack;
+        int port;
+        const char* caption;
+    };
+    for (const auto& row : { Row { panel.getLeftJack(), 0, "L / MONO" }, Row { panel.getRightJack(), 1, "R" } })
+    {
+        SCOPED_TRACE(row.caption);
+        EXPECT_EQ(row.jack.moduleId, 0);
+        EXPECT_FALSE(row.jack.isOutput);
+        EXPECT_EQ(row.jack.port, row.port);
+        EXPECT_EQ(row.jack.getWidth(), 30);
+        EXPECT_TRUE(panel.getLocalBounds().contains(row.jack.getBounds()));
+        EXPECT_TRUE(row.jack.isVisible());
+    }
+    EXPECT_LT(panel.getLeftJack().getRight(), panel.getRightJack().getX());
+}
+} // namespace
