@@ -8,21 +8,10 @@
 #include "ui/rack/LiveDisplay.h"
 
 #include <functional>
+#include <limits>
 
 namespace
 {
-std::unique_ptr<lw::Module> makeModule(const lw::ModuleSpec& spec)
-{
-    auto module = spec.factory();
-    module->init(spec, 1);
-    return module;
-}
-
-std::unique_ptr<lw::Module> makeModule(const char* type)
-{
-    return makeModule(*lw::findSpec(type));
-}
-
 std::unique_ptr<rack::LiveDisplay> makeDisplay(lw::Module& module, int w, int h)
 {
     auto display = rack::makeLiveDisplay(module);
@@ -85,7 +74,7 @@ TEST(LiveDisplay, FactoryFollowsTheSpecsDisplayKind)
     } table[] = { { "vco", true }, { "adsr", true }, { "scope", true }, { "lfo", false }, { "mixer", false } };
     for (const auto& row : table)
     {
-        auto module = makeModule(row.type);
+        auto module = uitest::makeModule(row.type);
         EXPECT_EQ(rack::makeLiveDisplay(*module) != nullptr, row.display) << row.type;
     }
 }
@@ -94,13 +83,14 @@ TEST(LiveDisplay, ScopeKindOnAModuleThatIsNoScopeGivesNone)
 {
     auto spec = *lw::findSpec("vco");
     spec.display = lw::DisplayKind::scope;
-    auto module = makeModule(spec);
+    auto module = spec.factory();
+    module->init(spec, 1);
     EXPECT_EQ(rack::makeLiveDisplay(*module), nullptr);
 }
 
 TEST(LiveDisplay, ClicksFallThroughToThePanel)
 {
-    auto module = makeModule("vco");
+    auto module = uitest::makeModule("vco");
     juce::Component panel;
     panel.setBounds(0, 0, 225, 380);
     panel.setVisible(true);
@@ -112,7 +102,7 @@ TEST(LiveDisplay, ClicksFallThroughToThePanel)
 
 TEST(WaveDisplay, RepaintsOnlyWhenFormOrPulseWidthChanges)
 {
-    auto module = makeModule("vco");
+    auto module = uitest::makeModule("vco");
     auto display = makeDisplay(*module, 209, 54);
     EXPECT_TRUE(display->needsRepaint());
     EXPECT_FALSE(display->needsRepaint());
@@ -139,7 +129,7 @@ TEST(WaveDisplay, DrawsTheFormsShapeAndMorphs)
         { 3.0f, { 1.0f, 1.0f, 1.0f, -1.0f, -1.0f } },                 // the pure pulse at width 0.5
     };
     const int points[] = { 10, 20, 30, 50, 70 };
-    auto module = makeModule("vco");
+    auto module = uitest::makeModule("vco");
     module->setParam(3, 0.5f);
     auto display = makeDisplay(*module, 172, 70);
     for (const auto& row : table)
@@ -157,7 +147,7 @@ TEST(WaveDisplay, DrawsTheFormsShapeAndMorphs)
 
 TEST(EnvelopeDisplay, RepaintsOnlyWhenAValueMovesAStepOf1Over200)
 {
-    auto module = makeModule("adsr");
+    auto module = uitest::makeModule("adsr");
     auto display = makeDisplay(*module, 200, 62);
     EXPECT_TRUE(display->needsRepaint());
     EXPECT_FALSE(display->needsRepaint());
@@ -179,7 +169,7 @@ class EnvelopePicture : public ::testing::Test
 protected:
     // Plot width 188 and height 49, so sustain 0.5 lies on the middle of row 31.
     static constexpr float plotW = 188.0f;
-    std::unique_ptr<lw::Module> module = makeModule("adsr");
+    std::unique_ptr<lw::Module> module = uitest::makeModule("adsr");
     std::unique_ptr<rack::LiveDisplay> display = makeDisplay(*module, 200, 63);
 
     void SetUp() override
@@ -240,7 +230,7 @@ void publish(lw::Scope& scope, const std::function<float(int)>& ch1, const std::
 class ScopePicture : public ::testing::Test
 {
 protected:
-    std::unique_ptr<lw::Module> module = makeModule("scope");
+    std::unique_ptr<lw::Module> module = uitest::makeModule("scope");
     lw::Scope& scope = dynamic_cast<lw::Scope&>(*module);
     std::unique_ptr<rack::LiveDisplay> display = makeDisplay(*module, 224, 60);
 
@@ -277,7 +267,8 @@ TEST_F(ScopePicture, SamplesBeyondTheRangeStopAt11TimesHalfThePlot)
     {
         float volts;
         int row;
-    } table[] = { { 12.0f, 3 }, { -12.0f, 56 }, { 1e9f, 3 } };
+    } table[] = { { 12.0f, 3 }, { -12.0f, 56 }, { 1e9f, 3 }, { std::numeric_limits<float>::infinity(), 3 },
+                  { -std::numeric_limits<float>::infinity(), 56 } };
     for (const auto& row : table)
     {
         publish(scope, constant(row.volts), constant(0.0f), true, false);
@@ -286,6 +277,19 @@ TEST_F(ScopePicture, SamplesBeyondTheRangeStopAt11TimesHalfThePlot)
         EXPECT_GT(uitest::countPixels(image, { 5, row.row, 214, 1 }, theme::amber, 40), 200) << row.volts;
         EXPECT_EQ(colourInHalf(image, theme::amber, true) + colourInHalf(image, theme::amber, false), 0) << row.volts;
     }
+}
+
+TEST_F(ScopePicture, NotANumberDrawsOnTheCentreLine)
+{
+    // 61 high: the plot's centre lies on the middle of row 30.
+    display->setSize(224, 61);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    publish(scope, [nan](int i) { return i % 2 == 0 ? nan : 0.0f; }, constant(nan), true, true);
+    display->needsRepaint();
+    const auto image = uitest::paintToImage(*display);
+    EXPECT_GT(uitest::countPixels(image, { 5, 30, 214, 1 }, theme::amber, 40), 200);
+    EXPECT_EQ(uitest::countPixels(image, { 5, 6, 214, 22 }, theme::amber, 40), 0);
+    EXPECT_EQ(uitest::countPixels(image, { 5, 34, 214, 22 }, theme::amber, 40), 0);
 }
 
 TEST_F(ScopePicture, OnlyPatchedChannelsAreDrawn)

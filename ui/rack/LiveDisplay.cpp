@@ -85,8 +85,10 @@ private:
         const float half = plot.getHeight() / 2.0f;
         for (int i = 0; i < lw::ScopeFrame::points; ++i)
         {
+            // A NaN from a blown-up patch draws on the centre line instead of
+            // poisoning the path; infinities clamp like any large value.
             const float scaled = samples[i] / range;
-            const float c = std::isfinite(scaled) ? juce::jlimit(-1.1f, 1.1f, scaled) : 0.0f;
+            const float c = std::isnan(scaled) ? 0.0f : juce::jlimit(-1.1f, 1.1f, scaled);
             const juce::Point<float> p(plot.getX() + static_cast<float>(i) * plot.getWidth() / 255.0f,
                                        plot.getY() + half - c * half);
             if (i == 0)
