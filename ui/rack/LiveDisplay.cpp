@@ -31,6 +31,23 @@ void LiveDisplay::paintBackground(juce::Graphics& g)
 
 namespace
 {
+// Stores the watched values and tells whether any of them differed.
+template <size_t n>
+bool takeIfChanged(std::array<float, n>& seen, const std::array<float, n>& now)
+{
+    if (now == seen)
+        return false;
+    seen = now;
+    return true;
+}
+
+// The plot inside the envelope and wave displays' frame.
+juce::Rectangle<float> plotArea(const juce::Component& display)
+{
+    return { 6.0f, 7.0f, std::max(static_cast<float>(display.getWidth()) - 12.0f, 0.0f),
+             std::max(static_cast<float>(display.getHeight()) - 14.0f, 0.0f) };
+}
+
 // Two channels of the oscilloscope's last whole frame; channel 1 lies on top.
 class ScopeDisplay : public LiveDisplay
 {
@@ -116,20 +133,17 @@ public:
 
     bool needsRepaint() override
     {
-        const std::array<float, 5> values { quantised(module.param(0)), quantised(module.param(1)),
-                                            quantised(module.param(2)), quantised(module.param(3)),
-                                            quantised(liveLevel()) };
-        if (values == lastValues)
-            return false;
-        lastValues = values;
-        return true;
+        return takeIfChanged(lastValues, { quantised(module.param(0)), quantised(module.param(1)),
+                                           quantised(module.param(2)), quantised(module.param(3)),
+                                           quantised(liveLevel()) });
     }
 
     void paint(juce::Graphics& g) override
     {
         paintBackground(g);
-        const float plotW = std::max(static_cast<float>(getWidth()) - 12.0f, 0.0f);
-        const float plotH = std::max(static_cast<float>(getHeight()) - 14.0f, 0.0f);
+        const auto plot = plotArea(*this);
+        const float plotW = plot.getWidth();
+        const float plotH = plot.getHeight();
         const float a = std::cbrt(module.param(0));
         const float d = std::cbrt(module.param(1));
         const float s = module.param(2);
@@ -184,20 +198,15 @@ public:
 
     bool needsRepaint() override
     {
-        const float form = module.param(2);
-        const float pulseWidth = module.param(3);
-        if (form == lastForm && pulseWidth == lastPulseWidth)
-            return false;
-        lastForm = form;
-        lastPulseWidth = pulseWidth;
-        return true;
+        return takeIfChanged(lastFormAndPulseWidth, { module.param(2), module.param(3) });
     }
 
     void paint(juce::Graphics& g) override
     {
         paintBackground(g);
-        const float plotW = std::max(static_cast<float>(getWidth()) - 12.0f, 0.0f);
-        const float plotH = std::max(static_cast<float>(getHeight()) - 14.0f, 0.0f);
+        const auto plot = plotArea(*this);
+        const float plotW = plot.getWidth();
+        const float plotH = plot.getHeight();
         const float form = module.param(2);
         const float pulseWidth = module.param(3);
         const int k = juce::jlimit(0, 2, static_cast<int>(form));
@@ -234,8 +243,7 @@ private:
     }
 
     lw::Module& module;
-    float lastForm = -1.0f;
-    float lastPulseWidth = -1.0f;
+    std::array<float, 2> lastFormAndPulseWidth { -1.0f, -1.0f };
 };
 } // namespace
 
