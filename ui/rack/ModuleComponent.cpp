@@ -156,23 +156,19 @@ void ModuleComponent::addParamControl(int index)
 
 void ModuleComponent::addJacks()
 {
-    const auto& spec = *module.spec;
-    for (int i = 0; i < static_cast<int>(spec.inputs.size()); ++i)
+    const auto addSlots = [this](const std::vector<lw::PortSpec>& ports, bool isOutput, std::vector<JackSlot>& slots)
     {
-        JackSlot slot;
-        slot.jack = std::make_unique<JackComponent>(host, module.id, false, i);
-        slot.jack->setTooltip(tooltipFor(spec.inputs[static_cast<size_t>(i)].name, spec.inputs[static_cast<size_t>(i)].description));
-        addAndMakeVisible(*slot.jack);
-        inputs.push_back(std::move(slot));
-    }
-    for (int i = 0; i < static_cast<int>(spec.outputs.size()); ++i)
-    {
-        JackSlot slot;
-        slot.jack = std::make_unique<JackComponent>(host, module.id, true, i);
-        slot.jack->setTooltip(tooltipFor(spec.outputs[static_cast<size_t>(i)].name, spec.outputs[static_cast<size_t>(i)].description));
-        addAndMakeVisible(*slot.jack);
-        outputs.push_back(std::move(slot));
-    }
+        for (size_t i = 0; i < ports.size(); ++i)
+        {
+            JackSlot slot;
+            slot.jack = std::make_unique<JackComponent>(host, module.id, isOutput, static_cast<int>(i));
+            slot.jack->setTooltip(tooltipFor(ports[i].name, ports[i].description));
+            addAndMakeVisible(*slot.jack);
+            slots.push_back(std::move(slot));
+        }
+    };
+    addSlots(module.spec->inputs, false, inputs);
+    addSlots(module.spec->outputs, true, outputs);
 }
 
 void ModuleComponent::updateSize()
