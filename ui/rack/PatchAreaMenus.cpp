@@ -135,7 +135,7 @@ void PatchArea::showAddMenu(juce::Point<int> rackPos, juce::Point<int> screenPos
 void PatchArea::addModule(const std::string& typeId, std::optional<juce::Point<int>> rackPos)
 {
     const auto* spec = lw::findSpec(typeId);
-    if (spec == nullptr)
+    if (spec == nullptr || spec->category == lw::system)
         return;
     juce::Point<int> slot;
     if (rackPos.has_value())

@@ -1,0 +1,197 @@
+// Cable gestures as a user makes them on the jacks, and the cable palette.
+#include "PatchAreaFixture.h"
+
+#include "ui/rack/CableColour.h"
+
+#include <functional>
+#include <tuple>
+
+namespace
+{
+using Fixture = uitest::PatchAreaFixture;
+using CableGestures = Fixture;
+// (fromModule, fromPort, toModule, toPort, colour)
+using CableTuple = std::tuple<int, int, int, int, int>;
+
+std::vector<CableTuple> cablesOf(lw::Engine& engine)
+{
+    std::vector<CableTuple> list;
+    for (const auto& c : engine.getCables())
+        list.emplace_back(c.fromModule, c.fromPort, c.toModule, c.toPort, c.colour);
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+// vco 1, vcf 2 and vca 3 in row 0.
+void threeModules(Fixture& f)
+{
+    f.openRack();
+    f.add("vco", 0, 0);
+    f.add("vcf", 300, 0);
+    f.add("vca", 600, 0);
+}
+
+TEST_F(CableGestures, CableGesturesDoWhatTheUserMeans)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<CableTuple> before;
+        std::function<void(Fixture&)> act;
+        std::vector<CableTuple> after;
+    };
+    const juce::Point<float> farAway(700.0f, 600.0f);
+    const std::vector<Case> cases {
+        { "output to input connects in the next colour", {},
+          [](Fixture& f) { f.connectByMouse(f.output(1, 0), f.input(2, 0)); }, { { 1, 0, 2, 0, 0 } } },
+        { "input to output connects that output to the input", {},
+          [](Fixture& f) { f.connectByMouse(f.input(2, 0), f.output(1, 2)); }, { { 1, 2, 2, 0, 0 } } },
+        { "output to output connects nothing", {},
+          [](Fixture& f) { f.connectByMouse(f.output(1, 0), f.output(2, 0)); }, {} },
+        { "input to input connects nothing", {},
+          [](Fixture& f) { f.connectByMouse(f.input(2, 0), f.input(3, 0)); }, {} },
+        { "to the output panel", {},
+          [](Fixture& f) { f.connectByMouse(f.output(3, 0), f.area->getOutputPanel().getRightJack()); }, { { 3, 0, 0, 1, 0 } } },
+        { "a jack of the source's own module is a target", {},
+          [](Fixture& f) { f.connectByMouse(f.output(2, 0), f.input(2, 1)); }, { { 2, 0, 2, 1, 0 } } },
+        { "a picked-up cable released away stays removed", { { 1, 0, 2, 0, 5 } },
+          [farAway](Fixture& f) { f.gesture(f.input(2, 0), { farAway }); }, {} },
+        { "a still click on an occupied input removes its cable", { { 1, 0, 2, 0, 5 } },
+          [](Fixture& f) { f.gesture(f.input(2, 0), {}); }, {} },
+        { "a picked-up cable moves with its colour", { { 1, 0, 2, 0, 5 } },
+          [](Fixture& f) { f.connectByMouse(f.input(2, 0), f.input(3, 0)); }, { { 1, 0, 3, 0, 5 } } },
+        { "dropped back on its own input it is connected again", { { 1, 0, 2, 0, 5 } },
+          [farAway](Fixture& f) { f.gesture(f.input(2, 0), { farAway, f.centreOf(f.input(2, 0)) }); }, { { 1, 0, 2, 0, 5 } } },
+        { "dropped on an occupied input it replaces that cable", { { 1, 0, 2, 0, 5 }, { 1, 1, 3, 0, 6 } },
+          [](Fixture& f) { f.connectByMouse(f.input(2, 0), f.input(3, 0)); }, { { 1, 0, 3, 0, 5 } } },
+        { "a right click on an output removes every cable leaving it", { { 1, 0, 2, 0, 5 }, { 1, 0, 3, 0, 6 }, { 1, 1, 2, 1, 4 } },
+          [](Fixture& f) { f.output(1, 0).mouseDown(uitest::mouseAt(f.output(1, 0), { 12.0f, 12.0f }, uitest::right)); },
+          { { 1, 1, 2, 1, 4 } } },
+        { "a right click on an input removes its one cable", { { 1, 0, 2, 0, 5 }, { 1, 0, 3, 0, 6 } },
+          [](Fixture& f) { f.input(3, 0).mouseDown(uitest::mouseAt(f.input(3, 0), { 12.0f, 12.0f }, uitest::right)); },
+          { { 1, 0, 2, 0, 5 } } },
+        { "a double click on an output removes its cables", { { 1, 0, 2, 0, 5 }, { 1, 0, 3, 0, 6 } },
+          [](Fixture& f) { f.output(1, 0).mouseDoubleClick(uitest::mouseAt(f.output(1, 0), { 12.0f, 12.0f }, uitest::left, 2)); },
+          {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        processor.applyPatch(buildTemplate(0));
+        threeModules(*this);
+        for (const auto& [from, fromPort, to, toPort, colour] : c.before)
+            processor.engine.connect(from, fromPort, to, toPort, colour);
+        area->syncWithEngine();
+
+        c.act(*this);
+        runPosted();
+
+        EXPECT_EQ(cablesOf(processor.engine), c.after);
+        EXPECT_EQ(area->getCables().size(), c.after.size()) << "the rack's copy follows the engine";
+        EXPECT_FALSE(area->isDraggingCable());
+        area.reset();
+    }
+}
+
+TEST_F(CableGestures, OnlyAJackCloserThan18PixelsIsOffered)
+{
+    threeModules(*this);
+    auto& source = output(1, 0);
+    auto& target = input(2, 0);
+    const auto down = source.getLocalBounds().toFloat().getCentre();
+    source.mouseDown(uitest::mouseAt(source, down));
+    EXPECT_EQ(area->dragHighlightFor(target), 1) << "an input is a possible target of an output";
+    EXPECT_EQ(area->dragHighlightFor(output(2, 0)), 0) << "an output is not";
+
+    for (const auto& [distance, highlight] : std::vector<std::pair<float, int>> { { 18.0f, 1 }, { 17.9f, 2 } })
+    {
+        const auto at = centreOf(target) + juce::Point<float>(0.0f, distance);
+        source.mouseDrag(uitest::mouseAt(source, source.getLocalPoint(area.get(), at), uitest::left, 1, down));
+        EXPECT_EQ(area->dragHighlightFor(target), highlight) << "at " << distance << " px";
+    }
+    source.mouseUp(uitest::mouseAt(source, down, uitest::left, 1, down));
+    EXPECT_EQ(area->dragHighlightFor(target), 0) << "no drag, no rings";
+}
+
+TEST_F(CableGestures, NewCablesRunThroughThePalette)
+{
+    openRack();
+    add("vco", 0, 0);
+    add("mixer", 300, 0);
+    const std::vector<juce::uint32> palette { 0xffffcf3f, 0xffff7a2a, 0xff2aa7ff, 0xffff8fb0, 0xff4fd1a5, 0xffb18cff, 0xffff5a5a, 0xffffcf3f };
+    for (size_t k = 0; k < palette.size(); ++k)
+    {
+        connectByMouse(output(1, static_cast<int>(k % 5)), input(2, static_cast<int>(k)));
+        EXPECT_EQ(area->cableColourFor(input(2, static_cast<int>(k))).getARGB(), palette[k]) << "cable " << k;
+    }
+    EXPECT_EQ(area->cableColourFor(output(1, 0)).getARGB(), palette[0]) << "an output shows its first cable";
+    EXPECT_EQ(area->cableColourFor(input(2, 8)).getARGB(), 0u) << "an empty jack is fully transparent";
+
+    // A press that starts a new cable takes a colour even when nothing follows.
+    gesture(output(1, 0), {});
+    connectByMouse(output(1, 0), input(2, 8));
+    EXPECT_EQ(area->cableColourFor(input(2, 8)).getARGB(), palette[2]);
+
+    EXPECT_EQ(rack::cableColour(-1).getARGB(), 0xffff5a5au);
+    EXPECT_EQ(rack::cableColour(7).getARGB(), 0xffffcf3fu);
+    EXPECT_EQ(rack::cableColour(-8).getARGB(), 0xffff5a5au);
+}
+
+TEST_F(CableGestures, ClearingAJackSyncsLaterAndLeavesADragAlone)
+{
+    threeModules(*this);
+    processor.engine.connect(1, 0, 2, 0, 3);
+    area->syncWithEngine();
+    auto& source = output(1, 1);
+    source.mouseDown(uitest::mouseAt(source, { 12.0f, 12.0f }));
+
+    input(2, 0).mouseDown(uitest::mouseAt(input(2, 0), { 12.0f, 12.0f }, uitest::right));
+    EXPECT_EQ(cableCount(), 0) << "the engine changes at once";
+    EXPECT_EQ(area->getCables().size(), 1u) << "the rack's copy waits for the posted sync";
+    runPosted();
+    EXPECT_TRUE(area->getCables().empty());
+    EXPECT_TRUE(area->isDraggingCable()) << "the drag goes on";
+
+    juce::Component::SafePointer<rack::PatchArea> gone(area.get());
+    input(3, 0).mouseDown(uitest::mouseAt(input(3, 0), { 12.0f, 12.0f }, uitest::right));
+    area.reset();
+    runPosted(); // the posted sync must find the rack gone
+    EXPECT_EQ(gone.getComponent(), nullptr);
+}
+
+// A panel deleted during a cable drag must not leave the drag holding its jacks.
+TEST_F(CableGestures, DeletingAPanelDuringACableDragEndsTheDrag)
+{
+    const std::vector<std::pair<const char*, std::function<void(Fixture&)>>> deletions {
+        { "posted removal of the source's panel", [](Fixture& f) { f.area->moduleRemoveRequested(f.panel(1)); f.runPosted(); } },
+        { "posted removal of the pressed jack's panel", [](Fixture& f) { f.area->moduleRemoveRequested(f.panel(2)); f.runPosted(); } },
+        { "posted removal of the target's panel", [](Fixture& f) { f.area->moduleRemoveRequested(f.panel(3)); f.runPosted(); } },
+        { "sync after the engine dropped it", [](Fixture& f) { f.processor.engine.removeModule(1); f.area->syncWithEngine(); } },
+        { "template load", [](Fixture& f) { f.loadWithRackOpen(buildTemplate(1)); } },
+    };
+    for (const auto& [name, deletePanel] : deletions)
+    {
+        SCOPED_TRACE(name);
+        processor.applyPatch(buildTemplate(0));
+        threeModules(*this);
+        auto& pressed = input(2, 0);
+        processor.engine.connect(1, 0, 2, 0, 4);
+        area->syncWithEngine();
+        const auto down = pressed.getLocalBounds().toFloat().getCentre();
+        pressed.mouseDown(uitest::mouseAt(pressed, down)); // picks up the cable from the vco's output
+        pressed.mouseDrag(uitest::mouseAt(pressed, pressed.getLocalPoint(area.get(), centreOf(input(3, 0))), uitest::left, 1, down));
+        ASSERT_TRUE(area->isDraggingCable());
+
+        deletePanel(*this);
+        const auto cablesAfterDeletion = cablesOf(processor.engine);
+
+        EXPECT_FALSE(area->isDraggingCable());
+        uitest::paintToImage(*area); // would draw from a deleted jack
+        area->jackReleased(uitest::mouseAt(*area, { 700.0f, 100.0f }));
+        EXPECT_EQ(area->dragHighlightFor(area->getOutputPanel().getLeftJack()), 0);
+        EXPECT_EQ(cablesOf(processor.engine), cablesAfterDeletion) << "the drag ends without connecting";
+        area.reset();
+    }
+}
+} // namespace

@@ -1,0 +1,155 @@
+// What the cable layer shows: each cable as its sagging curve, redrawn after
+// every change of view, and never where it does not belong.
+#include "PatchAreaFixture.h"
+
+#include "ui/rack/CableColour.h"
+
+#include <functional>
+
+namespace
+{
+using Fixture = uitest::PatchAreaFixture;
+using CablePaint = Fixture;
+
+juce::Image paintCables(rack::PatchArea& area)
+{
+    auto& overlay = area.getOverlay();
+    return overlay.createComponentSnapshot(overlay.getLocalBounds());
+}
+
+juce::Point<float> onCurve(juce::Point<float> from, juce::Point<float> to, float zoom, float t)
+{
+    const float sag = std::min(0.28f * from.getDistanceFrom(to) + 18.0f * zoom, 160.0f * zoom);
+    const auto d = to - from;
+    const juce::Point<float> c1 = from + d * 0.25f + juce::Point<float>(0.0f, sag);
+    const juce::Point<float> c2 = from + d * 0.75f + juce::Point<float>(0.0f, sag);
+    const float u = 1.0f - t;
+    return from * (u * u * u) + c1 * (3.0f * u * u * t) + c2 * (3.0f * u * t * t) + to * (t * t * t);
+}
+
+// Every painted pixel lies on the curve's stroke (shadow and plugs included),
+// and the curve is painted in the cable's colour along its whole length.
+void expectOneCableOnCurve(const juce::Image& image, juce::Point<float> from, juce::Point<float> to, float zoom, juce::Colour colour)
+{
+    const float thickness = std::max(5.0f * zoom, 2.5f);
+    std::vector<juce::Point<float>> curve;
+    for (int i = 0; i <= 800; ++i)
+        curve.push_back(onCurve(from, to, zoom, static_cast<float>(i) / 800.0f));
+
+    const float strokeReach = (thickness + 2.0f) / 2.0f + 2.5f * zoom + 1.5f;
+    const float plugReach = 1.25f * thickness + 1.5f;
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    int painted = 0;
+    int stray = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            if (data.getPixelColour(x, y).getAlpha() < 16)
+                continue;
+            ++painted;
+            const juce::Point<float> p(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+            float nearest = 1.0e9f;
+            for (const auto& c : curve)
+                nearest = std::min(nearest, c.getDistanceFrom(p));
+            if (nearest > strokeReach && p.getDistanceFrom(from) > plugReach && p.getDistanceFrom(to) > plugReach)
+                ++stray;
+        }
+    EXPECT_GT(painted, 0);
+    EXPECT_EQ(stray, 0) << "pixels off the curve";
+
+    int missing = 0;
+    for (int i = 80; i <= 720; i += 16)
+    {
+        const auto c = curve[static_cast<size_t>(i)].toInt();
+        if (!image.getBounds().contains(c))
+            continue;
+        const auto pixel = data.getPixelColour(c.x, c.y);
+        if (pixel.getAlpha() < 0x80 || std::abs(pixel.getHue() - colour.getHue()) > 0.08f)
+            ++missing;
+    }
+    EXPECT_EQ(missing, 0) << "curve points not painted in the cable's colour";
+}
+
+TEST_F(CablePaint, CablesAreDrawnOnTheirCurveAfterEveryChangeOfView)
+{
+    const std::vector<std::pair<const char*, std::function<void(Fixture&)>>> changes {
+        { "as opened", [](Fixture&) {} },
+        { "zoomed out", [](Fixture& f) { f.area->setZoom(0.6f); } },
+        { "scrolled", [](Fixture& f) { f.area->getViewport().setViewPosition(90, 30); } },
+        { "resized", [](Fixture& f) { f.area->setSize(1100, 600); } },
+        { "the target panel moved",
+          [](Fixture& f) {
+              f.processor.engine.findModule(2)->x.store(600);
+              f.area->syncWithEngine();
+          } },
+        { "the cable replaced", [](Fixture& f) {
+              f.processor.engine.connect(1, 2, 2, 0, 2);
+              f.area->syncWithEngine();
+          } },
+    };
+
+    openRack();
+    add("vco", 0, 0);
+    add("vcf", 300, 0);
+    processor.engine.connect(1, 0, 2, 0, 2);
+    area->syncWithEngine();
+    paintCables(*area); // fills the cache the changes below must renew
+
+    for (const auto& [name, change] : changes)
+    {
+        SCOPED_TRACE(name);
+        change(*this);
+        const auto cable = processor.engine.getCables().at(0);
+        const auto from = centreOf(output(cable.fromModule, cable.fromPort));
+        const auto to = centreOf(input(cable.toModule, cable.toPort));
+        expectOneCableOnCurve(paintCables(*area), from, to, area->getZoom(), rack::cableColour(2));
+    }
+}
+
+TEST_F(CablePaint, NoCableCoversTheHorizontalScrollBar)
+{
+    openRack(1408, 500);
+    add("vco", 0, 0);
+    add("vca", 450, 1);
+    processor.engine.connect(1, 0, 2, 0, 1);
+    area->syncWithEngine();
+    ASSERT_GT(centreOf(input(2, 0)).y, 500.0f) << "the target lies below the view";
+
+    const auto image = paintCables(*area);
+    const auto& vp = area->getViewport();
+    ASSERT_TRUE(vp.isHorizontalScrollBarShown());
+    const juce::Rectangle<int> bar(vp.getX(), vp.getBottom() - 10, vp.getWidth() - 10, 10);
+    const auto aboveBar = bar.translated(0, -10);
+    auto paintedIn = [&image](juce::Rectangle<int> r) {
+        const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+        int n = 0;
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+                n += data.getPixelColour(x, y).getAlpha() > 0 ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(paintedIn(aboveBar), 0) << "the cable runs down to the bar";
+    EXPECT_EQ(paintedIn(bar), 0);
+}
+
+TEST_F(CablePaint, ACableToAHiddenMixerChannelIsNotDrawn)
+{
+    openRack();
+    add("vco", 0, 0);
+    add("mixer", 400, 0);
+    // While a cable is dragged the panels keep their size, so the mixer does
+    // not show the channel patched meanwhile.
+    output(1, 4).mouseDown(uitest::mouseAt(output(1, 4), { 12.0f, 12.0f }));
+    processor.engine.connect(1, 0, 2, 6, 2);
+    area->syncWithEngine();
+    ASSERT_FALSE(input(2, 6).isVisible());
+
+    const auto image = paintCables(*area);
+    EXPECT_EQ(uitest::countPixels(image, image.getBounds(), rack::cableColour(2), 40), 0);
+
+    output(1, 4).mouseUp(uitest::mouseAt(output(1, 4), { 12.0f, 12.0f }));
+    ASSERT_TRUE(input(2, 6).isVisible()) << "the next sync without a drag widens the mixer";
+    const auto shown = paintCables(*area);
+    EXPECT_GT(uitest::countPixels(shown, shown.getBounds(), rack::cableColour(2), 40), 0);
+}
+} // namespace
