@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "ui/LitzenwirrEditor.h"
+#include "ui/ValueFormat.h"
 
 #include "EditorLimits.h"
 #include "PatchTree.h"
@@ -115,10 +116,27 @@ juce::AudioProcessorValueTreeState::ParameterLayout LitzenwirrProcessor::createL
     auto formatDecibels = [](float value, int) { return juce::String(static_cast<double>(value), 1) + " dB"; };
     auto formatPercent = [](float value, int) { return juce::String(juce::roundToInt(value * 100.0f)) + " %"; };
 
-    layout.add(std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID { "volume", parameterVersion }, juce::String::fromUTF8("Lautstärke"),
-        juce::NormalisableRange<float>(-36.0f, 6.0f, 0.1f), 0.0f,
-        juce::AudioParameterFloatAttributes().withStringFromValueFunction(formatDecibels)));
+    // Typed text is read in the parameter's own unit ("-6.0 dB", "60 %"); text
+    // that cannot be read answers the parameter's current value, so it changes
+    // nothing, which is why the reader needs the parameter it belongs to.
+    auto addFloat = [&layout](const juce::String& id, const juce::String& name, juce::NormalisableRange<float> range,
+                              float defaultValue, int unit, std::function<juce::String(float, int)> format) {
+        auto owner = std::make_shared<juce::AudioParameterFloat*>(nullptr);
+        const lw::ParamSpec textSpec(id.toStdString(), name.toStdString(), range.start, range.end, defaultValue, unit);
+        auto read = [owner, textSpec](const juce::String& text) {
+            if (const auto value = valueFromText(textSpec, text))
+                return *value;
+            return *owner != nullptr ? (*owner)->get() : textSpec.defaultValue;
+        };
+        auto param = std::make_unique<juce::AudioParameterFloat>(
+            juce::ParameterID { id, parameterVersion }, name, range, defaultValue,
+            juce::AudioParameterFloatAttributes().withStringFromValueFunction(std::move(format)).withValueFromStringFunction(read));
+        *owner = param.get();
+        layout.add(std::move(param));
+    };
+
+    addFloat("volume", juce::String::fromUTF8("Lautstärke"), juce::NormalisableRange<float>(-36.0f, 6.0f, 0.1f), 0.0f,
+             lw::Unit::decibels, formatDecibels);
 
     juce::StringArray voiceChoices;
     for (int i = 1; i <= 8; ++i)
@@ -126,10 +144,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout LitzenwirrProcessor::createL
     layout.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID { "voices", parameterVersion }, "Stimmen", voiceChoices, 7));
 
     for (int i = 1; i <= 8; ++i)
-        layout.add(std::make_unique<juce::AudioParameterFloat>(
-            juce::ParameterID { macroId(i), parameterVersion }, "Makro " + juce::String(i),
-            juce::NormalisableRange<float>(0.0f, 1.0f, 0.001f), 0.5f,
-            juce::AudioParameterFloatAttributes().withStringFromValueFunction(formatPercent)));
+        addFloat(macroId(i), "Makro " + juce::String(i), juce::NormalisableRange<float>(0.0f, 1.0f, 0.001f), 0.5f,
+                 lw::Unit::percent, formatPercent);
     return layout;
 }
 

@@ -65,6 +65,18 @@ const juce::String& morphMark()
     return mark;
 }
 
+const juce::String& divideSign()
+{
+    static const juce::String sign = juce::String::fromUTF8("\xc3\xb7"); // ÷
+    return sign;
+}
+
+const juce::String& minusInfinity()
+{
+    static const juce::String text = juce::String::fromUTF8("-\xe2\x88\x9e"); // -∞
+    return text;
+}
+
 juce::String waveformText(double x)
 {
     // Morph positions outside the shapes' range show the nearest end.
@@ -165,7 +177,7 @@ std::optional<double> readPan(const juce::String& text)
         if (text.startsWithIgnoreCase(side))
         {
             const auto amount = readNumber(text.substring(1));
-            if (!amount || *amount < 0.0 || text.substring(1).trim().startsWithChar('+'))
+            if (!amount || *amount < 0.0)
                 return std::nullopt;
             return sign * *amount / 100.0;
         }
@@ -188,7 +200,7 @@ std::optional<double> readWaveform(const juce::String& text)
 
 std::optional<double> readGain(const juce::String& text)
 {
-    const auto silence = juce::String::fromUTF8("-â");
+    const auto silence = minusInfinity();
     if (text == silence || text.equalsIgnoreCase(silence + " dB") || text.equalsIgnoreCase(silence + "dB"))
         return 0.0;
     if (auto decibels = readScaled(text, { { "dB", 1.0 } }, 1.0))
@@ -211,7 +223,7 @@ std::optional<double> readUnit(const lw::ParamSpec& spec, const juce::String& te
         case lw::Unit::bpm: return readScaled(text, { { "BPM", 1.0 } }, 1.0);
         case lw::Unit::ratio: return readScaled(text, { { ":1", 1.0 } }, 1.0);
         case lw::Unit::divider:
-            return readNumber(text.startsWith(juce::String::fromUTF8("Ã·")) ? text.substring(1) : text);
+            return readNumber(text.startsWith(divideSign()) ? text.substring(1) : text);
         case lw::Unit::gain: return readGain(text);
         case lw::Unit::pan: return readPan(text);
         case lw::Unit::waveform: return readWaveform(text);
@@ -273,16 +285,17 @@ juce::String formatValue(const lw::ParamSpec& spec, float value)
         case lw::Unit::ratio:
             return withDecimals(x, 1) + ":1";
         case lw::Unit::divider:
-            return juce::String::fromUTF8("\xc3\xb7") + (x < 10.0 ? withDecimals(x, 1) : generalText(x));
+            return divideSign() + (x < 10.0 ? withDecimals(x, 1) : generalText(x));
         case lw::Unit::gain:
         {
             if (x < 0.0005)
-                return juce::String::fromUTF8("-\xe2\x88\x9e dB");
+                return minusInfinity() + " dB";
             const double d = 20.0 * std::log10(std::max(x, 1e-6));
             return withSign(d + 0.04 > 0.0, withDecimals(d, 1)) + " dB";
         }
         case lw::Unit::pan:
-            if (std::abs(x) < 0.02)
+            // Compared in float, so the text "R 2" reads back as itself.
+            if (std::abs(value) < 0.02f)
                 return "Mitte";
             return juce::String(x < 0.0 ? "L " : "R ") + integerText(100.0 * std::abs(x));
         case lw::Unit::waveform:

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <map>
+#include <utility>
+
+// A typeface that draws every character its primary face has from that face
+// and takes the ones it lacks (outline and advance) from a fallback face.
+// JUCE 7 has no per-glyph fallback of its own: a missing character would draw
+// the primary face's missing-glyph box.
+class GlyphFallbackTypeface : public juce::Typeface
+{
+public:
+    GlyphFallbackTypeface(juce::Typeface::Ptr primary, juce::Typeface::Ptr fallback);
+
+    // True when the face draws its missing-glyph shape for this character.
+    static bool lacksCharacter(juce::Typeface& face, juce::juce_wchar character);
+
+    float getAscent() const override;
+    float getDescent() const override;
+    float getHeightToPointsFactor() const override;
+    float getStringWidth(const juce::String& text) override;
+    void getGlyphPositions(const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets) override;
+    bool getOutlineForGlyph(int glyphNumber, juce::Path& path) override;
+    juce::EdgeTable* getEdgeTableForGlyph(int glyphNumber, const juce::AffineTransform& transform, float fontHeight) override;
+    bool isHinted() const override;
+
+private:
+    // Fallback glyph numbers are moved above every Unicode value, so they
+    // never meet a primary glyph number in JUCE's glyph caches.
+    static constexpr int fallbackGlyphOffset = 0x200000;
+
+    bool primaryLacks(juce::juce_wchar character);
+    std::pair<juce::Typeface*, int> faceOfGlyph(int glyphNumber);
+    void appendRun(juce::Typeface& face, const juce::String& run, int glyphOffset, juce::Array<int>& glyphs,
+                   juce::Array<float>& xOffsets);
+
+    juce::Typeface::Ptr primary, fallback;
+    juce::CriticalSection lock;
+    std::map<juce::juce_wchar, bool> coverage;
+};
