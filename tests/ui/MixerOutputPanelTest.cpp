@@ -141,7 +141,7 @@ protected:
     uitest::RecordingHost host { &processor.apvts };
     rack::OutputPanel panel { processor, host };
 
-    OutputPanelTest() { panel.setSize(200, 700); }
+    OutputPanelTest() { panel.setSize(176, 700); }
 
     int filledRows(int side)
     {
@@ -161,7 +161,7 @@ TEST_F(OutputPanelTest, VolumeKnobHeightFollowsThePanelHeight)
     for (const auto& row : { Row { 520, 104 }, Row { 420, 66 }, Row { 300, 66 }, Row { 900, 104 }, Row { 470, 91 } })
     {
         SCOPED_TRACE(row.panelHeight);
-        panel.setSize(200, row.panelHeight);
+        panel.setSize(176, row.panelHeight);
         EXPECT_EQ(panel.getVolumeSlider().getHeight(), row.knobHeight);
         EXPECT_GE(panel.getMeterArea().getHeight(), 30.0f);
         EXPECT_GE(panel.getMeterArea().getY(), float(panel.getVolumeSlider().getBottom()));
@@ -222,6 +222,38 @@ TEST_F(OutputPanelTest, VolumeKnobIsTheHostParameter)
     EXPECT_NEAR(knob.getValue(), 3.0, 1e-4);
     EXPECT_EQ(knob.getTextFromValue(knob.getValue()), volume->getCurrentValueAsText());
     EXPECT_DOUBLE_EQ(knob.getDoubleClickReturnValue(), 0.0);
+}
+
+// From the rack's height in the smallest editor (454) to a tall one.
+TEST_F(OutputPanelTest, BlocksStayInsideThePanelWithoutOverlapAtEveryRackHeight)
+{
+    for (const int h : { 454, 520, 654, 1200 })
+    {
+        SCOPED_TRACE(h);
+        panel.setSize(176, h);
+        const int w = panel.getWidth();
+        const auto meters = panel.getMeterArea();
+        struct Block
+        {
+            const char* name;
+            juce::Rectangle<float> bounds;
+        };
+        const Block blocks[] = {
+            { "titles", { 0.0f, 10.0f, float(w), 52.0f } },
+            { "volume knob", panel.getVolumeSlider().getBounds().toFloat() },
+            { "meters with scale and letters", meters.withLeft(meters.getX() - 26.0f).withTop(meters.getY() - 6.0f).withBottom(meters.getBottom() + 14.0f) },
+            { "play hint", { 0.0f, float(h - 222), float(w), 90.0f } },
+            { "input box", { 10.0f, float(h - 110), float(w - 20), 100.0f } },
+        };
+        for (size_t i = 0; i < std::size(blocks); ++i)
+        {
+            EXPECT_TRUE(panel.getLocalBounds().toFloat().contains(blocks[i].bounds)) << blocks[i].name;
+            for (size_t j = i + 1; j < std::size(blocks); ++j)
+                EXPECT_FALSE(blocks[i].bounds.intersects(blocks[j].bounds)) << blocks[i].name << " and " << blocks[j].name;
+        }
+        for (auto* jack : { &panel.getLeftJack(), &panel.getRightJack() })
+            EXPECT_TRUE(blocks[4].bounds.contains(jack->getBounds().toFloat().withTop(float(jack->getY() - 18))));
+    }
 }
 
 TEST_F(OutputPanelTest, JacksAreTheOutputModulesTwoInputs)

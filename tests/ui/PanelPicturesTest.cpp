@@ -89,7 +89,7 @@ TEST(PanelPicturesTest, EveryPanelIsWrittenAsPngAndOnOneSheet)
     }
 
     rack::OutputPanel output { processor, host };
-    output.setSize(200, 640);
+    output.setSize(176, 654);
     output.updateMeters(0.7f, 0.25f);
     keep(output, "output");
 
