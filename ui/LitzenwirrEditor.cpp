@@ -114,9 +114,24 @@ LitzenwirrEditor::~LitzenwirrEditor()
     setLookAndFeel(nullptr);
 }
 
+namespace
+{
+EditorDialogs* dialogsInUse = nullptr;
+}
+
 EditorDialogs& LitzenwirrEditor::defaultDialogs()
 {
-    return SystemDialogs::shared();
+    return dialogsInUse != nullptr ? *dialogsInUse : SystemDialogs::shared();
+}
+
+LitzenwirrEditor::ScopedDialogs::ScopedDialogs(EditorDialogs& dialogs) : previous(dialogsInUse)
+{
+    dialogsInUse = &dialogs;
+}
+
+LitzenwirrEditor::ScopedDialogs::~ScopedDialogs()
+{
+    dialogsInUse = previous;
 }
 
 juce::MemoryBlock LitzenwirrEditor::embeddedBadge()

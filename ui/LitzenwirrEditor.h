@@ -61,6 +61,19 @@ public:
     static EditorDialogs& defaultDialogs();
     static juce::MemoryBlock embeddedBadge();
 
+    // While one lives, editors built without explicit dialogs (as the
+    // processor builds them) use these; tests answer them in place of the system.
+    class ScopedDialogs
+    {
+    public:
+        explicit ScopedDialogs(EditorDialogs& dialogs);
+        ~ScopedDialogs();
+
+    private:
+        EditorDialogs* previous;
+        JUCE_DECLARE_NON_COPYABLE(ScopedDialogs)
+    };
+
 private:
 
     LitzenwirrProcessor& processor;

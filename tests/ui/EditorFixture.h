@@ -104,7 +104,11 @@ protected:
     LitzenwirrEditor& openEditor()
     {
         closeEditor();
-        editor = std::make_unique<LitzenwirrEditor>(processor, dialogs);
+        // Made as the wrappers make it, so the processor knows an editor is open.
+        LitzenwirrEditor::ScopedDialogs scoped(dialogs);
+        editor.reset(dynamic_cast<LitzenwirrEditor*>(processor.createEditorIfNeeded()));
+        if (editor == nullptr)
+            throw std::logic_error("the processor made no LitzenwirrEditor");
         return *editor;
     }
 

@@ -1,0 +1,136 @@
+// The replace question as JUCE really shows it: a modal AlertWindow on a
+// display, answered the way its buttons answer.
+#include "plugin/PluginProcessor.h"
+#include "plugin/Templates.h"
+#include "ui/LitzenwirrEditor.h"
+#include "ui/SystemDialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// Real alerts; menus only recorded, since bare Xvfb closes pop-up menus at once.
+class RealAlerts : public SystemDialogs
+{
+public:
+    std::function<void(int)> menuDone;
+    void showMenu(const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void(int)> done) override
+    {
+        menuDone = std::move(done);
+    }
+};
+
+void settle(int ms = 200)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+}
+
+std::vector<std::string> moduleTypes(LitzenwirrProcessor& processor)
+{
+    std::vector<std::string> types;
+    for (auto* m : processor.engine.getModules())
+        if (m->id != 0)
+            types.push_back(m->spec->id);
+    return types;
+}
+
+std::vector<std::string> typesOf(const PatchData& patch)
+{
+    std::vector<std::string> types;
+    for (const auto& m : patch.modules)
+        if (m.type != "output")
+            types.push_back(m.type);
+    return types;
+}
+
+juce::AlertWindow* openAlert()
+{
+    return dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+}
+
+std::vector<juce::String> buttonTexts(juce::AlertWindow& alert)
+{
+    std::vector<juce::String> texts;
+    for (auto* child : alert.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*>(child))
+            texts.push_back(button->getButtonText());
+    return texts;
+}
+
+class ReplaceAlertTest : public ::testing::Test
+{
+protected:
+    LitzenwirrProcessor processor;
+    RealAlerts dialogs;
+    std::unique_ptr<LitzenwirrEditor> editor;
+
+    void SetUp() override
+    {
+        LitzenwirrEditor::ScopedDialogs scoped(dialogs);
+        editor.reset(dynamic_cast<LitzenwirrEditor*>(processor.createEditorIfNeeded()));
+        ASSERT_NE(editor, nullptr);
+        editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible(true);
+        settle();
+    }
+    void TearDown() override { closeEditor(); }
+    void closeEditor()
+    {
+        if (editor == nullptr)
+            return;
+        processor.editorBeingDeleted(editor.get());
+        editor.reset();
+    }
+
+    // Picks a template from the menu and waits for the question to appear.
+    juce::AlertWindow* askForTemplate(int item)
+    {
+        auto* button = dynamic_cast<juce::Button*>(editor->findChildWithID(LitzenwirrEditor::Ids::templates));
+        if (button == nullptr)
+            return nullptr;
+        button->triggerClick();
+        settle();
+        if (dialogs.menuDone == nullptr)
+            return nullptr;
+        dialogs.menuDone(item);
+        settle();
+        return openAlert();
+    }
+};
+
+TEST_F(ReplaceAlertTest, CancelKeepsThePatchAndReplaceLoadsTheTemplate)
+{
+    const auto start = moduleTypes(processor);
+    auto* alert = askForTemplate(3);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->isShowing());
+    EXPECT_EQ(alert->getName(), "Patch ersetzen?");
+    EXPECT_EQ(alert->getAlertType(), juce::MessageBoxIconType::QuestionIcon);
+    EXPECT_EQ(buttonTexts(*alert), (std::vector<juce::String> { "Ersetzen", "Abbrechen" }));
+    alert->exitModalState(0);
+    settle();
+    EXPECT_EQ(openAlert(), nullptr);
+    EXPECT_EQ(moduleTypes(processor), start);
+
+    alert = askForTemplate(3);
+    ASSERT_NE(alert, nullptr);
+    alert->exitModalState(1);
+    settle();
+    EXPECT_EQ(openAlert(), nullptr);
+    EXPECT_EQ(moduleTypes(processor), typesOf(buildTemplate(2)));
+}
+
+TEST_F(ReplaceAlertTest, AnswerAfterTheEditorClosedChangesNothing)
+{
+    const auto start = moduleTypes(processor);
+    auto* alert = askForTemplate(5);
+    ASSERT_NE(alert, nullptr);
+    juce::Component::SafePointer<juce::AlertWindow> safeAlert(alert);
+    closeEditor();
+    settle();
+    if (safeAlert != nullptr)
+        safeAlert->exitModalState(1);
+    settle();
+    EXPECT_EQ(moduleTypes(processor), start);
+}
+} // namespace
