@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     // The keyboard: a run of rows near the bottom mostly covered by white keys.
     int keyRows = 0, keyBottom = -1;
     for (int y = juce::jmax(0, h - 200); y < h; ++y)
-        if (countInRow(image, y, whiteKey, 10) > w / 2)
+        if (countInRow(image, y, whiteKey, 10) > w / 4)
         {
             ++keyRows;
             keyBottom = y;

@@ -7,6 +7,7 @@ set -euo pipefail
 program=$1 screenshot_check=$2 jack_peak=$3 pictures=$4
 : "${DISPLAY:?needs a display}"
 mkdir -p "$pictures"
+pictures=$(cd "$pictures" && pwd)
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -45,7 +46,6 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 [ -n "$window" ] || fail "no window named Litzenwirr"
-xwininfo -id "$window" | grep -E "Width|Height"
 
 # Its outputs appear in JACK once the device is open.
 for _ in $(seq 100); do
