@@ -10,7 +10,8 @@ packages=(
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
   libfreetype-dev libfontconfig1-dev
   libvorbis-dev libogg-dev libflac-dev
-  fonts-lato xvfb xauth jackd2
+  fonts-lato fonts-dejavu-core xvfb xauth jackd2
+  x11-utils x11-apps xdotool
   clang-14 libclang-rt-14-dev
 )
 
