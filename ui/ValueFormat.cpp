@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <string>
 #include <utility>
 
@@ -200,10 +199,10 @@ std::optional<double> readWaveform(const juce::String& text)
 
 std::optional<double> readGain(const juce::String& text)
 {
-    const auto silence = minusInfinity();
-    if (text == silence || text.equalsIgnoreCase(silence + " dB") || text.equalsIgnoreCase(silence + "dB"))
+    const auto number = text.endsWithIgnoreCase("dB") ? text.dropLastCharacters(2).trim() : text;
+    if (number == minusInfinity())
         return 0.0;
-    if (auto decibels = readScaled(text, { { "dB", 1.0 } }, 1.0))
+    if (auto decibels = readNumber(number))
         return std::pow(10.0, *decibels / 20.0);
     return std::nullopt;
 }

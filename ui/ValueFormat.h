@@ -12,6 +12,9 @@ juce::String formatValue(const lw::ParamSpec& spec, float value);
 // "+" for values above 0, else nothing (negative numbers carry their own sign).
 juce::String signPrefix(float value);
 
-// Reads what formatValue writes (and plain numbers) back into a value in the
-// parameter's own scale; nothing when the text cannot be read or is not finite.
+// Reads what formatValue writes back into a value in the parameter's own
+// scale, limited to its range; nothing when the text cannot be read or is not
+// finite. A bare number counts in the unit's main suffix ("60" as "60 %",
+// "300" as "300 Hz", "0.3" as "0.3 s", "-6" as "-6 dB", "-35" as "L 35").
+// Suffixes ignore case; a decimal comma reads like a point.
 std::optional<float> valueFromText(const lw::ParamSpec& spec, const juce::String& text);
