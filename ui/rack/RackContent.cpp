@@ -43,9 +43,20 @@ void RackContent::paint(juce::Graphics& g)
     const float width = static_cast<float>(getWidth());
     const auto clip = g.getClipBounds().toFloat();
     const int rows = static_cast<int>(std::ceil(static_cast<float>(getHeight()) / (rowPitch * s))) + 1;
+
+    // The holes of one rail within the clip, as one path drawn on every rail:
+    // one fill per rail instead of one per hole.
     const float holeStep = gridStep * s;
-    // Holes outside the clip are skipped: a lamp's repaint must not walk every hole of the rack.
     const int firstHole = juce::jmax(0, static_cast<int>(std::floor((clip.getX() - 7.5f * s) / holeStep)) - 1);
+    juce::Path holes;
+    for (int k = firstHole;; ++k)
+    {
+        const float cx = 7.5f * s + static_cast<float>(k) * holeStep;
+        if (cx >= width || cx - s > clip.getRight())
+            break;
+        holes.addEllipse(cx - s, s, 2.0f * s, 2.0f * s);
+    }
+
     for (int i = 0; i < rows; ++i)
     {
         const float top = (static_cast<float>(i) * rowPitch + topMargin) * s;
@@ -57,13 +68,7 @@ void RackContent::paint(juce::Graphics& g)
             g.setColour(theme::rail.withAlpha(static_cast<juce::uint8>(0xE6)));
             g.fillRect(rail);
             g.setColour(juce::Colour(0xff02060fu));
-            for (int k = firstHole;; ++k)
-            {
-                const float cx = 7.5f * s + static_cast<float>(k) * holeStep;
-                if (cx >= width || cx - s > clip.getRight())
-                    break;
-                g.fillEllipse(cx - s, y + 2.0f * s - s, 2.0f * s, 2.0f * s);
-            }
+            g.fillPath(holes, juce::AffineTransform::translation(0.0f, y));
         }
         g.setColour(juce::Colour(0x08ffffffu));
         g.fillRect(0.0f, top, width, panelHeight * s);

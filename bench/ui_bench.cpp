@@ -1,0 +1,349 @@
+// Measures the rack view under load: 100 modules (scopes among them) and 200
+// cables at 1408 x 654 and zoom 0.8, with notes held and audio rendered on a
+// thread of its own.
+//
+//   ui_bench [seconds-in-window]
+//
+// Prints the time to paint the whole rack into an image (median, 95th
+// percentile), an idle timer tick, what an idle tick and one moving lamp
+// repaint, and, when DISPLAY is set (run it under Xvfb), the message
+// thread's CPU share with the rack in a real window (default 20 s).
+
+#include "plugin/PluginProcessor.h"
+#include "plugin/Templates.h"
+#include "ui/QuarnLookAndFeel.h"
+#include "ui/rack/PatchArea.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+extern "C"
+{
+// Declared here rather than through Xlib.h, whose macros clash with JUCE names.
+typedef int (*XErrorHandlerFn)(void*, void*);
+XErrorHandlerFn XSetErrorHandler(XErrorHandlerFn);
+}
+
+namespace
+{
+constexpr int moduleCount = 100;
+constexpr int cableCount = 200;
+constexpr int rowWidth = 2400;
+
+// Bare Xvfb answers some of JUCE's atom requests with errors; they are harmless here.
+int ignoreXError(void*, void*)
+{
+    return 0;
+}
+
+PatchData benchPatch()
+{
+    std::vector<const lw::ModuleSpec*> types;
+    for (const auto& spec : lw::registry())
+        if (spec.category != lw::system && spec.id != "scope")
+            types.push_back(&spec);
+
+    PatchBuilder b;
+    std::vector<int> ids;
+    std::vector<const lw::ModuleSpec*> specs;
+    int row = 0;
+    for (int i = 0; i < moduleCount; ++i)
+    {
+        const lw::ModuleSpec* spec = (i % 10 == 9) ? lw::findSpec("scope") : types[static_cast<size_t>(i) % types.size()];
+        if (b.rowX[row] + spec->width * 15 > rowWidth)
+            ++row;
+        ids.push_back(b.addModule(spec->id, row));
+        specs.push_back(spec);
+    }
+
+    juce::Random random(1234);
+    std::vector<std::vector<bool>> taken(specs.size());
+    for (size_t i = 0; i < specs.size(); ++i)
+        taken[i].assign(specs[i]->inputs.size(), false);
+    int made = 0;
+    for (int attempt = 0; made < cableCount && attempt < 100000; ++attempt)
+    {
+        const auto from = static_cast<size_t>(random.nextInt(moduleCount));
+        const auto to = static_cast<size_t>(random.nextInt(moduleCount));
+        if (from == to || specs[from]->outputs.empty() || specs[to]->inputs.empty())
+            continue;
+        const auto out = static_cast<size_t>(random.nextInt(static_cast<int>(specs[from]->outputs.size())));
+        const auto in = static_cast<size_t>(random.nextInt(static_cast<int>(specs[to]->inputs.size())));
+        if (taken[to][in])
+            continue;
+        taken[to][in] = true;
+        b.addCable(ids[from], specs[from]->outputs[out].id, ids[to], specs[to]->inputs[in].id);
+        ++made;
+    }
+    return b.patch;
+}
+
+// Renders in real time, block by block, until stopped.
+class AudioThread
+{
+public:
+    explicit AudioThread(LitzenwirrProcessor& p) : processor(p) {}
+    ~AudioThread() { stop(); }
+
+    void start()
+    {
+        running = true;
+        thread = std::thread([this] { run(); });
+    }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    static constexpr int blockSize = 512;
+    LitzenwirrProcessor& processor;
+    std::atomic<bool> running { false };
+    std::thread thread;
+
+    void run()
+    {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        const auto period = std::chrono::microseconds(1000000LL * blockSize / 48000);
+        auto next = std::chrono::steady_clock::now();
+        while (running)
+        {
+            processor.processBlock(buffer, midi);
+            next += period;
+            std::this_thread::sleep_until(next);
+        }
+    }
+};
+
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+template <typename Fn>
+double millisecondsFor(Fn&& fn)
+{
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(index, values.size() - 1)];
+}
+
+// Records the areas a component is asked to repaint (its children's
+// included), instead of passing them on.
+class RepaintLog : public juce::CachedComponentImage
+{
+public:
+    std::vector<juce::Rectangle<int>> areas;
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.push_back({ 0, 0, 1 << 20, 1 << 20 });
+        return false;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        areas.push_back(area);
+        return false;
+    }
+    void releaseResources() override {}
+};
+
+lw::Module* moduleWithOutputLamp(rack::PatchArea& area, int& lamp)
+{
+    for (const auto& panel : area.getModules())
+        for (size_t i = 0; i < panel->module.spec->outputs.size(); ++i)
+            if (panel->module.spec->outputs[i].meter >= 0)
+            {
+                lamp = panel->module.spec->outputs[i].meter;
+                return &panel->module;
+            }
+    return nullptr;
+}
+
+void refreshPanels(rack::PatchArea& area)
+{
+    for (const auto& panel : area.getModules())
+        panel->refresh();
+}
+
+void printAreas(const char* what, const std::vector<juce::Rectangle<int>>& areas)
+{
+    std::printf("%s: %zu repainted area(s)", what, areas.size());
+    for (const auto& r : areas)
+        std::printf(" %dx%d at (%d, %d)", r.getWidth(), r.getHeight(), r.getX(), r.getY());
+    std::printf("\n");
+}
+
+// Run with the audio stopped, so only what the bench changes moves.
+void measureRepaintAreas(rack::PatchArea& area)
+{
+    auto* log = new RepaintLog();
+    area.setVisible(true);
+    area.setCachedComponentImage(log); // owned by the component from here
+    for (int i = 0; i < 300; ++i)
+        area.timerCallback(); // lets the output meters fall to rest
+
+    log->areas.clear();
+    std::vector<double> times;
+    for (int i = 0; i < 500; ++i)
+        times.push_back(millisecondsFor([&area] { refreshPanels(area); }));
+    std::printf("refresh of %zu unchanged panels: median %.3f ms, 95th percentile %.3f ms\n", area.getModules().size(),
+                percentile(times, 0.5), percentile(times, 0.95));
+    printAreas("  500 refreshes of unchanged panels", log->areas);
+
+    log->areas.clear();
+    area.timerCallback();
+    printAreas("  one idle timer tick (output meters included)", log->areas);
+
+    int lamp = -1;
+    if (auto* module = moduleWithOutputLamp(area, lamp))
+    {
+        log->areas.clear();
+        module->setMeter(lamp, module->meter(lamp) > 0.5f ? 0.0f : 1.0f);
+        refreshPanels(area);
+        printAreas("  one moving lamp", log->areas);
+    }
+    area.setCachedComponentImage(nullptr);
+}
+
+void measureWindow(rack::PatchArea& area, double seconds)
+{
+    area.addToDesktop(0);
+    area.setVisible(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
+    const double cpuStart = threadCpuSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(static_cast<int>(seconds * 1000.0));
+    const double cpu = threadCpuSeconds() - cpuStart;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    std::printf("message thread in a window for %.0f s: %.1f %% of one core\n", wall, 100.0 * cpu / wall);
+    area.removeFromDesktop();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const double windowSeconds = argc > 1 ? std::atof(argv[1]) : 20.0;
+    const char* display = std::getenv("DISPLAY");
+    const bool withDisplay = display != nullptr && *display != 0;
+    if (withDisplay)
+        XSetErrorHandler(ignoreXError);
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    QuarnLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+    {
+        LitzenwirrProcessor processor;
+        processor.prepareToPlay(48000.0, 512);
+        processor.applyPatch(benchPatch());
+        processor.editorZoom.store(0.8f);
+        for (int note : { 48, 55, 60, 64 })
+            processor.keyboardState.noteOn(1, note, 0.8f);
+
+        rack::PatchArea area(processor);
+        area.setSize(1408, 654);
+        area.stopTimer(); // ticks are driven here, so every tick is measured
+        std::printf("rack: %zu modules, %zu cables, %dx%d at zoom %.2f\n", area.getModules().size(), area.getCables().size(),
+                    area.getWidth(), area.getHeight(), static_cast<double>(area.getZoom()));
+
+        AudioThread audio(processor);
+        audio.start();
+        // Wall time, and the painting thread's own CPU time, which other
+        // processes on a busy machine do not inflate.
+        std::vector<double> paints;
+        std::vector<double> paintCpu;
+        for (int i = 0; i < 80; ++i)
+        {
+            area.timerCallback();
+            const double cpuStart = threadCpuSeconds();
+            const double ms = millisecondsFor([&area] { area.createComponentSnapshot(area.getLocalBounds()); });
+            if (i >= 5)
+            {
+                paints.push_back(ms);
+                paintCpu.push_back(1000.0 * (threadCpuSeconds() - cpuStart));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(33));
+        }
+        std::printf("full repaint into an image: median %.2f ms, 95th percentile %.2f ms (CPU time: median %.2f ms, 95th percentile %.2f ms)\n",
+                    percentile(paints, 0.5), percentile(paints, 0.95), percentile(paintCpu, 0.5), percentile(paintCpu, 0.95));
+
+        std::vector<double> backgrounds;
+        auto& content = area.getContent();
+        const auto view = area.getViewport().getViewArea();
+        for (int i = 0; i < 20; ++i)
+            backgrounds.push_back(millisecondsFor([&content, view] {
+                juce::Image image(juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+                juce::Graphics g(image);
+                g.setOrigin(-view.getPosition());
+                g.reduceClipRegion(view);
+                content.paint(g);
+            }));
+        std::printf("  of which the rack's rails and rows: median %.2f ms\n", percentile(backgrounds, 0.5));
+
+        std::vector<double> cablePaints;
+        auto& overlay = area.getOverlay();
+        for (int i = 0; i < 50; ++i)
+            cablePaints.push_back(millisecondsFor([&overlay] { overlay.createComponentSnapshot(overlay.getLocalBounds()); }));
+        std::printf("  of which the 200 cables from their cached layer: median %.2f ms\n", percentile(cablePaints, 0.5));
+        std::vector<double> strokes;
+        for (int i = 0; i < 10; ++i)
+        {
+            area.getViewport().setViewPosition(i % 2, 0); // a scroll renews the layer
+            strokes.push_back(millisecondsFor([&overlay] { overlay.createComponentSnapshot(overlay.getLocalBounds()); }));
+        }
+        std::printf("  renewing the cable layer (after a scroll, zoom or edit): median %.2f ms\n", percentile(strokes, 0.5));
+
+        std::vector<double> busyTicks;
+        for (int i = 0; i < 100; ++i)
+        {
+            busyTicks.push_back(millisecondsFor([&area] { area.timerCallback(); }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(33));
+        }
+        std::printf("timer tick while playing: median %.3f ms, 95th percentile %.3f ms\n", percentile(busyTicks, 0.5),
+                    percentile(busyTicks, 0.95));
+
+        audio.stop();
+        for (int i = 0; i < 5; ++i)
+            area.timerCallback();
+        std::vector<double> idleTicks;
+        for (int i = 0; i < 500; ++i)
+            idleTicks.push_back(millisecondsFor([&area] { area.timerCallback(); }));
+        std::printf("idle timer tick: median %.3f ms, 95th percentile %.3f ms\n", percentile(idleTicks, 0.5),
+                    percentile(idleTicks, 0.95));
+
+        measureRepaintAreas(area);
+
+        if (withDisplay)
+        {
+            audio.start();
+            area.startTimer(33);
+            measureWindow(area, windowSeconds);
+            audio.stop();
+        }
+        else
+            std::printf("no DISPLAY: the window measurement needs Xvfb (e.g. xvfb-run -a ./ui_bench)\n");
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    return 0;
+}
