@@ -178,6 +178,10 @@ TEST_F(EditorTest, EveryHeaderTextHasItsGlyphs)
     }
     for (const auto& [font, text] : texts)
         EXPECT_EQ(uitest::missingGlyphs(font, text), juce::String()) << text << " in " << font.getTypefaceName();
+
+    // The check sees a missing glyph: Lato has no U+25BE.
+    EXPECT_EQ(uitest::missingGlyphs(juce::Font("Lato", 13.0f, juce::Font::plain), juce::String::fromUTF8("Vorlagen \xe2\x96\xbe")),
+              juce::String::fromUTF8("\xe2\x96\xbe"));
 }
 
 TEST_F(EditorTest, PaintsTheHeaderAndWithoutABadgeKeepsTheRest)
