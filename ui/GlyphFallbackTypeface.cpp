@@ -45,12 +45,14 @@ bool GlyphFallbackTypeface::lacksCharacter(juce::Typeface& face, juce::juce_wcha
 
 bool GlyphFallbackTypeface::primaryLacks(juce::juce_wchar character)
 {
-    const juce::ScopedLock scope(lock);
-    const auto known = coverage.find(character);
-    if (known != coverage.end())
-        return known->second;
-    const bool lacks = lacksCharacter(*primary, character) && !lacksCharacter(*fallback, character);
-    coverage.emplace(character, lacks);
+    auto lookUp = [&] { return lacksCharacter(*primary, character) && !lacksCharacter(*fallback, character); };
+    if (character >= basicPlane.size())
+        return lookUp();
+    auto& known = basicPlane[character];
+    if (const auto face = known.load(std::memory_order_relaxed); face != 0)
+        return face == 2;
+    const bool lacks = lookUp();
+    known.store(lacks ? 2 : 1, std::memory_order_relaxed);
     return lacks;
 }
 
@@ -82,12 +84,13 @@ float GlyphFallbackTypeface::getStringWidth(const juce::String& text)
     return offsets.getLast();
 }
 
-void GlyphFallbackTypeface::appendRun(juce::Typeface& face, const juce::String& run, int glyphOffset,
-                                      juce::Array<int>& glyphs, juce::Array<float>& xOffsets)
+void GlyphFallbackTypeface::appendRun(bool fromFallback, const juce::String& run, juce::Array<int>& glyphs,
+                                      juce::Array<float>& xOffsets)
 {
     juce::Array<int> runGlyphs;
     juce::Array<float> runOffsets;
-    face.getGlyphPositions(run, runGlyphs, runOffsets);
+    (fromFallback ? fallback : primary)->getGlyphPositions(run, runGlyphs, runOffsets);
+    const int glyphOffset = fromFallback ? fallbackGlyphOffset : 0;
     const float start = xOffsets.getLast();
     for (int i = 0; i < runGlyphs.size(); ++i)
     {
@@ -101,22 +104,21 @@ void GlyphFallbackTypeface::appendRun(juce::Typeface& face, const juce::String& 
 void GlyphFallbackTypeface::getGlyphPositions(const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets)
 {
     xOffsets.add(0.0f);
-    juce::String run;
+    auto runStart = text.getCharPointer();
     bool runFromFallback = false;
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    for (auto p = runStart; !p.isEmpty();)
     {
-        const auto c = p.getAndAdvance();
-        const bool fromFallback = primaryLacks(c);
-        if (fromFallback != runFromFallback && run.isNotEmpty())
+        const auto here = p;
+        const bool fromFallback = primaryLacks(p.getAndAdvance());
+        if (fromFallback != runFromFallback && here != runStart)
         {
-            appendRun(runFromFallback ? *fallback : *primary, run, runFromFallback ? fallbackGlyphOffset : 0, glyphs, xOffsets);
-            run.clear();
+            appendRun(runFromFallback, juce::String(runStart, here), glyphs, xOffsets);
+            runStart = here;
         }
         runFromFallback = fromFallback;
-        run += juce::String::charToString(c);
     }
-    if (run.isNotEmpty())
-        appendRun(runFromFallback ? *fallback : *primary, run, runFromFallback ? fallbackGlyphOffset : 0, glyphs, xOffsets);
+    if (!runStart.isEmpty())
+        appendRun(runFromFallback, runStart == text.getCharPointer() ? text : juce::String(runStart), glyphs, xOffsets);
 }
 
 // JUCE's FreeType faces number their glyphs by character, and callers may ask

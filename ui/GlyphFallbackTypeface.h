@@ -2,7 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <map>
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <utility>
 
 // A typeface that draws every character its primary face has from that face
@@ -33,10 +35,11 @@ private:
 
     bool primaryLacks(juce::juce_wchar character);
     std::pair<juce::Typeface*, int> faceOfGlyph(int glyphNumber);
-    void appendRun(juce::Typeface& face, const juce::String& run, int glyphOffset, juce::Array<int>& glyphs,
-                   juce::Array<float>& xOffsets);
+    void appendRun(bool fromFallback, const juce::String& run, juce::Array<int>& glyphs, juce::Array<float>& xOffsets);
 
     juce::Typeface::Ptr primary, fallback;
-    juce::CriticalSection lock;
-    std::map<juce::juce_wchar, bool> coverage;
+    // Which face draws each character of the basic plane, found on first use:
+    // 0 not yet known, 1 the primary, 2 the fallback. Rarer characters are
+    // looked up each time.
+    std::array<std::atomic<std::uint8_t>, 0x10000> basicPlane {};
 };
