@@ -405,15 +405,20 @@ void LitzenwirrEditor::confirmReplace(std::function<void()> action)
         action();
         return;
     }
-    auto options = messageBox(juce::MessageBoxIconType::QuestionIcon, "Patch ersetzen?",
-                              utf8("Der aktuelle Patch wird ersetzt. Nicht gesicherte \xc3\x84nderungen gehen verloren."))
+    askToReplace("Patch ersetzen?", utf8("Der aktuelle Patch wird ersetzt. Nicht gesicherte \xc3\x84nderungen gehen verloren."),
+                 std::move(action));
+}
+
+void LitzenwirrEditor::askToReplace(const juce::String& title, const juce::String& message, std::function<void()> onReplace)
+{
+    auto options = messageBox(juce::MessageBoxIconType::QuestionIcon, title, message)
                        .withButton("Ersetzen")
                        .withButton("Abbrechen")
                        .withAssociatedComponent(this);
     juce::Component::SafePointer<LitzenwirrEditor> safe(this);
-    dialogs.showAlert(options, [safe, action = std::move(action)](int result) {
+    dialogs.showAlert(options, [safe, onReplace = std::move(onReplace)](int result) {
         if (safe != nullptr && result == 1)
-            action();
+            onReplace();
     });
 }
 
@@ -426,11 +431,16 @@ void LitzenwirrEditor::openPatch()
 {
     const EditorDialogs::FileDialog dialog { utf8("Patch \xc3\xb6" "ffnen"), patchFolder(), "*.litzenwirr",
                                              juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles };
+    chooseFile(dialog, &LitzenwirrEditor::openChosenFile);
+}
+
+void LitzenwirrEditor::chooseFile(const EditorDialogs::FileDialog& dialog, void (LitzenwirrEditor::*then)(const juce::File&))
+{
     juce::Component::SafePointer<LitzenwirrEditor> safe(this);
     fileChooser.reset();
-    fileChooser = dialogs.chooseFile(dialog, [safe](const juce::File& file) {
+    fileChooser = dialogs.chooseFile(dialog, [safe, then](const juce::File& file) {
         if (safe != nullptr)
-            safe->openChosenFile(file);
+            (safe.getComponent()->*then)(file);
     });
 }
 
@@ -460,12 +470,7 @@ void LitzenwirrEditor::savePatch()
     const EditorDialogs::FileDialog dialog { "Patch sichern", folder.getChildFile("Mein Patch.litzenwirr"), "*.litzenwirr",
                                              juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                                  | juce::FileBrowserComponent::warnAboutOverwriting };
-    juce::Component::SafePointer<LitzenwirrEditor> safe(this);
-    fileChooser.reset();
-    fileChooser = dialogs.chooseFile(dialog, [safe](const juce::File& file) {
-        if (safe != nullptr)
-            safe->saveToChosenFile(file);
-    });
+    chooseFile(dialog, &LitzenwirrEditor::saveToChosenFile);
 }
 
 // The dialog confirmed replacing the name it returned; a file that only the
@@ -480,17 +485,13 @@ void LitzenwirrEditor::saveToChosenFile(const juce::File& chosen)
         writePatchFile(target);
         return;
     }
-    auto options = messageBox(juce::MessageBoxIconType::QuestionIcon, "Datei ersetzen?",
-                              utf8("\xe2\x80\x9e") + target.getFileName()
-                                  + utf8("\xe2\x80\x9c gibt es schon. Soll die Datei ersetzt werden?"))
-                       .withButton("Ersetzen")
-                       .withButton("Abbrechen")
-                       .withAssociatedComponent(this);
     juce::Component::SafePointer<LitzenwirrEditor> safe(this);
-    dialogs.showAlert(options, [safe, target](int result) {
-        if (safe != nullptr && result == 1)
-            safe->writePatchFile(target);
-    });
+    askToReplace("Datei ersetzen?",
+                 utf8("\xe2\x80\x9e") + target.getFileName() + utf8("\xe2\x80\x9c gibt es schon. Soll die Datei ersetzt werden?"),
+                 [safe, target] {
+                     if (safe != nullptr)
+                         safe->writePatchFile(target);
+                 });
 }
 
 // writeTo goes through a temporary file, so a failed write leaves the old file whole.

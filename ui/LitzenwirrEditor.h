@@ -114,6 +114,8 @@ private:
     void saveToChosenFile(const juce::File& chosen);
     void writePatchFile(const juce::File& file);
     void confirmReplace(std::function<void()> action);
+    void askToReplace(const juce::String& title, const juce::String& message, std::function<void()> onReplace);
+    void chooseFile(const EditorDialogs::FileDialog& dialog, void (LitzenwirrEditor::*then)(const juce::File&));
     void showMessage(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
 
     static juce::String zoomToText(double value);

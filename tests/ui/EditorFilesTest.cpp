@@ -41,6 +41,16 @@ struct ScratchHome
     ~ScratchHome() { setenv("HOME", oldHome.toRawUTF8(), 1); }
 };
 
+// A warning with a single "OK" button.
+void expectWarning(const juce::MessageBoxOptions& box, const juce::String& title, const juce::String& message)
+{
+    EXPECT_EQ(box.getTitle(), title);
+    EXPECT_EQ(box.getMessage(), message);
+    ASSERT_EQ(box.getNumButtons(), 1);
+    EXPECT_EQ(box.getButtonText(0), "OK");
+    EXPECT_EQ(box.getIconType(), juce::MessageBoxIconType::WarningIcon);
+}
+
 std::string patchText(const PatchData& patch)
 {
     return patchToFileText(patch).toStdString();
@@ -140,12 +150,7 @@ TEST_F(EditorTest, OpeningAFileLoadsOnlyAPatch)
             case Outcome::refused:
             {
                 ASSERT_EQ(dialogs.alerts.size(), 1u);
-                const auto& box = dialogs.alerts.back().options;
-                EXPECT_EQ(box.getTitle(), "Kein Patch");
-                EXPECT_EQ(box.getMessage(), "Die Datei ist kein Litzenwirr-Patch.");
-                ASSERT_EQ(box.getNumButtons(), 1);
-                EXPECT_EQ(box.getButtonText(0), "OK");
-                EXPECT_EQ(box.getIconType(), juce::MessageBoxIconType::WarningIcon);
+                expectWarning(dialogs.alerts.back().options, "Kein Patch", "Die Datei ist kein Litzenwirr-Patch.");
                 dialogs.answerAlert(0);
                 settle();
                 EXPECT_EQ(engineTypes(), before);
@@ -272,12 +277,7 @@ TEST_F(EditorTest, FailedSaveSaysSoAndKeepsTheOldFile)
     settle();
     dialogs.files.back().done(blocker.getChildFile("Patch"));
     ASSERT_EQ(dialogs.alerts.size(), 1u);
-    const auto& box = dialogs.alerts.back().options;
-    EXPECT_EQ(box.getTitle(), "Nicht gespeichert");
-    EXPECT_EQ(box.getMessage(), "Die Datei konnte nicht geschrieben werden.");
-    ASSERT_EQ(box.getNumButtons(), 1);
-    EXPECT_EQ(box.getButtonText(0), "OK");
-    EXPECT_EQ(box.getIconType(), juce::MessageBoxIconType::WarningIcon);
+    expectWarning(dialogs.alerts.back().options, "Nicht gespeichert", "Die Datei konnte nicht geschrieben werden.");
     EXPECT_EQ(contents(blocker), "alt");
 
     // The replace question answered after the editor closed writes nothing.

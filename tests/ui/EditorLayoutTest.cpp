@@ -125,7 +125,9 @@ TEST_P(EditorWidthTest, HintLineStaysRightOfTheSubtitleAndFitsItsRoom)
     EXPECT_TRUE(LitzenwirrEditor::fullHintText().startsWith(hint.getText()));
     EXPECT_TRUE(hint.getText().startsWith("Doppelklick ins Rack: Modul einsetzen"));
     if (GetParam() >= 1440)
+    {
         EXPECT_EQ(hint.getText(), LitzenwirrEditor::fullHintText());
+    }
 }
 
 TEST_P(EditorWidthTest, NoTwoHeaderTextsOverlap)
