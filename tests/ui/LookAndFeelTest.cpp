@@ -223,6 +223,25 @@ TEST(QuarnLookAndFeel, FaderFillRisesToTheThumb)
     EXPECT_EQ(uitest::countPixels(image, groove.withBottom(thumbY - 10), theme::orange, 60), 0);
 }
 
+// The zoom slider: blue up to the white thumb, the rail after it.
+TEST(QuarnLookAndFeel, HorizontalSliderFillsToTheThumb)
+{
+    Dressed<juce::Slider> zoom;
+    zoom.widget.setSliderStyle(juce::Slider::LinearHorizontal);
+    zoom.widget.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+    zoom.widget.setRange(0.0, 1.0);
+    zoom.widget.setValue(0.25, juce::dontSendNotification);
+    zoom.widget.setBounds(0, 0, 200, 20);
+    const auto image = uitest::paintToImage(zoom.widget);
+    const int thumbX = juce::roundToInt(zoom.widget.getPositionOfValue(0.25));
+    const auto before = juce::Rectangle<int>(0, 8, thumbX - 9, 4);
+    const auto after = juce::Rectangle<int>(thumbX + 9, 8, 200 - thumbX - 9, 4);
+    EXPECT_GT(uitest::countPixels(image, before, theme::blue, 20), before.getWidth());
+    EXPECT_EQ(uitest::countPixels(image, after, theme::blue, 20), 0);
+    EXPECT_GT(uitest::countPixels(image, after, theme::rail, 12), after.getWidth());
+    EXPECT_GT(uitest::countPixels(image, { thumbX - 4, 6, 8, 8 }, juce::Colours::white, 10), 20);
+}
+
 TEST(QuarnLookAndFeel, ColoursOfTheWidgets)
 {
     QuarnLookAndFeel lookAndFeel;
