@@ -3,7 +3,6 @@
 #include "ui/GlyphFallbackTypeface.h"
 
 #include <array>
-#include <mutex>
 
 namespace
 {
@@ -32,17 +31,31 @@ juce::Typeface::Ptr makeFace(int styleFlags)
     return new GlyphFallbackTypeface(primary, systemFace(fallbackFamily, styleFlags));
 }
 
-// One face per bold/italic combination, made on first use.
-juce::Typeface::Ptr faceFor(int styleFlags)
+// One face per bold/italic combination, made on first use. Released with
+// JUCE's other shared font objects when JUCE shuts down (and made again if it
+// starts once more), never at program exit, when the leak checks have run.
+class UiFaces : private juce::DeletedAtShutdown
 {
-    static std::mutex mutex;
-    static std::array<juce::Typeface::Ptr, 4> faces;
-    const int index = styleFlags & (juce::Font::bold | juce::Font::italic);
-    const std::scoped_lock scope(mutex);
-    if (faces[static_cast<size_t>(index)] == nullptr)
-        faces[static_cast<size_t>(index)] = makeFace(index);
-    return faces[static_cast<size_t>(index)];
-}
+public:
+    ~UiFaces() override { clearSingletonInstance(); }
+
+    juce::Typeface::Ptr faceFor(int styleFlags)
+    {
+        const auto index = static_cast<size_t>(styleFlags & (juce::Font::bold | juce::Font::italic));
+        const juce::ScopedLock scope(lock);
+        if (faces[index] == nullptr)
+            faces[index] = makeFace(static_cast<int>(index));
+        return faces[index];
+    }
+
+    JUCE_DECLARE_SINGLETON(UiFaces, false)
+
+private:
+    juce::CriticalSection lock;
+    std::array<juce::Typeface::Ptr, 4> faces;
+};
+
+JUCE_IMPLEMENT_SINGLETON(UiFaces)
 } // namespace
 
 const juce::String& uiFontFamily()
@@ -55,7 +68,7 @@ juce::Font uiFont(float height, int styleFlags)
 {
     // A font made from the face keeps it through height and scale changes, so
     // labels, buttons and menus all draw through the fallback.
-    juce::Font font(faceFor(styleFlags));
+    juce::Font font(UiFaces::getInstance()->faceFor(styleFlags));
     font.setHeight(height);
     font.setUnderline((styleFlags & juce::Font::underlined) != 0);
     return font;
