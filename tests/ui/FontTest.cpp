@@ -17,7 +17,7 @@ juce::String utf8(const std::string& text)
     return juce::String::fromUTF8(text.c_str());
 }
 
-// Texts the editor, its dialogs, the menus and the output panel show.
+// Texts the editor, its dialogs, the menus and the panels show.
 const char* const editorTexts[] = {
     "LITZENWIRR",
     "Litzenwirr",
@@ -64,7 +64,9 @@ const char* const editorTexts[] = {
     "Rechter Kanal",
     "SUMME",
     "Summe",
-    "-12 -24 -48 0 1 8 %",
+    "Je Stimme",
+    "Mono",
+    "-12 -24 -48 0 1 8 % : +",
 };
 
 // Every text a user meets: the editor's own, the categories, the templates
