@@ -5,6 +5,7 @@
 #include "ui/GlyphFallbackTypeface.h"
 #include "ui/QuarnLookAndFeel.h"
 #include "ui/UiFont.h"
+#include "ui/ValueFormat.h"
 
 #include "UiTestKit.h"
 
@@ -78,6 +79,10 @@ std::vector<juce::String> productTexts()
         texts.push_back(juce::String::fromUTF8(text));
     for (int category = 0; category <= 6; ++category)
         texts.push_back(utf8(lw::categoryName(category)));
+    // Value texts of every unit, the morphs between waveforms among them.
+    for (int unit = 0; unit <= lw::Unit::cents; ++unit)
+        for (float v : { -1.0f, -0.0001f, 0.0f, 0.5f, 1.5f, 2.5f, 12.0f, 1500.0f })
+            texts.push_back(formatValue(lw::ParamSpec("p", "P", -1.0f, 1.0f, 0.0f, unit), v));
     for (const auto& name : templateNames())
         texts.push_back(utf8(name));
     for (const auto& spec : lw::registry())
@@ -86,6 +91,8 @@ std::vector<juce::String> productTexts()
         texts.push_back(utf8(spec.description));
         for (const auto& param : spec.params)
         {
+            for (float v : { param.min, param.max, param.defaultValue, 0.5f * (param.min + param.max) })
+                texts.push_back(formatValue(param, v));
             texts.push_back(utf8(param.name));
             texts.push_back(utf8(param.description));
             for (const auto& choice : param.choices)
