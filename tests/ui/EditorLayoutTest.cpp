@@ -15,6 +15,14 @@ struct SizeCase
     int storedWidth, storedHeight, width, height;
 };
 
+void savePicture(const juce::Image& image, const char* name)
+{
+    const auto picture = uitest::picturesDir().getChildFile(name);
+    picture.deleteFile();
+    juce::FileOutputStream out(picture);
+    juce::PNGImageFormat().writeImageToStream(image, out);
+}
+
 class EditorSizeTest : public EditorTest, public ::testing::WithParamInterface<SizeCase>
 {
 };
@@ -96,6 +104,7 @@ TEST_F(EditorTest, ChildrenSitWhereTheLayoutPutsThemAtTheMinimumSize)
     EXPECT_EQ(part<juce::Component>("category0").getBounds(), juce::Rectangle<int>(410, 10, 112, 28));
     EXPECT_EQ(part<juce::Component>(Ids::zoom).getRight(), 1082);
     EXPECT_EQ(part<juce::Component>(Ids::hint).getRight(), 1082);
+    savePicture(uitest::paintToImage(*editor), "editor-1100x700.png");
 }
 
 // Where a text actually lands inside a label (the look-and-feel picks the font).
@@ -191,10 +200,7 @@ TEST_F(EditorTest, PaintsTheHeaderAndWithoutABadgeKeepsTheRest)
     auto& ed = openEditor();
     ASSERT_TRUE(ed.hasBadge());
     const auto withBadge = uitest::paintToImage(ed);
-    const auto picture = uitest::picturesDir().getChildFile("editor-1440x900.png");
-    picture.deleteFile();
-    juce::FileOutputStream out(picture);
-    juce::PNGImageFormat().writeImageToStream(withBadge, out);
+    savePicture(withBadge, "editor-1440x900.png");
 
     const juce::Rectangle<int> badgeArea(18, 12, 88, 88);
     const juce::Rectangle<int> wordMark(122, 12, 260, 48);
