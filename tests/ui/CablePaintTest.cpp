@@ -27,47 +27,68 @@ juce::Point<float> onCurve(juce::Point<float> from, juce::Point<float> to, float
     return from * (u * u * u) + c1 * (3.0f * u * u * t) + c2 * (3.0f * u * t * t) + to * (t * t * t);
 }
 
-// Every painted pixel lies on the curve's stroke (shadow and plugs included),
-// and the curve is painted in the cable's colour along its whole length.
-void expectOneCableOnCurve(const juce::Image& image, juce::Point<float> from, juce::Point<float> to, float zoom, juce::Colour colour)
+struct DrawnCable
+{
+    juce::Point<float> from, to;
+    juce::Colour colour;
+};
+
+// Every painted pixel lies on one of the cables' strokes (shadow and plugs
+// included), and each curve is painted in its colour along its whole length.
+void expectCablesOnCurves(const juce::Image& image, const std::vector<DrawnCable>& cables, float zoom)
 {
     const float thickness = std::max(5.0f * zoom, 2.5f);
-    std::vector<juce::Point<float>> curve;
-    for (int i = 0; i <= 800; ++i)
-        curve.push_back(onCurve(from, to, zoom, static_cast<float>(i) / 800.0f));
-
     const float strokeReach = (thickness + 2.0f) / 2.0f + 2.5f * zoom + 1.5f;
     const float plugReach = 1.25f * thickness + 1.5f;
+    std::vector<std::vector<juce::Point<float>>> curves;
+    for (const auto& cable : cables)
+    {
+        curves.emplace_back();
+        for (int i = 0; i <= 800; ++i)
+            curves.back().push_back(onCurve(cable.from, cable.to, zoom, static_cast<float>(i) / 800.0f));
+    }
+    auto onCable = [&](size_t k, juce::Point<float> p) {
+        if (p.getDistanceFrom(cables[k].from) <= plugReach || p.getDistanceFrom(cables[k].to) <= plugReach)
+            return true;
+        for (const auto& c : curves[k])
+            if (c.getDistanceFrom(p) <= strokeReach)
+                return true;
+        return false;
+    };
+    auto onSomeCable = [&](juce::Point<float> p, size_t except = SIZE_MAX) {
+        for (size_t k = 0; k < cables.size(); ++k)
+            if (k != except && onCable(k, p))
+                return true;
+        return false;
+    };
+
     const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
     int painted = 0;
     int stray = 0;
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
-        {
-            if (data.getPixelColour(x, y).getAlpha() < 16)
-                continue;
-            ++painted;
-            const juce::Point<float> p(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
-            float nearest = 1.0e9f;
-            for (const auto& c : curve)
-                nearest = std::min(nearest, c.getDistanceFrom(p));
-            if (nearest > strokeReach && p.getDistanceFrom(from) > plugReach && p.getDistanceFrom(to) > plugReach)
-                ++stray;
-        }
+            if (data.getPixelColour(x, y).getAlpha() >= 16)
+            {
+                ++painted;
+                stray += onSomeCable({ static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f }) ? 0 : 1;
+            }
     EXPECT_GT(painted, 0);
-    EXPECT_EQ(stray, 0) << "pixels off the curve";
+    EXPECT_EQ(stray, 0) << "pixels off the curves";
 
-    int missing = 0;
-    for (int i = 80; i <= 720; i += 16)
+    for (size_t k = 0; k < cables.size(); ++k)
     {
-        const auto c = curve[static_cast<size_t>(i)].toInt();
-        if (!image.getBounds().contains(c))
-            continue;
-        const auto pixel = data.getPixelColour(c.x, c.y);
-        if (pixel.getAlpha() < 0x80 || std::abs(pixel.getHue() - colour.getHue()) > 0.08f)
-            ++missing;
+        int missing = 0;
+        for (int i = 80; i <= 720; i += 16)
+        {
+            const auto c = curves[k][static_cast<size_t>(i)].toInt();
+            if (!image.getBounds().contains(c) || onSomeCable(curves[k][static_cast<size_t>(i)], k))
+                continue; // out of the picture, or where another cable crosses
+            const auto pixel = data.getPixelColour(c.x, c.y);
+            if (pixel.getAlpha() < 0x80 || std::abs(pixel.getHue() - cables[k].colour.getHue()) > 0.08f)
+                ++missing;
+        }
+        EXPECT_EQ(missing, 0) << "points of cable " << k << " not painted in its colour";
     }
-    EXPECT_EQ(missing, 0) << "curve points not painted in the cable's colour";
 }
 
 TEST_F(CablePaint, CablesAreDrawnOnTheirCurveAfterEveryChangeOfView)
@@ -102,8 +123,45 @@ TEST_F(CablePaint, CablesAreDrawnOnTheirCurveAfterEveryChangeOfView)
         const auto cable = processor.engine.getCables().at(0);
         const auto from = centreOf(output(cable.fromModule, cable.fromPort));
         const auto to = centreOf(input(cable.toModule, cable.toPort));
-        expectOneCableOnCurve(paintCables(*area), from, to, area->getZoom(), rack::cableColour(2));
+        expectCablesOnCurves(paintCables(*area), { { from, to, rack::cableColour(2) } }, area->getZoom());
     }
+}
+
+TEST_F(CablePaint, ADraggedPanelCarriesItsCablesAndRepaintsOnlyAroundThem)
+{
+    openRack();
+    add("vco", 0, 0);
+    add("vcf", 300, 0);
+    add("vca", 600, 0);
+    processor.engine.connect(1, 0, 2, 0, 2); // moves with the vcf
+    processor.engine.connect(1, 1, 3, 0, 4); // stays
+    area->syncWithEngine();
+    paintCables(*area);
+
+    auto& moving = panel(2);
+    const juce::Point<float> down(60.0f, 30.0f);
+    moving.mouseDown(uitest::mouseAt(moving, down));
+    moving.mouseDrag(uitest::mouseAt(moving, down + juce::Point<float>(6.0f, 0.0f), uitest::left, 1, down));
+
+    uitest::RepaintRecorder recorder(*area);
+    for (int step = 1; step <= 4; ++step)
+    {
+        const auto inContent = area->getContent().getLocalPoint(&moving, down) + juce::Point<float>(20.0f, 10.0f);
+        moving.mouseDrag(uitest::mouseAt(moving, moving.getLocalPoint(&area->getContent(), inContent), uitest::left, 1, down));
+    }
+    for (const auto& r : recorder.areas)
+        EXPECT_LT(r.getWidth() * r.getHeight(), area->getWidth() * area->getHeight() / 3) << "a repaint of most of the rack";
+
+    expectCablesOnCurves(paintCables(*area),
+                         { { centreOf(output(1, 0)), centreOf(input(2, 0)), rack::cableColour(2) },
+                           { centreOf(output(1, 1)), centreOf(input(3, 0)), rack::cableColour(4) } },
+                         area->getZoom());
+
+    moving.mouseUp(uitest::mouseAt(moving, down, uitest::left, 1, down));
+    expectCablesOnCurves(paintCables(*area),
+                         { { centreOf(output(1, 0)), centreOf(input(2, 0)), rack::cableColour(2) },
+                           { centreOf(output(1, 1)), centreOf(input(3, 0)), rack::cableColour(4) } },
+                         area->getZoom());
 }
 
 TEST_F(CablePaint, NoCableCoversTheHorizontalScrollBar)

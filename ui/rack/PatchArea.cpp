@@ -111,6 +111,8 @@ void PatchArea::deletePanelsWhere(const std::function<bool(const ModuleComponent
         });
         if (holdsDragJack)
             resetCableDrag();
+        if (it->get() == movingPanel)
+            movingPanel = nullptr;
     }
     modules.erase(firstDoomed, modules.end());
 }
@@ -238,9 +240,15 @@ void PatchArea::moduleDragged(ModuleComponent& panel, const juce::MouseEvent& e)
     const float nx = std::max(p.x / zoom - moduleDragMouseStart.x + static_cast<float>(moduleDragOrigin.x), 0.0f);
     const float ny = std::max(p.y / zoom - moduleDragMouseStart.y + static_cast<float>(moduleDragOrigin.y), 0.0f);
     panel.setTransform(juce::AffineTransform(zoom, 0.0f, nx * zoom, 0.0f, zoom, ny * zoom));
-    viewport.autoScroll(e.getEventRelativeTo(&viewport).getPosition().x, e.getEventRelativeTo(&viewport).getPosition().y,
-                        geometry::autoScrollBorder, geometry::autoScrollSpeed);
-    cablesMoved();
+    if (movingPanel != &panel)
+    {
+        // From the first move on, this panel's cables are drawn live.
+        movingPanel = &panel;
+        cablesMoved();
+    }
+    repaintLiveCables();
+    const auto inViewport = e.getEventRelativeTo(&viewport).getPosition();
+    viewport.autoScroll(inViewport.x, inViewport.y, geometry::autoScrollBorder, geometry::autoScrollSpeed);
 }
 
 void PatchArea::moduleDragEnded(ModuleComponent& panel)
@@ -250,8 +258,10 @@ void PatchArea::moduleDragEnded(ModuleComponent& panel)
     const int row = std::max(juce::roundToInt((pos.y / zoom - geometry::topMargin) / geometry::rowPitch), 0);
     panel.module.x.exchange(x);
     panel.module.row.exchange(row);
+    movingPanel = nullptr;
     packRows(panel.module.id);
     updateContentSize();
+    repaintLiveCables();
     cablesMoved();
 }
 

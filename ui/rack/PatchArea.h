@@ -108,10 +108,13 @@ private:
     juce::Point<float> moduleDragMouseStart;
 
     // Cables drawn once into an image and reused until cables, positions,
-    // zoom, scroll or size change: stroking them all costs a frame.
+    // zoom, scroll or size change: stroking them all costs a frame. The loose
+    // cable and the cables of a panel being dragged are drawn live on top,
+    // and only their own areas are repainted as they move.
     juce::Image cableLayer;
     bool cableLayerValid = false;
-    juce::Rectangle<int> looseCableArea;
+    const ModuleComponent* movingPanel = nullptr;
+    juce::Rectangle<int> liveCablesArea;
 
     void syncWithEngine(int preferredId);
     void deletePanelsWhere(const std::function<bool(const ModuleComponent&)>& doomed);
@@ -132,8 +135,11 @@ private:
     void paintCables(juce::Graphics& g);
     void drawCable(juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, juce::Colour colour, float thickness) const;
     void rebuildCableLayer(float pixelScale);
-    juce::Rectangle<int> looseCableBounds();
-    void repaintLooseCable();
+    bool isLive(const lw::Cable& cable) const;
+    void forEachDrawnCable(bool live, const std::function<void(juce::Point<float>, juce::Point<float>, int colour)>& fn);
+    juce::Rectangle<int> curveBounds(juce::Point<float> from, juce::Point<float> to) const;
+    juce::Rectangle<int> liveCablesBounds();
+    void repaintLiveCables();
 
     void moduleMenuDone(juce::Component::SafePointer<ModuleComponent> panel, int result);
     void duplicateModule(ModuleComponent& panel);

@@ -39,7 +39,7 @@ void PatchArea::resetCableDrag()
     dragOrigin = nullptr;
     dragPosition = {};
     dragColour = 0;
-    repaintLooseCable();
+    repaintLiveCables();
 }
 
 void PatchArea::cablesMoved()
@@ -107,7 +107,7 @@ void PatchArea::jackPressed(JackComponent& jack, const juce::MouseEvent& e)
         dragColour = engine.nextColour % 7;
         ++engine.nextColour;
     }
-    repaintLooseCable();
+    repaintLiveCables();
 }
 
 JackComponent* PatchArea::jackAt(juce::Point<float> pos)
@@ -157,7 +157,7 @@ void PatchArea::jackDragged(const juce::MouseEvent& e)
     const auto inViewport = e.getEventRelativeTo(&viewport).getPosition();
     if (viewport.getLocalBounds().contains(inViewport))
         viewport.autoScroll(inViewport.x, inViewport.y, geometry::autoScrollBorder, geometry::autoScrollSpeed);
-    repaintLooseCable();
+    repaintLiveCables();
 }
 
 void PatchArea::jackReleased(const juce::MouseEvent&)
@@ -257,6 +257,28 @@ void PatchArea::drawCable(juce::Graphics& g, juce::Point<float> from, juce::Poin
     }
 }
 
+bool PatchArea::isLive(const lw::Cable& cable) const
+{
+    return movingPanel != nullptr && (cable.fromModule == movingPanel->module.id || cable.toModule == movingPanel->module.id);
+}
+
+// The cables of the layer (live false) or those drawn live (true), loose cable
+// last; ends whose jacks are missing or hidden are not drawn.
+void PatchArea::forEachDrawnCable(bool live, const std::function<void(juce::Point<float>, juce::Point<float>, int)>& fn)
+{
+    for (const auto& cable : cables)
+    {
+        if (isLive(cable) != live)
+            continue;
+        auto* from = sourceJackOf(cable);
+        auto* to = targetJackOf(cable);
+        if (from != nullptr && to != nullptr && isVisibleInRack(*from) && isVisibleInRack(*to))
+            fn(jackCentre(*from), jackCentre(*to), cable.colour);
+    }
+    if (live && draggingCable && dragSource != nullptr)
+        fn(jackCentre(*dragSource), dragTarget != nullptr ? jackCentre(*dragTarget) : dragPosition, dragColour);
+}
+
 void PatchArea::rebuildCableLayer(float pixelScale)
 {
     const int w = std::max(1, juce::roundToInt(static_cast<float>(getWidth()) * pixelScale));
@@ -270,13 +292,9 @@ void PatchArea::rebuildCableLayer(float pixelScale)
     g.addTransform(juce::AffineTransform::scale(pixelScale));
     g.reduceClipRegion(cableClip());
     const float thickness = cableThickness(zoom);
-    for (const auto& cable : cables)
-    {
-        auto* from = sourceJackOf(cable);
-        auto* to = targetJackOf(cable);
-        if (from != nullptr && to != nullptr && isVisibleInRack(*from) && isVisibleInRack(*to))
-            drawCable(g, jackCentre(*from), jackCentre(*to), cableColour(cable.colour), thickness);
-    }
+    forEachDrawnCable(false, [this, &g, thickness](juce::Point<float> from, juce::Point<float> to, int colour) {
+        drawCable(g, from, to, cableColour(colour), thickness);
+    });
     cableLayerValid = true;
 }
 
@@ -292,21 +310,16 @@ void PatchArea::paintCables(juce::Graphics& g)
     else
         g.drawImageTransformed(cableLayer, juce::AffineTransform::scale(1.0f / pixelScale));
 
-    if (draggingCable && dragSource != nullptr)
-    {
-        juce::Graphics::ScopedSaveState saved(g);
-        g.reduceClipRegion(cableClip());
-        const auto to = dragTarget != nullptr ? jackCentre(*dragTarget) : dragPosition;
-        drawCable(g, jackCentre(*dragSource), to, cableColour(dragColour), cableThickness(zoom));
-    }
+    juce::Graphics::ScopedSaveState saved(g);
+    g.reduceClipRegion(cableClip());
+    const float thickness = cableThickness(zoom);
+    forEachDrawnCable(true, [this, &g, thickness](juce::Point<float> from, juce::Point<float> to, int colour) {
+        drawCable(g, from, to, cableColour(colour), thickness);
+    });
 }
 
-juce::Rectangle<int> PatchArea::looseCableBounds()
+juce::Rectangle<int> PatchArea::curveBounds(juce::Point<float> from, juce::Point<float> to) const
 {
-    if (!draggingCable || dragSource == nullptr)
-        return {};
-    const auto from = jackCentre(*dragSource);
-    const auto to = dragTarget != nullptr ? jackCentre(*dragTarget) : dragPosition;
     const float margin = 2.5f * cableThickness(zoom) + 2.5f * zoom + 4.0f;
     return juce::Rectangle<float>(from, to)
         .withBottom(std::max(from.y, to.y) + cableSag(from, to, zoom))
@@ -314,14 +327,24 @@ juce::Rectangle<int> PatchArea::looseCableBounds()
         .getSmallestIntegerContainer();
 }
 
-void PatchArea::repaintLooseCable()
+juce::Rectangle<int> PatchArea::liveCablesBounds()
 {
-    // Only the loose cable's own area: a repaint of the whole overlay would
-    // repaint every panel under it.
-    const auto now = looseCableBounds();
-    const auto dirty = looseCableArea.isEmpty() ? now : (now.isEmpty() ? looseCableArea : looseCableArea.getUnion(now));
+    juce::Rectangle<int> bounds;
+    forEachDrawnCable(true, [this, &bounds](juce::Point<float> from, juce::Point<float> to, int) {
+        const auto r = curveBounds(from, to);
+        bounds = bounds.isEmpty() ? r : bounds.getUnion(r);
+    });
+    return bounds;
+}
+
+void PatchArea::repaintLiveCables()
+{
+    // Only where the live cables were and are: a repaint of the whole overlay
+    // would repaint every panel under it.
+    const auto now = liveCablesBounds();
+    const auto dirty = liveCablesArea.isEmpty() ? now : (now.isEmpty() ? liveCablesArea : liveCablesArea.getUnion(now));
     if (!dirty.isEmpty())
         overlay.repaint(dirty);
-    looseCableArea = now;
+    liveCablesArea = now;
 }
 } // namespace rack

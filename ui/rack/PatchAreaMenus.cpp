@@ -16,6 +16,8 @@ void PatchArea::moduleMenuRequested(ModuleComponent& panel)
     menu.addItem(3, juce::String::fromUTF8("Alle Kabel lösen"));
     menu.addSeparator();
     menu.addItem(4, juce::String::fromUTF8("Entfernen"));
+    // A menu opens in a window of its own: it takes the rack's look explicitly.
+    menu.setLookAndFeel(&getLookAndFeel());
 
     // The result may arrive after a patch load gave another module this id:
     // it acts only on the panel it was opened for, and only while that exists.
@@ -129,6 +131,7 @@ void PatchArea::showAddMenu(juce::Point<int> rackPos, juce::Point<int> screenPos
         });
         menu.addSubMenu(juce::String::fromUTF8(lw::categoryName(category)), sub, true);
     }
+    menu.setLookAndFeel(&getLookAndFeel());
     showMenu(menu, juce::PopupMenu::Options().withTargetScreenArea({ screenPos.x, screenPos.y, 1, 1 }), nullptr);
 }
 
