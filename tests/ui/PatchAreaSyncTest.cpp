@@ -126,6 +126,28 @@ TEST_F(PatchAreaSync, TimerTakesTheOutputPeaksOncePerTick)
     EXPECT_LT(area->getOutputPanel().getMeterLevel(0), 0.5f) << "without a new peak the meter falls";
 }
 
+// Positions come from host states and files: the farthest a load lets through must still work.
+TEST_F(PatchAreaSync, ModulesAtTheFarEndOfTheRackStayReachable)
+{
+    openRack();
+    PatchData patch;
+    for (int id = 1; id <= 40; ++id)
+        patch.modules.push_back(ModuleState { id, "seq", 2000000000, 1000000, {} });
+    loadWithRackOpen(patch);
+    ASSERT_EQ(area->getModules().size(), 40u);
+
+    int right = 0;
+    for (const auto& p : area->getModules())
+        right = std::max(right, p->module.x.load() + p->module.width() * 15);
+    EXPECT_GT(right, 1000000) << "packed one after another";
+    area->setZoom(1.5f);
+    EXPECT_EQ(area->getContent().getWidth(), juce::roundToInt((right + 900) * 1.5f));
+    area->addModule("vco");
+    area->getViewport().setViewPosition(area->getContent().getWidth(), area->getContent().getHeight());
+    const auto image = uitest::paintToImage(*area);
+    EXPECT_EQ(image.getWidth(), area->getWidth());
+}
+
 TEST_F(PatchAreaSync, DestroyingTheRackStopsListeningToLoads)
 {
     openRack();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/EditorLimits.h"
+
 #include <juce_core/juce_core.h>
 
 // Rack measures in pixels at zoom 1, shared by the rack view and its content.
@@ -14,8 +16,8 @@ constexpr int outputGap = 8;
 constexpr int scrollBarThickness = 10;
 constexpr int freeRoomRight = 900;
 constexpr int freeRoomBelow = 400;
-constexpr float minZoom = 0.4f;
-constexpr float maxZoom = 1.5f;
+constexpr float minZoom = lw::editorLimits::minZoom;
+constexpr float maxZoom = lw::editorLimits::maxZoom;
 constexpr float minAutoZoom = 0.5f;
 constexpr float maxAutoZoom = 1.25f;
 constexpr int refreshPeriodMs = 33;
