@@ -270,6 +270,7 @@ TEST_F(EditorTest, SavingWritesThePatchUnderTheNameTheUserMeant)
 
 TEST_F(EditorTest, FailedSaveSaysSoAndKeepsTheOldFile)
 {
+    ScratchHome home;
     ScratchFolder s;
     const auto blocker = s.write("Ordner", std::string("alt"));
     openEditor();
