@@ -114,6 +114,23 @@ TEST_F(CableGestures, OnlyAJackCloserThan18PixelsIsOffered)
     EXPECT_EQ(area->dragHighlightFor(target), 0) << "no drag, no rings";
 }
 
+TEST_F(CableGestures, PressingAJackShowsEveryPossibleTarget)
+{
+    threeModules(*this);
+    uitest::RepaintRecorder recorder(*area);
+    output(1, 0).mouseDown(uitest::mouseAt(output(1, 0), { 12.0f, 12.0f }));
+
+    for (auto* jack : { &input(2, 0), &input(3, 1), &area->getOutputPanel().getLeftJack() })
+    {
+        EXPECT_EQ(area->dragHighlightFor(*jack), 1);
+        const auto inArea = area->getLocalArea(jack, jack->getLocalBounds());
+        EXPECT_TRUE(std::any_of(recorder.areas.begin(), recorder.areas.end(),
+                                [inArea](const juce::Rectangle<int>& r) { return r.contains(inArea); }))
+            << "a target whose ring is not repainted stays unmarked";
+    }
+    output(1, 0).mouseUp(uitest::mouseAt(output(1, 0), { 12.0f, 12.0f }));
+}
+
 TEST_F(CableGestures, NewCablesRunThroughThePalette)
 {
     openRack();

@@ -107,6 +107,8 @@ void PatchArea::jackPressed(JackComponent& jack, const juce::MouseEvent& e)
         dragColour = engine.nextColour % 7;
         ++engine.nextColour;
     }
+    // Every possible target shows its ring from now on.
+    repaintJacks();
     repaintLiveCables();
 }
 
