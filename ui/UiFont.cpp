@@ -23,12 +23,31 @@ juce::Typeface::Ptr systemFace(const juce::String& family, int styleFlags)
     return juce::Font::getDefaultTypefaceForFont(juce::Font(family, 10.0f, styleFlags));
 }
 
+// The fallback family names its styles its own way ("Book", "Oblique"): take
+// the shortest style name that is bold and italic as asked, which passes over
+// condensed and light cuts.
+juce::Typeface::Ptr fallbackFace(int styleFlags)
+{
+    juce::String best;
+    for (const auto& style : juce::Font::findAllTypefaceStyles(fallbackFamily))
+    {
+        const juce::Font candidate(fallbackFamily, style, 10.0f);
+        const bool matches = candidate.isBold() == ((styleFlags & juce::Font::bold) != 0)
+                             && candidate.isItalic() == ((styleFlags & juce::Font::italic) != 0);
+        if (matches && (best.isEmpty() || style.length() < best.length()))
+            best = style;
+    }
+    if (best.isEmpty())
+        return systemFace(fallbackFamily, styleFlags);
+    return juce::Font::getDefaultTypefaceForFont(juce::Font(fallbackFamily, best, 10.0f));
+}
+
 juce::Typeface::Ptr makeFace(int styleFlags)
 {
     auto primary = systemFace(uiFontFamily(), styleFlags);
     if (!juce::Font::findAllTypefaceNames().contains(fallbackFamily))
         return primary;
-    return new GlyphFallbackTypeface(primary, systemFace(fallbackFamily, styleFlags));
+    return new GlyphFallbackTypeface(primary, fallbackFace(styleFlags));
 }
 
 // One face per bold/italic combination, made on first use. Released with

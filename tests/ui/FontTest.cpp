@@ -206,6 +206,16 @@ TEST(UiFont, MissingCharacterDrawsFromTheFallbackFace)
     EXPECT_FALSE(samePixels(drawn, box));
     EXPECT_FLOAT_EQ(product.getStringWidthFloat(arrow), fallbackFace.getStringWidthFloat(arrow));
 
+    // Every style takes the matching cut of the fallback family. "▾" looks the
+    // same in all of them; U+0370 (Heta), which Lato lacks too, does not.
+    const auto heta = juce::String::charToString(0x370);
+    const std::pair<int, const char*> cuts[] = { { juce::Font::plain, "Book" }, { juce::Font::bold, "Bold" },
+                                                 { juce::Font::italic, "Oblique" },
+                                                 { juce::Font::bold | juce::Font::italic, "Bold Oblique" } };
+    for (const auto& [style, cut] : cuts)
+        EXPECT_TRUE(samePixels(drawnLine(uiFont(20.0f, style), heta), drawnLine(juce::Font("DejaVu Sans", cut, 20.0f), heta)))
+            << cut;
+
     // Characters the face has still come from it, with its own kerning.
     EXPECT_TRUE(samePixels(drawnLine(product, "AVa"), drawnLine(plainFace, "AVa")));
     EXPECT_FLOAT_EQ(product.getStringWidthFloat("AVa"), plainFace.getStringWidthFloat("AVa"));
