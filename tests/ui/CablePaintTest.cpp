@@ -5,6 +5,7 @@
 #include "ui/rack/CableColour.h"
 
 #include <functional>
+#include <set>
 
 namespace
 {
@@ -162,6 +163,27 @@ TEST_F(CablePaint, ADraggedPanelCarriesItsCablesAndRepaintsOnlyAroundThem)
                          { { centreOf(output(1, 0)), centreOf(input(2, 0)), rack::cableColour(2) },
                            { centreOf(output(1, 1)), centreOf(input(3, 0)), rack::cableColour(4) } },
                          area->getZoom());
+}
+
+// Also leaves a picture of the start patch for a person to look at.
+TEST_F(CablePaint, TheStartPatchShowsEveryCableColour)
+{
+    processor.applyPatch(buildTemplate(1));
+    processor.editorZoom.store(0.8f);
+    openRack();
+    const auto image = uitest::paintToImage(*area);
+    juce::PNGImageFormat png;
+    const auto file = uitest::picturesDir().getChildFile("rack-start-patch.png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    ASSERT_TRUE(png.writeImageToStream(image, out));
+
+    std::set<int> colours;
+    for (const auto& c : area->getCables())
+        colours.insert(c.colour % 7);
+    for (int colour : colours)
+        EXPECT_GT(uitest::countPixels(image, image.getBounds(), rack::cableColour(colour), 40), 20) << "colour " << colour;
 }
 
 TEST_F(CablePaint, NoCableCoversTheHorizontalScrollBar)
