@@ -106,6 +106,27 @@ TEST(QuarnLookAndFeel, JoinedButtonsHaveSquareInnerCorners)
     EXPECT_FALSE(painted(rightImage, 59, 27));
 }
 
+TEST(QuarnLookAndFeel, ButtonFillBrightensUnderTheMouseAndWhenDown)
+{
+    QuarnLookAndFeel lookAndFeel;
+    juce::TextButton button;
+    button.setBounds(0, 0, 60, 28);
+    const juce::Colour fill(0xff204060u);
+    struct Row
+    {
+        bool highlighted, down;
+        juce::Colour expected;
+    };
+    for (const auto& row : { Row { false, false, fill }, Row { true, false, fill.brighter(0.1f) }, Row { false, true, fill.brighter(0.2f) },
+                             Row { true, true, fill.brighter(0.2f) } })
+    {
+        juce::Image image(juce::Image::ARGB, 60, 28, true);
+        juce::Graphics g(image);
+        lookAndFeel.drawButtonBackground(g, button, fill, row.highlighted, row.down);
+        EXPECT_EQ(image.getPixelAt(30, 14), row.expected) << row.highlighted << row.down;
+    }
+}
+
 TEST(QuarnLookAndFeel, ButtonOutlineShowsTheToggleState)
 {
     QuarnLookAndFeel lookAndFeel;
