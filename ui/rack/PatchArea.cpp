@@ -50,8 +50,10 @@ PatchArea::PatchArea(LitzenwirrProcessor& p) : processor(p), engine(p.engine), o
 PatchArea::~PatchArea()
 {
     processor.removeChangeListener(this);
-    resetCableDrag();
     modules.clear();
+    // The content goes before the viewport: let go of it while both exist.
+    viewport.onVisibleAreaChanged = nullptr;
+    viewport.setViewedComponent(nullptr, false);
 }
 
 juce::AudioProcessorValueTreeState& PatchArea::getValueTreeState()
@@ -71,7 +73,7 @@ void PatchArea::syncWithEngine(int preferredId)
         return std::find(engineModules.begin(), engineModules.end(), &panel.module) == engineModules.end();
     });
     // Only now, with no panel left on a vanished module, may the parked ones go.
-    freePendingModules();
+    processor.disposePendingModules();
 
     for (lw::Module* module : engineModules)
     {
@@ -115,16 +117,6 @@ void PatchArea::deletePanelsWhere(const std::function<bool(const ModuleComponent
             movingPanel = nullptr;
     }
     modules.erase(firstDoomed, modules.end());
-}
-
-void PatchArea::freePendingModules()
-{
-    std::vector<std::unique_ptr<lw::Module>> doomed;
-    {
-        std::lock_guard<std::mutex> lock(processor.pendingMutex);
-        doomed.swap(processor.pendingModules);
-    }
-    doomed.clear();
 }
 
 ModuleComponent* PatchArea::panelFor(int moduleId) const

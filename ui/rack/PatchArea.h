@@ -118,7 +118,6 @@ private:
 
     void syncWithEngine(int preferredId);
     void deletePanelsWhere(const std::function<bool(const ModuleComponent&)>& doomed);
-    void freePendingModules();
     void packRows(int preferredId);
     void updateContentSize();
     void layoutModule(ModuleComponent& panel);
