@@ -89,6 +89,15 @@ TEST_F(Menus, AddMenuOffersEveryCategoryWithItsTypes)
     EXPECT_EQ(area->getModules()[0]->module.spec->id, "vcf");
     EXPECT_EQ(area->getModules()[0]->module.x.load(), 105);
     EXPECT_EQ(area->getModules()[0]->module.row.load(), 1);
+
+    // A double click with any button opens it too; the point is taken back to zoom 1.
+    area->setZoom(0.5f);
+    content.mouseDoubleClick(uitest::mouseAt(content, { 150.0f, 200.0f }, uitest::left, 2));
+    ASSERT_EQ(menus.size(), 2u);
+    entriesOf(*entriesOf(menus[1].menu)[6].subMenu)[1].action(); // "Werkzeuge": the second type
+    ASSERT_EQ(area->getModules().size(), 2u);
+    EXPECT_EQ(area->getModules()[1]->module.x.load(), 300);
+    EXPECT_EQ(area->getModules()[1]->module.row.load(), 1);
 }
 
 TEST_F(Menus, DuplicateCopiesValuesButNoCables)
