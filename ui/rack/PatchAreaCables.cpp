@@ -4,11 +4,9 @@
 #include "PatchArea.h"
 #include "RackGeometry.h"
 
-#include "plugin/PluginProcessor.h"
 #include "ui/Theme.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace rack
 {
