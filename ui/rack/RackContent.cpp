@@ -38,7 +38,12 @@ void RackContent::mouseDoubleClick(const juce::MouseEvent& e)
 
 void RackContent::paint(juce::Graphics& g)
 {
-    g.fillAll(juce::Colour(0xff040d20u));
+    // Rails and bands only ever lie on the plain background, so their
+    // see-through colours are blended once here and filled opaque.
+    const juce::Colour background(0xff040d20u);
+    const auto railColour = background.overlaidWith(theme::rail.withAlpha(static_cast<juce::uint8>(0xE6)));
+    const auto bandColour = background.overlaidWith(juce::Colour(0x08ffffffu));
+    g.fillAll(background);
     const float s = scale;
     const float width = static_cast<float>(getWidth());
     const auto clip = g.getClipBounds().toFloat();
@@ -65,12 +70,12 @@ void RackContent::paint(juce::Graphics& g)
             const juce::Rectangle<float> rail(0.0f, y, width, 4.0f * s);
             if (!rail.intersects(clip))
                 continue;
-            g.setColour(theme::rail.withAlpha(static_cast<juce::uint8>(0xE6)));
+            g.setColour(railColour);
             g.fillRect(rail);
             g.setColour(juce::Colour(0xff02060fu));
             g.fillPath(holes, juce::AffineTransform::translation(0.0f, y));
         }
-        g.setColour(juce::Colour(0x08ffffffu));
+        g.setColour(bandColour);
         g.fillRect(0.0f, top, width, panelHeight * s);
     }
 }
