@@ -346,7 +346,7 @@ void LitzenwirrEditor::paint(juce::Graphics& g)
     if (badge != nullptr)
         badge->drawWithin(g, { 18.0f, 12.0f, 88.0f, 88.0f }, juce::RectanglePlacement::centred, 1.0f);
 
-    const auto wordFont = juce::Font(uiFontFamily(), "Bold", 38.0f).withExtraKerningFactor(-0.01f);
+    const auto wordFont = uiFont(38.0f, juce::Font::bold).withExtraKerningFactor(-0.01f);
     juce::AttributedString wordMark;
     wordMark.append("Quarn", wordFont, juce::Colours::white);
     wordMark.append("klang", wordFont, theme::blue);

@@ -255,10 +255,12 @@ TEST(State, ApplyPatchFreesOrParksTheReplacedModules)
     std::unique_ptr<juce::AudioProcessorEditor> editor(p.createEditorIfNeeded());
     ASSERT_NE(editor, nullptr);
     p.applyPatch(buildTemplate(0));
-    p.dispatchPendingMessages();
-    EXPECT_EQ(counter.count, 2);
     ASSERT_EQ(p.pendingModules.size(), before);
     EXPECT_EQ(p.pendingModules[0]->id, 0) << "the old output module is parked too";
+    // The open editor's rack frees them once it has dropped their panels.
+    p.dispatchPendingMessages();
+    EXPECT_EQ(counter.count, 2);
+    EXPECT_TRUE(p.pendingModules.empty());
     p.disposePendingModules();
     EXPECT_TRUE(p.pendingModules.empty());
 

@@ -145,7 +145,7 @@ TEST_P(EditorWidthTest, NoTwoHeaderTextsOverlap)
     openEditor();
     std::vector<std::pair<juce::String, juce::Rectangle<float>>> texts;
 
-    const auto wordFont = juce::Font(uiFontFamily(), "Bold", 38.0f).withExtraKerningFactor(-0.01f);
+    const auto wordFont = uiFont(38.0f, juce::Font::bold).withExtraKerningFactor(-0.01f);
     texts.push_back({ "word mark", { 122.0f, 12.0f, wordFont.getStringWidthFloat("Quarnklang"), wordFont.getHeight() } });
     const auto titleFont = uiFont(13.5f, juce::Font::bold).withExtraKerningFactor(0.3f);
     const float titleWidth = titleFont.getStringWidthFloat(LitzenwirrEditor::titleText());
@@ -172,7 +172,7 @@ TEST_F(EditorTest, EveryHeaderTextHasItsGlyphs)
     auto& ed = openEditor();
     auto& lf = ed.getLookAndFeel();
     std::vector<std::pair<juce::Font, juce::String>> texts = {
-        { juce::Font(uiFontFamily(), "Bold", 38.0f), "Quarnklang" },
+        { uiFont(38.0f, juce::Font::bold), "Quarnklang" },
         { uiFont(13.5f, juce::Font::bold), LitzenwirrEditor::titleText() },
         { uiFont(12.0f, juce::Font::italic), LitzenwirrEditor::subtitleText() },
     };
