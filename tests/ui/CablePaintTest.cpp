@@ -1,5 +1,6 @@
 // What the cable layer shows: each cable as its sagging curve, redrawn after
 // every change of view, and never where it does not belong.
+#include "EditorFixture.h"
 #include "PatchAreaFixture.h"
 
 #include "ui/rack/CableColour.h"
@@ -196,9 +197,9 @@ TEST_F(CablePaint, NoCableCoversTheHorizontalScrollBar)
     ASSERT_GT(centreOf(input(2, 0)).y, 500.0f) << "the target lies below the view";
 
     const auto image = paintCables(*area);
-    const auto& vp = area->getViewport();
-    ASSERT_TRUE(vp.isHorizontalScrollBarShown());
-    const juce::Rectangle<int> bar(vp.getX(), vp.getBottom() - 10, vp.getWidth() - 10, 10);
+    auto& vp = area->getViewport();
+    ASSERT_TRUE(vp.getHorizontalScrollBar().isVisible());
+    const auto bar = area->getLocalArea(&vp, vp.getHorizontalScrollBar().getBounds());
     const auto aboveBar = bar.translated(0, -10);
     auto paintedIn = [&image](juce::Rectangle<int> r) {
         const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
@@ -210,6 +211,64 @@ TEST_F(CablePaint, NoCableCoversTheHorizontalScrollBar)
     };
     EXPECT_GT(paintedIn(aboveBar), 0) << "the cable runs down to the bar";
     EXPECT_EQ(paintedIn(bar), 0);
+}
+
+// Two rows, wider than the view, with the second row's cables running on to
+// the output panel: they sag below its jacks towards the rack's bottom edge.
+PatchData rowOneToOutput()
+{
+    PatchBuilder b;
+    for (int i = 0; i < 8; ++i)
+        b.addModule("vco", 0);
+    b.addModule("adsr", 1);
+    const int vco = b.addModule("vco", 1);
+    const int vca = b.addModule("vca", 1);
+    b.addCable(vco, "saw", vca, "in");
+    b.addStereoOut(vca, "out", "out");
+    return b.patch;
+}
+
+using CablesInTheEditor = uitest::EditorTest;
+
+// The whole editor painted with and without the cable layer: the horizontal
+// scroll bar looks the same, although the cables run down to it.
+TEST_F(CablesInTheEditor, NoCableCoversTheHorizontalScrollBar)
+{
+    struct Case
+    {
+        const char* name;
+        int width, height;
+    };
+    for (const auto& c : { Case { "1440 x 900", 1440, 900 }, Case { "smallest, 1100 x 700", 1100, 700 } })
+    {
+        SCOPED_TRACE(c.name);
+        processor.editorWidth = c.width;
+        processor.editorHeight = c.height;
+        processor.applyPatch(rowOneToOutput());
+        auto& ed = openEditor();
+        settle();
+        auto& vp = rack().getViewport();
+        ASSERT_TRUE(vp.getHorizontalScrollBar().isVisible());
+
+        const auto withCables = uitest::paintToImage(ed);
+        rack().getOverlay().setVisible(false);
+        const auto withoutCables = uitest::paintToImage(ed);
+        rack().getOverlay().setVisible(true);
+        auto differing = [&](juce::Rectangle<int> r) {
+            const juce::Image::BitmapData a(withCables, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData b(withoutCables, juce::Image::BitmapData::readOnly);
+            int n = 0;
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                for (int x = r.getX(); x < r.getRight(); ++x)
+                    n += a.getPixelColour(x, y) != b.getPixelColour(x, y) ? 1 : 0;
+            return n;
+        };
+
+        const auto bar = ed.getLocalArea(&vp, vp.getHorizontalScrollBar().getBounds());
+        EXPECT_GT(differing(bar.translated(0, -bar.getHeight())), 0) << "the cables run down to the bar";
+        EXPECT_EQ(differing(bar), 0) << "cable pixels on the scroll bar " << bar.toString();
+        closeEditor();
+    }
 }
 
 TEST_F(CablePaint, ACableToAHiddenMixerChannelIsNotDrawn)
