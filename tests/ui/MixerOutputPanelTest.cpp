@@ -83,6 +83,22 @@ TEST_F(MixerPanelTest, PatchedChannelNumberIsAmber)
     EXPECT_GT(amberPixels(), 5);
 }
 
+// "M" is the text in both states, so only the light shows the mute: it must
+// follow a value written elsewhere (a reset to defaults writes 0).
+TEST_F(MixerPanelTest, MuteLightFollowsTheModule)
+{
+    const int mute = 3 * 1 + 2;
+    const auto& button = *panel.getControls()[static_cast<size_t>(mute)].choice;
+    for (const float value : { 1.0f, 0.0f, 1.0f })
+    {
+        SCOPED_TRACE(value);
+        module->setParam(mute, value);
+        panel.refresh();
+        EXPECT_EQ(button.getButtonText(), "M");
+        EXPECT_EQ(button.getToggleState(), value > 0.5f);
+    }
+}
+
 // Filled rows of a meter bar: pixels that are not the empty bar's colour.
 int filledRows(const juce::Image& image, juce::Rectangle<float> bar)
 {

@@ -14,16 +14,26 @@ ChoiceButton::ChoiceButton(const lw::ParamSpec& paramSpec, std::function<float()
     refresh();
 }
 
+namespace
+{
+bool sameNames(const std::vector<std::string>& choices)
+{
+    return choices.size() >= 2 && choices[0] == choices[1];
+}
+} // namespace
+
+bool ChoiceButton::litFor(float value) const
+{
+    const auto& choices = spec.choices;
+    return choices.size() == 2 && value > 0.5f && (choices[1] == "An" || sameNames(choices));
+}
+
 void ChoiceButton::refresh()
 {
     const float value = getValue();
-    const auto& choices = spec.choices;
-    const bool sameNames = choices.size() >= 2 && choices[0] == choices[1];
-    const bool lit = choices.size() == 2 && value > 0.5f && (choices[1] == "An" || sameNames);
-
     setButtonText(formatValue(spec, value));
-    setToggleState(lit, juce::dontSendNotification);
-    setColour(juce::TextButton::buttonOnColourId, sameNames ? theme::orange : theme::blue);
+    setToggleState(litFor(value), juce::dontSendNotification);
+    setColour(juce::TextButton::buttonOnColourId, sameNames(spec.choices) ? theme::orange : theme::blue);
 }
 
 juce::PopupMenu ChoiceButton::buildChoiceMenu() const

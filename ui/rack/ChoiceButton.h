@@ -16,6 +16,8 @@ public:
     ChoiceButton(const lw::ParamSpec& spec, std::function<float()> getValue, std::function<void(float)> setValue);
 
     void refresh();
+    // Whether the button lights for this value (two-choice switches only).
+    bool litFor(float value) const;
 
     // The menu's result handling, reachable without showing a menu.
     void choiceMenuDone(int result);

@@ -301,7 +301,9 @@ void ModuleComponent::refresh()
         const float v = module.param(c.paramIndex);
         if (c.slider != nullptr && !c.held && std::abs(c.slider->getValue() - double(v)) > 1e-6)
             c.slider->setValue(v, juce::dontSendNotification);
-        if (c.choice != nullptr && c.choice->getButtonText() != formatValue(p, v))
+        // A mute button reads "M" in both states, so its light is compared too.
+        if (c.choice != nullptr
+            && (c.choice->getButtonText() != formatValue(p, v) || c.choice->getToggleState() != c.choice->litFor(v)))
             c.choice->refresh();
     }
 }
