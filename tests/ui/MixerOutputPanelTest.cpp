@@ -65,6 +65,9 @@ TEST_F(MixerPanelTest, StripsAppearAsChannelsArePatched)
     EXPECT_FALSE(stripShown(6));
     EXPECT_EQ(masterX(), masterAtStart + 180);
     EXPECT_EQ(panel.getOutputs()[1].jack->getRight(), panel.getWidth() - 15);
+    const int w = panel.getWidth();
+    EXPECT_EQ(panel.getOutputs()[0].labelBounds, juce::Rectangle<int>(w - 80, 306, 38, 14));
+    EXPECT_EQ(panel.getOutputs()[1].labelBounds, juce::Rectangle<int>(w - 46, 306, 38, 14));
 
     module->inputs[4] = nullptr;
     module->inputs[1] = nullptr;

@@ -72,12 +72,10 @@ void MixerComponent::layoutContents()
 
     inputArea = { 4, 300, stripWidth * shown, 70 };
     outputArea = { c - 2, 300, 76, 70 };
-    // Each label is centred over its jack and no wider than the 34 px between
-    // the two jack centres, so the two labels do not overlap.
     outputs[0].jack->setBounds(w - 73, 322, 24, 24);
-    outputs[0].labelBounds = { w - 78, 306, 34, 14 };
+    outputs[0].labelBounds = { c, 306, 38, 14 };
     outputs[1].jack->setBounds(w - 39, 322, 24, 24);
-    outputs[1].labelBounds = { w - 44, 306, 34, 14 };
+    outputs[1].labelBounds = { w - 46, 306, 38, 14 };
 }
 
 void MixerComponent::refresh()
