@@ -309,10 +309,13 @@ TEST_F(PanelMouseTest, DraggingOutlinesThePanelInBlue)
 }
 
 // The close box lights while the pointer is over it and goes dark when it
-// leaves; each change repaints the box at once.
+// leaves, also while a press that began on it is held and at its release;
+// each change repaints the box at once.
 TEST_F(PanelMouseTest, CloseBoxHoverColourFollowsThePointer)
 {
     const auto box = panel.getCloseBox();
+    const auto onBox = box.toFloat().getCentre();
+    const juce::Point<float> offBox { 40.0f, 200.0f };
     const juce::Colour hot { 0xffff5a5au };
     const auto redPixels = [&] { return uitest::countPixels(uitest::paintToImage(panel), box, hot, 30); };
     uitest::RepaintRecorder recorder(panel);
@@ -330,13 +333,18 @@ TEST_F(PanelMouseTest, CloseBoxHoverColourFollowsThePointer)
         else
             EXPECT_EQ(redPixels(), 0);
     };
-    step("enter over the box", [&] { panel.mouseEnter(uitest::mouseAt(panel, box.toFloat().getCentre(), {})); }, true);
-    step("move off the box", [&] { panel.mouseMove(uitest::mouseAt(panel, { 40.0f, 200.0f }, {})); }, false);
-    step("move onto the box", [&] { panel.mouseMove(uitest::mouseAt(panel, box.toFloat().getCentre(), {})); }, true);
+    step("enter over the box", [&] { panel.mouseEnter(uitest::mouseAt(panel, onBox, {})); }, true);
+    step("move off the box", [&] { panel.mouseMove(uitest::mouseAt(panel, offBox, {})); }, false);
+    step("move onto the box", [&] { panel.mouseMove(uitest::mouseAt(panel, onBox, {})); }, true);
+    step("press on the box, drag off it", [&] { press(onBox); drag(offBox); }, false);
+    step("drag back onto the box", [&] { drag(onBox); }, true);
+    step("release off the box", [&] { release(offBox); }, false);
+    step("move onto the box again", [&] { panel.mouseMove(uitest::mouseAt(panel, onBox, {})); }, true);
     step("leave the panel", [&] { panel.mouseExit(uitest::mouseAt(panel, { -5.0f, -5.0f }, {})); }, false);
+    EXPECT_TRUE(host.calls.empty()) << "a press on the box released off it removes nothing";
 
     recorder.areas.clear();
-    panel.mouseMove(uitest::mouseAt(panel, { 40.0f, 200.0f }, {}));
+    panel.mouseMove(uitest::mouseAt(panel, offBox, {}));
     EXPECT_TRUE(recorder.areas.empty()) << "moving elsewhere repaints nothing";
 }
 

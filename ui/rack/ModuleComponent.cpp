@@ -440,8 +440,15 @@ void ModuleComponent::mouseDown(const juce::MouseEvent& e)
 
 void ModuleComponent::mouseDrag(const juce::MouseEvent& e)
 {
-    if (e.mods.isRightButtonDown() || closeBox.contains(e.getMouseDownPosition()))
+    if (e.mods.isRightButtonDown())
         return;
+    // No move events arrive while a button is held, so a press on the close
+    // box shows from here whether its release would remove the module.
+    if (closeBox.contains(e.getMouseDownPosition()))
+    {
+        setCloseHovered(closeBox.contains(e.getPosition()));
+        return;
+    }
     if (!dragging)
     {
         if (juce::roundToInt(e.position.getDistanceFrom(e.mouseDownPosition)) < 3)
@@ -454,6 +461,7 @@ void ModuleComponent::mouseDrag(const juce::MouseEvent& e)
 
 void ModuleComponent::mouseUp(const juce::MouseEvent& e)
 {
+    setCloseHovered(closeBox.contains(e.getPosition()));
     if (dragging)
     {
         dragging = false;
