@@ -20,10 +20,10 @@ std::unique_ptr<rack::LiveDisplay> makeDisplay(lw::Module& module, int w, int h)
     return display;
 }
 
-bool isColour(juce::Colour p, juce::Colour target)
+bool isColour(juce::Colour p, juce::Colour target, int tolerance = 40)
 {
-    return std::abs(p.getRed() - target.getRed()) <= 40 && std::abs(p.getGreen() - target.getGreen()) <= 40
-           && std::abs(p.getBlue() - target.getBlue()) <= 40;
+    return std::abs(p.getRed() - target.getRed()) <= tolerance && std::abs(p.getGreen() - target.getGreen()) <= tolerance
+           && std::abs(p.getBlue() - target.getBlue()) <= tolerance;
 }
 
 // Mean row of the pixels of one colour in a column; -1 when there are none.
@@ -98,6 +98,26 @@ TEST(LiveDisplay, ClicksFallThroughToThePanel)
     panel.addAndMakeVisible(*display);
     display->setBounds(8, 32, 209, 54);
     EXPECT_EQ(panel.getComponentAt(juce::Point<int>(100, 60)), &panel);
+}
+
+// 209 wide: the quarter lines fall on columns 52, 104 and 156, each one
+// column of the rail colour between columns of the plain ground.
+TEST(LiveDisplay, GridLinesAreOnePixelColumns)
+{
+    auto module = uitest::makeModule("scope");
+    auto display = makeDisplay(*module, 209, 60);
+    const auto image = uitest::paintToImage(*display);
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    const auto line = theme::dark.overlaidWith(theme::rail);
+    const auto same = [](juce::Colour a, juce::Colour b) { return isColour(a, b, 2); };
+    const int row = 45;
+    for (const int x : { 52, 104, 156 })
+    {
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(same(data.getPixelColour(x, row), line));
+        EXPECT_TRUE(same(data.getPixelColour(x - 1, row), theme::dark));
+        EXPECT_TRUE(same(data.getPixelColour(x + 1, row), theme::dark));
+    }
 }
 
 TEST(WaveDisplay, RepaintsOnlyWhenFormOrPulseWidthChanges)

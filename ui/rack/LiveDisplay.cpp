@@ -22,8 +22,9 @@ void LiveDisplay::paintBackground(juce::Graphics& g)
     g.setColour(theme::dark);
     g.fillRoundedRectangle(0.0f, 0.0f, w, h, 5.0f);
     g.setColour(theme::rail);
+    // Whole columns: a line at a fractional x would smear over two.
     for (int i = 1; i <= 3; ++i)
-        g.fillRect(static_cast<float>(i) * w / 4.0f, 3.0f, 1.0f, h - 6.0f);
+        g.fillRect(static_cast<float>(i * getWidth() / 4), 3.0f, 1.0f, h - 6.0f);
     g.fillRect(3.0f, h / 2.0f, w - 6.0f, 1.0f);
     g.setColour(juce::Colour(0xff2f5f9eu));
     g.drawRoundedRectangle(0.5f, 0.5f, std::max(w - 1.0f, 0.0f), std::max(h - 1.0f, 0.0f), 5.0f, 1.0f);
