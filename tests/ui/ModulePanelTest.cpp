@@ -209,6 +209,32 @@ TEST_F(LayoutExampleTest, InputsBeyondTheVisibleCountAreHidden)
     EXPECT_EQ(p.getInputArea().getBottom(), p.getHeight() - 6);
 }
 
+juce::Label* valueBoxOf(juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*>(child))
+            return label;
+    return nullptr;
+}
+
+// The host has eight macro parameters; a ninth finds none and stays unbound.
+TEST_F(LayoutExampleTest, MacroKnobWithoutItsHostParameterStillShowsItsUnit)
+{
+    spec.width = 8;
+    auto level = lw::ParamSpec("a", "A", 0.0f, 1.0f, 0.5f, lw::Unit::percent);
+    level.macro = 8;
+    spec.params = { level };
+    auto& p = layOut();
+
+    const auto& control = p.getControls()[0];
+    EXPECT_EQ(control.attachment, nullptr);
+    auto* box = valueBoxOf(*control.slider);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getText(), formatValue(spec.params[0], 0.5f));
+    box->setText(formatValue(spec.params[0], 0.25f), juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ(control.slider->getValue(), 0.25);
+}
+
 class PanelMouseTest : public PanelTest
 {
 protected:
@@ -448,6 +474,7 @@ TEST_F(RefreshTest, MacroKnobFollowsItsHostParameterAndNeverTheModule)
 
     makro3->setValueNotifyingHost(0.25f);
     EXPECT_NEAR(knob.getValue(), 0.25, 1e-6);
+    EXPECT_EQ(knob.getTextFromValue(knob.getValue()), makro3->getCurrentValueAsText()) << "the host parameter's text";
 
     b.module->setParam(2, 0.9f);
     b.panel->refresh();
@@ -456,14 +483,6 @@ TEST_F(RefreshTest, MacroKnobFollowsItsHostParameterAndNeverTheModule)
     knob.setValue(0.75, juce::sendNotificationSync);
     EXPECT_NEAR(*processor.apvts.getRawParameterValue("makro3"), 0.75f, 1e-6);
     EXPECT_FLOAT_EQ(b.module->param(2), 0.9f) << "the knob does not write the module";
-}
-
-juce::Label* valueBoxOf(juce::Slider& slider)
-{
-    for (auto* child : slider.getChildren())
-        if (auto* label = dynamic_cast<juce::Label*>(child))
-            return label;
-    return nullptr;
 }
 
 TEST_F(RefreshTest, ValueBoxShowsAndReadsTheUnitsText)

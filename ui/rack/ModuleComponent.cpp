@@ -129,12 +129,14 @@ void ModuleComponent::addParamControl(int index)
     slider->onDragStart = [this, slot] { controls[slot].held = true; };
     slider->onDragEnd = [this, slot] { controls[slot].held = false; };
 
+    // Set before the macro binding, which replaces them, so an unbound macro knob shows its unit too.
+    slider->textFromValueFunction = [&p](double v) { return formatValue(p, float(v)); };
+    // Text that cannot be read keeps the current value.
+    slider->valueFromTextFunction = [&p, s](const juce::String& text)
+    { return double(valueFromText(p, text).value_or(float(s->getValue()))); };
+
     if (p.macro < 0)
     {
-        slider->textFromValueFunction = [&p](double v) { return formatValue(p, float(v)); };
-        // Text that cannot be read keeps the current value.
-        slider->valueFromTextFunction = [&p, s](const juce::String& text)
-        { return double(valueFromText(p, text).value_or(float(s->getValue()))); };
         slider->setValue(module.param(index), juce::dontSendNotification);
         slider->setDoubleClickReturnValue(true, p.defaultValue);
         slider->onValueChange = [this, index, s] { module.setParam(index, float(s->getValue())); };
