@@ -111,11 +111,17 @@ void OutputPanel::paint(juce::Graphics& g)
 
     g.setColour(theme::text.withAlpha(0.6f));
     g.setFont(uiFont(9.0f));
+    // On a short meter the marks crowd together: a mark that would overlap the
+    // one drawn before it is left out.
+    juce::Rectangle<float> previous;
     for (const int mark : { 0, -12, -24, -48 })
     {
         const float y = meterArea.getBottom() - float(mark + 60) * meterArea.getHeight() / 60.0f - 6.0f;
-        g.drawText(juce::String(mark), juce::Rectangle<float>(meterArea.getX() - 26.0f, y, 22.0f, 12.0f),
-                   juce::Justification::centredRight);
+        const juce::Rectangle<float> label { meterArea.getX() - 26.0f, y, 22.0f, 12.0f };
+        if (!previous.isEmpty() && label.getY() < previous.getBottom())
+            continue;
+        g.drawText(juce::String(mark), label, juce::Justification::centredRight);
+        previous = label;
     }
 
     g.setColour(labelBlue);
