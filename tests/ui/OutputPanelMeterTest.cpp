@@ -1,4 +1,5 @@
-// The output panel's meter scale as painted.
+// The output panel's meter scale as painted, and what its meters repaint on
+// the rack's timer ticks.
 #include "UiTestKit.h"
 
 #include "plugin/PluginProcessor.h"
@@ -74,4 +75,32 @@ TEST_F(OutputMeters, ScaleLabelsNeverOverlap)
     }
 }
 
+// One second of silence after the fill has gone repaints nothing; while the
+// level falls every tick shows it, and a new peak shows at once.
+TEST_F(OutputMeters, RepaintOnlyWhenABarChanges)
+{
+    uitest::RepaintRecorder recorder(panel);
+    panel.updateMeters(1.0f, 0.5f);
+    EXPECT_EQ(recorder.areas.size(), 1u) << "the peak";
+
+    int fallingTicks = 0;
+    for (int tick = 0; tick < 60; ++tick)
+    {
+        const bool barShowsLevel = panel.getMeterLevel(0) >= 1e-3f;
+        recorder.areas.clear();
+        panel.updateMeters(0.0f, 0.0f);
+        EXPECT_EQ(recorder.areas.size(), barShowsLevel ? 1u : 0u) << "tick " << tick;
+        fallingTicks += barShowsLevel ? 1 : 0;
+    }
+    EXPECT_EQ(fallingTicks, 35);
+
+    recorder.areas.clear();
+    for (int tick = 0; tick < 30; ++tick)
+        panel.updateMeters(0.0f, 0.0f);
+    EXPECT_TRUE(recorder.areas.empty());
+
+    panel.updateMeters(0.0f, 0.25f);
+    ASSERT_EQ(recorder.areas.size(), 1u);
+    EXPECT_TRUE(recorder.areas[0].toFloat().contains(panel.getMeterArea()));
+}
 } // namespace

@@ -44,7 +44,20 @@ void OutputPanel::updateMeters(float peakLeft, float peakRight)
 {
     meterLevels[0] = std::max(meterDecay * meterLevels[0], peakLeft);
     meterLevels[1] = std::max(meterDecay * meterLevels[1], peakRight);
+    // A resting meter keeps falling below what a bar can show: repaint only
+    // when a bar's fill changes, so an idle rack repaints nothing here.
+    const std::array<float, 2> fills { meterFill(0), meterFill(1) };
+    if (fills == paintedFills)
+        return;
+    paintedFills = fills;
     repaint(meterArea.expanded(4.0f, 16.0f).getSmallestIntegerContainer());
+}
+
+float OutputPanel::meterFill(int side) const
+{
+    const float db = 20.0f * std::log10(std::max(meterLevels[static_cast<size_t>(side)], 1e-6f));
+    const float fill = (std::max(db, meterFloorDb) - meterFloorDb) * meterArea.getHeight() / -meterFloorDb;
+    return fill > 0.5f ? fill : 0.0f;
 }
 
 void OutputPanel::resized()
@@ -94,9 +107,8 @@ void OutputPanel::paint(juce::Graphics& g)
         const juce::Rectangle<float> bar { meterArea.getX() + 17.0f * float(i), meterArea.getY(), 13.0f, meterArea.getHeight() };
         g.setColour(theme::dark);
         g.fillRoundedRectangle(bar, 3.0f);
-        const float db = 20.0f * std::log10(std::max(meterLevels[static_cast<size_t>(i)], 1e-6f));
-        const float fill = (std::max(db, meterFloorDb) - meterFloorDb) * bar.getHeight() / -meterFloorDb;
-        if (fill > 0.5f)
+        const float fill = meterFill(i);
+        if (fill > 0.0f)
         {
             g.setGradientFill({ juce::Colour(0xff4fd1a5u), 0.0f, bar.getBottom(), juce::Colour(0xffff5a5au), 0.0f, bar.getY(), false });
             g.fillRoundedRectangle(bar.withTop(bar.getBottom() - fill), 3.0f);

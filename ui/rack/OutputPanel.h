@@ -40,7 +40,11 @@ private:
     juce::Slider volumeSlider;
     std::unique_ptr<juce::SliderParameterAttachment> volumeAttachment;
     std::array<float, 2> meterLevels {};
+    std::array<float, 2> paintedFills {}; // bar fill heights last asked to repaint
     juce::Rectangle<float> meterArea;
+
+    // Height of a bar's filled part; 0 when it would be half a pixel or less.
+    float meterFill(int side) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OutputPanel)
 };
