@@ -313,6 +313,29 @@ TEST_F(PanelMouseTest, CloseBoxRemovesOnlyWhenPressAndReleaseAreInside)
     }
 }
 
+// The close box belongs to the left button alone.
+TEST_F(PanelMouseTest, PressInsideTheCloseBoxByButton)
+{
+    struct Row
+    {
+        const char* button;
+        juce::ModifierKeys mods;
+        std::vector<std::string> calls;
+    };
+    const Row rows[] = {
+        { "left", uitest::left, {} },
+        { "middle", juce::ModifierKeys::middleButtonModifier, { "moduleDragStarted" } },
+        { "right", uitest::right, { "moduleMenuRequested" } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.button);
+        host.calls.clear();
+        press(panel.getCloseBox().toFloat().getCentre(), row.mods);
+        EXPECT_EQ(host.calls, row.calls);
+    }
+}
+
 TEST_F(PanelMouseTest, RightClickOutsideTheCloseBoxOpensTheMenuAndDragsNothing)
 {
     const juce::Point<float> at { 40.0f, 200.0f };
