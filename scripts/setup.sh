@@ -13,6 +13,7 @@ packages=(
   fonts-lato fonts-dejavu-core xvfb xauth jackd2
   x11-utils x11-apps xdotool
   clang-14 libclang-rt-14-dev
+  locales
 )
 
 missing=()
@@ -27,4 +28,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The value-text tests run under a German number locale (decimal comma), as
+# Linux hosts set it for German users.
+if ! locale -a | grep -qix 'de_DE.utf8'; then
+  localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

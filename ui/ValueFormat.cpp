@@ -1,18 +1,28 @@
 #include "ui/ValueFormat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <limits>
 #include <string>
 #include <utility>
 
+// Numbers are written and read with <charconv>, never printf or strtod: hosts
+// set the process's number locale to the user's, which would print and read a
+// decimal comma.
 namespace
 {
+juce::String numberText(double x, std::chars_format format, int precision)
+{
+    // Room for any double with up to two decimals, its sign and its point.
+    char buffer[std::numeric_limits<double>::max_exponent10 + 8];
+    const auto written = std::to_chars(std::begin(buffer), std::end(buffer), x, format, precision);
+    return juce::String(buffer, static_cast<size_t>(written.ptr - buffer));
+}
+
 juce::String withDecimals(double x, int decimals)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%.*f", decimals, x);
-    return buffer;
+    return numberText(x, std::chars_format::fixed, decimals);
 }
 
 // Ties go to even; adding 0.0 turns -0 into 0 so no integer text reads "-0".
@@ -26,11 +36,10 @@ juce::String integerText(double x)
     return withDecimals(asInteger(x), 0);
 }
 
+// Six significant digits without trailing zeros, as "%g" in the C locale.
 juce::String generalText(double x)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%g", x);
-    return buffer;
+    return numberText(x, std::chars_format::general, 6);
 }
 
 double halfAwayFromZero(double x)
@@ -96,7 +105,12 @@ std::optional<double> readNumber(const juce::String& text)
     auto p = trimmed.getCharPointer();
     std::string plain;
     if (*p == '+' || *p == '-')
-        plain += static_cast<char>(*p++);
+    {
+        // from_chars takes no leading "+".
+        if (*p == '-')
+            plain += '-';
+        ++p;
+    }
     int digits = 0;
     bool point = false;
     for (; !p.isEmpty(); ++p)
@@ -131,8 +145,10 @@ std::optional<double> readNumber(const juce::String& text)
     }
     if (!p.isEmpty())
         return std::nullopt;
-    const double value = std::strtod(plain.c_str(), nullptr);
-    if (!std::isfinite(value))
+    double value = 0.0;
+    const auto read = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    // Out of range ("1e999") is no value.
+    if (read.ec != std::errc())
         return std::nullopt;
     return value;
 }

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -299,4 +303,77 @@ TEST(ValueFromText, VolumeAndMacroParametersReadTheirTexts)
         }
         EXPECT_EQ(param->getValue(), before);
     }
+}
+
+namespace
+{
+// Sets the process's number locale to German, as Linux hosts do for a German
+// user, and restores the one before.
+class GermanNumberLocale
+{
+public:
+    GermanNumberLocale() : before(std::setlocale(LC_NUMERIC, nullptr))
+    {
+        active = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    }
+
+    ~GermanNumberLocale()
+    {
+        std::setlocale(LC_NUMERIC, before.c_str());
+    }
+
+    bool active = false;
+
+private:
+    std::string before;
+};
+
+struct ShownValue
+{
+    const lw::ParamSpec* spec;
+    float value;
+    juce::String text;
+    std::optional<float> readBack;
+};
+} // namespace
+
+// Under a locale with a decimal comma every text is the same as in the C
+// locale, and typed texts with a point still read as points.
+TEST(ValueText, IgnoresTheProcessNumberLocale)
+{
+    std::vector<ShownValue> shown;
+    for (const auto& module : lw::registry())
+        for (const auto& spec : module.params)
+            for (float f : { 0.0f, 0.013f, 0.37f, 0.5f, 1.0f })
+            {
+                const float v = spec.min + f * (spec.max - spec.min);
+                const auto text = formatValue(spec, v);
+                shown.push_back({ &spec, v, text, valueFromText(spec, text) });
+            }
+    LitzenwirrProcessor processor;
+    auto* volume = processor.apvts.getParameter("volume");
+    auto* macro = processor.apvts.getParameter("makro1");
+    const auto volumeText = volume->getText(volume->convertTo0to1(-6.5f), 0);
+    const auto macroText = macro->getText(macro->convertTo0to1(0.25f), 0);
+
+    GermanNumberLocale german;
+    ASSERT_TRUE(german.active) << "the locale de_DE.UTF-8 is missing; scripts/setup.sh generates it";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+
+    for (const auto& s : shown)
+    {
+        EXPECT_EQ(formatValue(*s.spec, s.value), s.text) << s.spec->id << " " << s.value;
+        EXPECT_EQ(valueFromText(*s.spec, s.text), s.readBack) << s.spec->id << " \"" << s.text << "\"";
+    }
+    const auto seconds = unitSpec(lw::Unit::seconds, 0.0f, 10.0f);
+    EXPECT_EQ(formatValue(unitSpec(lw::Unit::hertz), 9.99f), utf8("9.99 Hz"));
+    EXPECT_EQ(formatValue(unitSpec(lw::Unit::divider, 1.0f, 32.0f), 12.5f), utf8("÷12.5"));
+    EXPECT_EQ(valueFromText(seconds, "2.5 s"), 2.5f);
+    EXPECT_EQ(valueFromText(seconds, "2,5 s"), 2.5f);
+
+    EXPECT_EQ(volume->getText(volume->convertTo0to1(-6.5f), 0), volumeText);
+    EXPECT_EQ(volumeText, utf8("-6.5 dB"));
+    EXPECT_NEAR(volume->convertFrom0to1(volume->getValueForText("-6.5 dB")), -6.5f, 1e-4f);
+    EXPECT_EQ(macro->getText(macro->convertTo0to1(0.25f), 0), macroText);
+    EXPECT_NEAR(macro->convertFrom0to1(macro->getValueForText("60.5 %")), 0.605f, 1e-4f);
 }
