@@ -309,8 +309,8 @@ juce::String formatValue(const lw::ParamSpec& spec, float value)
             return withSign(d + 0.04 > 0.0, withDecimals(d, 1)) + " dB";
         }
         case lw::Unit::pan:
-            // Compared in float, so the text "R 2" reads back as itself.
-            if (std::abs(value) < 0.02f)
+            // Compared as doubles: 0.02f lies just below 0.02 and is still the centre.
+            if (std::abs(x) < 0.02)
                 return "Mitte";
             return juce::String(x < 0.0 ? "L " : "R ") + integerText(100.0 * std::abs(x));
         case lw::Unit::waveform:

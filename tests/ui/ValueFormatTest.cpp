@@ -109,8 +109,11 @@ TEST(FormatValue, EveryUnitPrintsItsText)
         { unitSpec(U::integer), -0.4f, "0" },
         { unitSpec(U::cents), -0.4f, "0 ct" },
         { unitSpec(U::hertz), 440.4f, "440 Hz" },
-        // The pan text "R 2" is the value 0.02 read back, not the centre.
-        { unitSpec(U::pan, -1.0f), 0.02f, "R 2" },
+        // The centre reaches up to the number 0.02; the float 0.02f lies just below it.
+        { unitSpec(U::pan, -1.0f), 0.02f, "Mitte" },
+        { unitSpec(U::pan, -1.0f), -0.02f, "Mitte" },
+        { unitSpec(U::pan, -1.0f), 0.0201f, "R 2" },
+        { unitSpec(U::pan, -1.0f), -0.0201f, "L 2" },
         // Morph positions outside the shapes show the nearest end.
         { unitSpec(U::waveform, 0.0f, 3.0f), -1.5f, "Sinus" },
         { unitSpec(U::waveform, 0.0f, 3.0f), 7.0f, "Rechteck" },
@@ -155,6 +158,8 @@ TEST(ValueFromText, ReadsTypedTextsInTheirUnits)
         { unitSpec(U::gain, 0.0f, 2.0f), "0", 1.0f },
         { unitSpec(U::pan, -1.0f), "L 35", -0.35f },
         { unitSpec(U::pan, -1.0f), "R 20", 0.2f },
+        // Reads back as 0.02f, which shows "Mitte" since 0.02f is below the number 0.02.
+        { unitSpec(U::pan, -1.0f), "R 2", 0.02f },
         { unitSpec(U::pan, -1.0f), "Mitte", 0.0f },
         { unitSpec(U::pan, -1.0f), "-50", -0.5f },
         { unitSpec(U::divider, 1.0f, 32.0f), "÷4.0", 4.0f },
