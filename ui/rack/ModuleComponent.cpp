@@ -272,6 +272,7 @@ float ModuleComponent::meterValue(int index) const
 
 void ModuleComponent::refreshLamp(float& lastMeter, int meterIndex, juce::Rectangle<float> ledBounds)
 {
+    // No lamp, nothing to repaint: the mixer's faders have meters drawn as bars instead.
     if (meterIndex < 0 || ledBounds.isEmpty())
         return;
     const float value = meterValue(meterIndex);
