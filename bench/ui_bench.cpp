@@ -11,6 +11,7 @@
 
 #include "plugin/PluginProcessor.h"
 #include "plugin/Templates.h"
+#include "tests/ui/RepaintRecorder.h"
 #include "ui/QuarnLookAndFeel.h"
 #include "ui/rack/PatchArea.h"
 
@@ -149,26 +150,6 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(index, values.size() - 1)];
 }
 
-// Records the areas a component is asked to repaint (its children's
-// included), instead of passing them on.
-class RepaintLog : public juce::CachedComponentImage
-{
-public:
-    std::vector<juce::Rectangle<int>> areas;
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        areas.push_back({ 0, 0, 1 << 20, 1 << 20 });
-        return false;
-    }
-    bool invalidate(const juce::Rectangle<int>& area) override
-    {
-        areas.push_back(area);
-        return false;
-    }
-    void releaseResources() override {}
-};
-
 lw::Module* moduleWithOutputLamp(rack::PatchArea& area, int& lamp)
 {
     for (const auto& panel : area.getModules())
@@ -198,33 +179,30 @@ void printAreas(const char* what, const std::vector<juce::Rectangle<int>>& areas
 // Run with the audio stopped, so only what the bench changes moves.
 void measureRepaintAreas(rack::PatchArea& area)
 {
-    auto* log = new RepaintLog();
-    area.setVisible(true);
-    area.setCachedComponentImage(log); // owned by the component from here
+    uitest::RepaintRecorder recorder(area);
     for (int i = 0; i < 300; ++i)
         area.timerCallback(); // lets the output meters fall to rest
 
-    log->areas.clear();
+    recorder.areas.clear();
     std::vector<double> times;
     for (int i = 0; i < 500; ++i)
         times.push_back(millisecondsFor([&area] { refreshPanels(area); }));
     std::printf("refresh of %zu unchanged panels: median %.3f ms, 95th percentile %.3f ms\n", area.getModules().size(),
                 percentile(times, 0.5), percentile(times, 0.95));
-    printAreas("  500 refreshes of unchanged panels", log->areas);
+    printAreas("  500 refreshes of unchanged panels", recorder.areas);
 
-    log->areas.clear();
+    recorder.areas.clear();
     area.timerCallback();
-    printAreas("  one idle timer tick (output meters included)", log->areas);
+    printAreas("  one idle timer tick (output meters included)", recorder.areas);
 
     int lamp = -1;
     if (auto* module = moduleWithOutputLamp(area, lamp))
     {
-        log->areas.clear();
+        recorder.areas.clear();
         module->setMeter(lamp, module->meter(lamp) > 0.5f ? 0.0f : 1.0f);
         refreshPanels(area);
-        printAreas("  one moving lamp", log->areas);
+        printAreas("  one moving lamp", recorder.areas);
     }
-    area.setCachedComponentImage(nullptr);
 }
 
 void measureWindow(rack::PatchArea& area, double seconds)

@@ -2,6 +2,8 @@
 
 // Shared helpers of the editor and rack tests: a recording rack host, mouse
 // events as JUCE delivers them, and pictures of components.
+#include "RepaintRecorder.h"
+
 #include "ui/rack/JackComponent.h"
 #include "ui/rack/ModuleComponent.h"
 #include "ui/rack/PatchHost.h"
@@ -96,43 +98,6 @@ inline juce::File picturesDir()
 
 namespace uitest
 {
-// Records the areas a component is asked to repaint, its children's included,
-// in its own coordinates. Snapshots still paint normally while it is installed.
-class RepaintRecorder
-{
-public:
-    explicit RepaintRecorder(juce::Component& c) : component(c)
-    {
-        component.setVisible(true);
-        component.setCachedComponentImage(new Hook(areas));
-        areas.clear();
-    }
-    ~RepaintRecorder() { component.setCachedComponentImage(nullptr); }
-
-    std::vector<juce::Rectangle<int>> areas;
-
-private:
-    struct Hook : juce::CachedComponentImage
-    {
-        explicit Hook(std::vector<juce::Rectangle<int>>& a) : areas(a) {}
-        void paint(juce::Graphics&) override {}
-        bool invalidateAll() override
-        {
-            areas.push_back({ 0, 0, 1 << 20, 1 << 20 });
-            return false;
-        }
-        bool invalidate(const juce::Rectangle<int>& area) override
-        {
-            areas.push_back(area);
-            return false;
-        }
-        void releaseResources() override {}
-        std::vector<juce::Rectangle<int>>& areas;
-    };
-
-    juce::Component& component;
-};
-
 // A registered module, initialised and prepared as the engine would, outside any engine.
 inline std::unique_ptr<lw::Module> makeModule(const std::string& type, int id = 1)
 {
