@@ -6,12 +6,17 @@
 //
 // Prints the time to paint the whole rack into an image (median, 95th
 // percentile), an idle timer tick, what an idle tick and one moving lamp
-// repaint, and, when DISPLAY is set (run it under Xvfb), the message
-// thread's CPU share with the rack in a real window (default 20 s).
+// repaint, the editor's times to open on that patch and to show a template or
+// an opened file (median and worst), and, when DISPLAY is set (run it under
+// Xvfb), the message thread's CPU share with the rack in a real window
+// (default 20 s).
 
+#include "plugin/PatchTree.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/Templates.h"
 #include "tests/ui/RepaintRecorder.h"
+#include "ui/EditorDialogs.h"
+#include "ui/LitzenwirrEditor.h"
 #include "ui/QuarnLookAndFeel.h"
 #include "ui/rack/PatchArea.h"
 
@@ -23,6 +28,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -205,6 +212,142 @@ void measureRepaintAreas(rack::PatchArea& area)
     }
 }
 
+// Answers the editor at once, as a user who picks `menuChoice` from a menu,
+// `chosenFile` in the file dialog and "Ersetzen" in the replace question.
+class InstantDialogs : public EditorDialogs
+{
+public:
+    int menuChoice = 0;
+    juce::File chosenFile;
+
+    void showMenu(const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void(int)> done) override
+    {
+        if (done)
+            done(menuChoice);
+    }
+    void showAlert(const juce::MessageBoxOptions&, std::function<void(int)> done) override
+    {
+        if (done)
+            done(1);
+    }
+    std::unique_ptr<juce::FileChooser> chooseFile(const FileDialog&, std::function<void(const juce::File&)> done) override
+    {
+        done(chosenFile);
+        return nullptr;
+    }
+};
+
+double worst(const std::vector<double>& values)
+{
+    return *std::max_element(values.begin(), values.end());
+}
+
+// Wall time of each round, and the measuring thread's own CPU time, which
+// other processes on a busy machine do not inflate.
+struct RoundTimes
+{
+    std::vector<double> wall;
+    std::vector<double> cpu;
+
+    template <typename Fn>
+    void measure(Fn&& fn)
+    {
+        const double cpuStart = threadCpuSeconds();
+        wall.push_back(millisecondsFor(fn));
+        cpu.push_back(1000.0 * (threadCpuSeconds() - cpuStart));
+    }
+
+    void print(const char* what, double targetMs) const
+    {
+        std::printf("%s: median %.1f ms, worst %.1f ms in %zu rounds (CPU time: median %.1f ms, worst %.1f ms); target under %.0f ms\n",
+                    what, percentile(wall, 0.5), worst(wall), wall.size(), percentile(cpu, 0.5), worst(cpu), targetMs);
+    }
+};
+
+// Clicks a header button of the editor and paints the editor with the result;
+// the load's change message is delivered at once, as the message loop would
+// deliver it next.
+void clickAndPaint(LitzenwirrProcessor& processor, juce::Component& editor, const char* buttonId)
+{
+    dynamic_cast<juce::Button&>(*editor.findChildWithID(buttonId)).onClick();
+    processor.dispatchPendingMessages();
+    editor.createComponentSnapshot(editor.getLocalBounds());
+}
+
+size_t panelsShown(juce::Component& editor)
+{
+    return dynamic_cast<rack::PatchArea&>(*editor.findChildWithID(LitzenwirrEditor::Ids::rack)).getModules().size();
+}
+
+size_t modulesIn(const PatchData& patch)
+{
+    return static_cast<size_t>(std::count_if(patch.modules.begin(), patch.modules.end(),
+                                             [](const auto& m) { return m.type != "output"; }));
+}
+
+// The editor as a user meets it at 1440 x 900, with audio running: opened on
+// the 100-module patch (built and painted once), and showing a template or
+// the 100-module patch from a file after choosing it in the header.
+void measureEditor(const PatchData& bigPatch)
+{
+    constexpr int rounds = 10;
+    const auto file = juce::File::createTempFile(".litzenwirr");
+    file.replaceWithText(patchToFileText(bigPatch));
+    InstantDialogs dialogs;
+    dialogs.chosenFile = file;
+    LitzenwirrEditor::ScopedDialogs scopedDialogs(dialogs);
+
+    LitzenwirrProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    processor.applyPatch(bigPatch);
+    processor.editorWidth = 1440;
+    processor.editorHeight = 900;
+    for (int note : { 48, 55, 60, 64 })
+        processor.keyboardState.noteOn(1, note, 0.8f);
+    AudioThread audio(processor);
+    audio.start();
+
+    auto closeEditor = [&processor](juce::AudioProcessorEditor* editor) {
+        processor.editorBeingDeleted(editor);
+        delete editor;
+    };
+
+    RoundTimes opens;
+    for (int round = 0; round < rounds; ++round)
+    {
+        juce::AudioProcessorEditor* editor = nullptr;
+        opens.measure([&] {
+            editor = processor.createEditorIfNeeded();
+            editor->createComponentSnapshot(editor->getLocalBounds());
+        });
+        closeEditor(editor);
+    }
+
+    RoundTimes templateLoads;
+    RoundTimes fileLoads;
+    bool allShown = true;
+    auto* editor = processor.createEditorIfNeeded();
+    const int templateCount = static_cast<int>(templateNames().size());
+    for (int round = 0; round < rounds; ++round)
+    {
+        const int chosen = 1 + round % (templateCount - 1); // template 0 is the empty rack
+        dialogs.menuChoice = chosen + 1;
+        templateLoads.measure([&] { clickAndPaint(processor, *editor, LitzenwirrEditor::Ids::templates); });
+        allShown = allShown && panelsShown(*editor) == modulesIn(buildTemplate(chosen));
+        fileLoads.measure([&] { clickAndPaint(processor, *editor, LitzenwirrEditor::Ids::open); });
+        allShown = allShown && panelsShown(*editor) == modulesIn(bigPatch);
+    }
+    closeEditor(editor);
+    audio.stop();
+    file.deleteFile();
+
+    opens.print("editor opens on the 100-module patch (built and painted)", 500.0);
+    templateLoads.print("  a template chosen until the editor shows it", 200.0);
+    fileLoads.print("  the 100-module file opened until the editor shows it", 200.0);
+    if (!allShown)
+        std::printf("  FAULT: after a load the rack did not show every module of the patch\n");
+}
+
 void measureWindow(rack::PatchArea& area, double seconds)
 {
     area.addToDesktop(0);
@@ -322,6 +465,7 @@ int main(int argc, char** argv)
         else
             std::printf("no DISPLAY: the window measurement needs Xvfb (e.g. xvfb-run -a ./ui_bench)\n");
     }
+    measureEditor(benchPatch());
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     return 0;
 }
