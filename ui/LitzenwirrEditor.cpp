@@ -1,5 +1,6 @@
 #include "LitzenwirrEditor.h"
 
+#include "QuarnLookAndFeel.h"
 #include "SystemDialogs.h"
 #include "Theme.h"
 #include "UiFont.h"
@@ -67,6 +68,18 @@ juce::File withPatchExtension(const juce::File& chosen)
     return chosen.getSiblingFile(chosen.getFileName() + ".litzenwirr");
 }
 
+// The product look, shared by every editor and released when JUCE shuts down:
+// menu windows take it and may still be open when their editor closes.
+class EditorLook : public QuarnLookAndFeel, private juce::DeletedAtShutdown
+{
+public:
+    ~EditorLook() override { clearSingletonInstance(); }
+
+    JUCE_DECLARE_SINGLETON(EditorLook, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON(EditorLook)
+
 juce::MessageBoxOptions messageBox(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
 {
     return juce::MessageBoxOptions().withIconType(icon).withTitle(title).withMessage(message);
@@ -85,7 +98,7 @@ LitzenwirrEditor::LitzenwirrEditor(LitzenwirrProcessor& p, EditorDialogs& d, con
     const int storedWidth = processor.editorWidth.load();
     const int storedHeight = processor.editorHeight.load();
 
-    setLookAndFeel(&lookAndFeel);
+    setLookAndFeel(EditorLook::getInstance());
     badge = juce::Drawable::createFromImageData(badgeSvg.getData(), badgeSvg.getSize());
 
     homepageLink.setURL(juce::URL(siteUrl));
@@ -370,6 +383,14 @@ void LitzenwirrEditor::paint(juce::Graphics& g)
     g.drawText(subtitleText(), subtitleArea(), juce::Justification::centredLeft, true);
 }
 
+void LitzenwirrEditor::showMenu(juce::PopupMenu& menu, juce::Component& target, std::function<void(int)> done)
+{
+    // A menu opens in a window of its own with no parent: without this it is
+    // drawn in JUCE's default look.
+    menu.setLookAndFeel(&getLookAndFeel());
+    dialogs.showMenu(menu, juce::PopupMenu::Options().withTargetComponent(&target), std::move(done));
+}
+
 void LitzenwirrEditor::showCategoryMenu(juce::TextButton& button, lw::Category category)
 {
     juce::PopupMenu menu;
@@ -378,7 +399,7 @@ void LitzenwirrEditor::showCategoryMenu(juce::TextButton& button, lw::Category c
         if (safe != nullptr)
             safe->patchArea.addModule(typeId);
     });
-    dialogs.showMenu(menu, juce::PopupMenu::Options().withTargetComponent(&button), nullptr);
+    showMenu(menu, button, nullptr);
 }
 
 void LitzenwirrEditor::showTemplates()
@@ -388,7 +409,7 @@ void LitzenwirrEditor::showTemplates()
     for (size_t i = 0; i < names.size(); ++i)
         menu.addItem(static_cast<int>(i) + 1, utf8(names[i].c_str()), true, false);
     juce::Component::SafePointer<LitzenwirrEditor> safe(this);
-    dialogs.showMenu(menu, juce::PopupMenu::Options().withTargetComponent(&templatesButton), [safe](int result) {
+    showMenu(menu, templatesButton, [safe](int result) {
         if (safe == nullptr || result <= 0)
             return;
         safe->confirmReplace([safe, result] {

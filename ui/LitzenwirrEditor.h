@@ -1,7 +1,6 @@
 #pragma once
 
 #include "EditorDialogs.h"
-#include "QuarnLookAndFeel.h"
 #include "rack/PatchArea.h"
 
 #include "engine/PatchData.h"
@@ -78,7 +77,6 @@ private:
 
     LitzenwirrProcessor& processor;
     EditorDialogs& dialogs;
-    QuarnLookAndFeel lookAndFeel;
     juce::TooltipWindow tooltipWindow { this };
     std::unique_ptr<juce::Drawable> badge;
     juce::HyperlinkButton homepageLink;
@@ -106,6 +104,7 @@ private:
     void buildKeyboard();
     void layoutHint(juce::Rectangle<int> area);
 
+    void showMenu(juce::PopupMenu& menu, juce::Component& target, std::function<void(int)> done);
     void showCategoryMenu(juce::TextButton& button, lw::Category category);
     void showTemplates();
     void openPatch();

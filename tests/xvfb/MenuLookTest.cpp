@@ -1,0 +1,89 @@
+// The header's menus as JUCE really opens them: a window of their own on the
+// desktop, which must be drawn in the editor's look, not JUCE's default one.
+#include "plugin/PluginProcessor.h"
+#include "ui/LitzenwirrEditor.h"
+#include "ui/SystemDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+// Opens every menu on screen and keeps what its window looked like at once,
+// since bare Xvfb closes pop-up menus as soon as they appear.
+class ShownMenus : public SystemDialogs
+{
+public:
+    struct Window
+    {
+        juce::LookAndFeel* lookAndFeel = nullptr;
+        juce::Image picture;
+    };
+    std::vector<Window> windows;
+
+    void showMenu(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void(int)> done) override
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        std::set<juce::Component*> before;
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            before.insert(desktop.getComponent(i));
+        SystemDialogs::showMenu(menu, options, std::move(done));
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent(i); before.count(c) == 0)
+                windows.push_back({ &c->getLookAndFeel(), c->createComponentSnapshot(c->getLocalBounds()) });
+        juce::PopupMenu::dismissAllActiveMenus();
+    }
+};
+
+void settle(int ms = 200)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+}
+
+// Share of the picture's pixels in exactly this colour.
+double shareOf(const juce::Image& picture, juce::Colour colour)
+{
+    const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::readOnly);
+    int count = 0;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            count += pixels.getPixelColour(x, y) == colour ? 1 : 0;
+    return static_cast<double>(count) / (picture.getWidth() * picture.getHeight());
+}
+
+TEST(MenuLook, HeaderMenusOpenInTheEditorsLook)
+{
+    LitzenwirrProcessor processor;
+    ShownMenus dialogs;
+    std::unique_ptr<LitzenwirrEditor> editor;
+    {
+        LitzenwirrEditor::ScopedDialogs scoped(dialogs);
+        editor.reset(dynamic_cast<LitzenwirrEditor*>(processor.createEditorIfNeeded()));
+    }
+    ASSERT_NE(editor, nullptr);
+    editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible(true);
+    settle();
+
+    auto& look = editor->getLookAndFeel();
+    const auto background = look.findColour(juce::PopupMenu::backgroundColourId);
+    ASSERT_NE(background, juce::LookAndFeel_V4().findColour(juce::PopupMenu::backgroundColourId));
+    const char* buttons[] = { "category0", "category1", "category2", "category3", "category4", "category5",
+                              LitzenwirrEditor::Ids::templates };
+    for (const char* id : buttons)
+    {
+        auto* button = dynamic_cast<juce::Button*>(editor->findChildWithID(id));
+        ASSERT_NE(button, nullptr) << id;
+        dialogs.windows.clear();
+        button->triggerClick();
+        settle(50);
+        ASSERT_EQ(dialogs.windows.size(), 1u) << id;
+        EXPECT_EQ(dialogs.windows[0].lookAndFeel, &look) << id;
+        EXPECT_GT(shareOf(dialogs.windows[0].picture, background), 0.5) << id;
+    }
+    processor.editorBeingDeleted(editor.get());
+    editor.reset();
+    settle();
+}
+} // namespace
