@@ -1,7 +1,7 @@
 // The header's menus as JUCE really opens them: a window of their own on the
 // desktop, which must be drawn in the editor's look, not JUCE's default one.
-#include "plugin/PluginProcessor.h"
-#include "ui/LitzenwirrEditor.h"
+#include "DesktopEditor.h"
+
 #include "ui/SystemDialogs.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 
 namespace
 {
+using xvfbtest::settle;
+
 // Opens every menu on screen and keeps what its window looked like at once,
 // since bare Xvfb closes pop-up menus as soon as they appear.
 class ShownMenus : public SystemDialogs
@@ -36,11 +38,6 @@ public:
     }
 };
 
-void settle(int ms = 200)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
-}
-
 // Share of the picture's pixels in exactly this colour.
 double shareOf(const juce::Image& picture, juce::Colour colour)
 {
@@ -56,15 +53,8 @@ TEST(MenuLook, HeaderMenusOpenInTheEditorsLook)
 {
     LitzenwirrProcessor processor;
     ShownMenus dialogs;
-    std::unique_ptr<LitzenwirrEditor> editor;
-    {
-        LitzenwirrEditor::ScopedDialogs scoped(dialogs);
-        editor.reset(dynamic_cast<LitzenwirrEditor*>(processor.createEditorIfNeeded()));
-    }
-    ASSERT_NE(editor, nullptr);
-    editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
-    editor->setVisible(true);
-    settle();
+    xvfbtest::DesktopEditor editor(processor, dialogs);
+    ASSERT_NE(editor.get(), nullptr);
 
     auto& look = editor->getLookAndFeel();
     const auto background = look.findColour(juce::PopupMenu::backgroundColourId);
@@ -82,8 +72,5 @@ TEST(MenuLook, HeaderMenusOpenInTheEditorsLook)
         EXPECT_EQ(dialogs.windows[0].lookAndFeel, &look) << id;
         EXPECT_GT(shareOf(dialogs.windows[0].picture, background), 0.5) << id;
     }
-    processor.editorBeingDeleted(editor.get());
-    editor.reset();
-    settle();
 }
 } // namespace

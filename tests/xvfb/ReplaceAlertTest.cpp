@@ -1,14 +1,16 @@
 // The replace question as JUCE really shows it: a modal AlertWindow on a
 // display, answered the way its buttons answer.
-#include "plugin/PluginProcessor.h"
+#include "DesktopEditor.h"
+
 #include "plugin/Templates.h"
-#include "ui/LitzenwirrEditor.h"
 #include "ui/SystemDialogs.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using xvfbtest::settle;
+
 // Real alerts; menus only recorded, since bare Xvfb closes pop-up menus at once.
 class RealAlerts : public SystemDialogs
 {
@@ -19,11 +21,6 @@ public:
         menuDone = std::move(done);
     }
 };
-
-void settle(int ms = 200)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
-}
 
 std::vector<std::string> moduleTypes(LitzenwirrProcessor& processor)
 {
@@ -62,25 +59,9 @@ class ReplaceAlertTest : public ::testing::Test
 protected:
     LitzenwirrProcessor processor;
     RealAlerts dialogs;
-    std::unique_ptr<LitzenwirrEditor> editor;
+    xvfbtest::DesktopEditor editor { processor, dialogs };
 
-    void SetUp() override
-    {
-        LitzenwirrEditor::ScopedDialogs scoped(dialogs);
-        editor.reset(dynamic_cast<LitzenwirrEditor*>(processor.createEditorIfNeeded()));
-        ASSERT_NE(editor, nullptr);
-        editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
-        editor->setVisible(true);
-        settle();
-    }
-    void TearDown() override { closeEditor(); }
-    void closeEditor()
-    {
-        if (editor == nullptr)
-            return;
-        processor.editorBeingDeleted(editor.get());
-        editor.reset();
-    }
+    void SetUp() override { ASSERT_NE(editor.get(), nullptr); }
 
     // Picks a template from the menu and waits for the question to appear.
     juce::AlertWindow* askForTemplate(int item)
@@ -126,7 +107,7 @@ TEST_F(ReplaceAlertTest, AnswerAfterTheEditorClosedChangesNothing)
     auto* alert = askForTemplate(5);
     ASSERT_NE(alert, nullptr);
     juce::Component::SafePointer<juce::AlertWindow> safeAlert(alert);
-    closeEditor();
+    editor.close();
     settle();
     if (safeAlert != nullptr)
         safeAlert->exitModalState(1);
