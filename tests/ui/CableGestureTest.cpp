@@ -177,6 +177,30 @@ TEST_F(CableGestures, ClearingAJackSyncsLaterAndLeavesADragAlone)
     EXPECT_EQ(gone.getComponent(), nullptr);
 }
 
+// Template 1 reuses ids 1 to 3, so gestures on the old panels would edit the
+// new patch's modules if the rack acted on ids alone.
+TEST_F(CableGestures, GesturesBetweenALoadAndItsSyncChangeNothing)
+{
+    threeModules(*this);
+    processor.engine.connect(1, 0, 2, 0, 3);
+    area->syncWithEngine();
+    auto& oldOutput = output(1, 0);
+    auto& oldInput = input(2, 0);
+    auto& oldFreeInput = input(3, 0);
+
+    loadNotYetSynced(buildTemplate(1));
+    const auto before = cablesOf(processor.engine);
+
+    connectByMouse(oldOutput, oldFreeInput);
+    gesture(oldInput, { { 5.0f, 5.0f } });
+    oldInput.mouseDown(uitest::mouseAt(oldInput, { 12.0f, 12.0f }, uitest::right));
+    connectByMouse(oldOutput, area->getOutputPanel().getLeftJack());
+    runPosted();
+
+    EXPECT_EQ(cablesOf(processor.engine), before);
+    EXPECT_FALSE(area->isDraggingCable());
+}
+
 // A panel deleted during a cable drag must not leave the drag holding its jacks.
 TEST_F(CableGestures, DeletingAPanelDuringACableDragEndsTheDrag)
 {

@@ -225,6 +225,38 @@ TEST_F(Menus, LateResultsAfterALoadDoNothing)
     }
 }
 
+TEST_F(Menus, ResultsBetweenALoadAndItsSyncDoNothing)
+{
+    for (int result : { 1, 2, 3, 4 })
+    {
+        SCOPED_TRACE(result);
+        processor.applyPatch(buildTemplate(0));
+        menus.clear();
+        openRack();
+        add("vco", 0, 0);
+        add("vcf", 300, 0);
+        area->moduleMenuRequested(panel(1));
+        area->moduleRemoveRequested(panel(1));
+
+        loadNotYetSynced(buildTemplate(1));
+        auto* successor = processor.engine.findModule(1);
+        ASSERT_NE(successor, nullptr);
+        successor->setParam(0, successor->spec->params[0].max);
+        const auto before = processor.engine.snapshot();
+
+        menus.back().done(result);
+        runPosted();
+
+        const auto after = processor.engine.snapshot();
+        ASSERT_EQ(after.modules.size(), before.modules.size());
+        EXPECT_EQ(after.cables.size(), before.cables.size());
+        EXPECT_EQ(successor->param(0), successor->spec->params[0].max);
+        area->changeListenerCallback(&processor);
+        EXPECT_EQ(&panel(1).module, successor);
+        area.reset();
+    }
+}
+
 TEST_F(Menus, MenuActionsAfterTheRackIsGoneDoNothing)
 {
     openRack();

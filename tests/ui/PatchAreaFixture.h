@@ -88,6 +88,16 @@ public:
         area->changeListenerCallback(&processor);
     }
 
+    // The same load before its change message has reached the rack: the old
+    // panels still show the replaced modules, whose ids the new patch reuses.
+    void loadNotYetSynced(const PatchData& patch)
+    {
+        auto replaced = processor.engine.loadPatch(patch);
+        const std::lock_guard<std::mutex> lock(processor.pendingMutex);
+        for (auto& m : replaced)
+            processor.pendingModules.push_back(std::move(m));
+    }
+
     static void runPosted() { juce::MessageManager::getInstance()->runDispatchLoopUntil(20); }
 
     juce::Point<float> centreOf(rack::JackComponent& jack) { return area->jackCentre(jack); }

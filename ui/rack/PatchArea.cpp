@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 namespace rack
@@ -69,11 +70,23 @@ void PatchArea::syncWithEngine()
 void PatchArea::syncWithEngine(int preferredId)
 {
     const auto engineModules = engine.getModules();
-    deletePanelsWhere([&engineModules](const ModuleComponent& panel) {
-        return std::find(engineModules.begin(), engineModules.end(), &panel.module) == engineModules.end();
-    });
-    // Only now, with no panel left on a vanished module, may the parked ones go.
-    processor.disposePendingModules();
+    const auto inEngineList = [&engineModules](const lw::Module* m) {
+        return std::find(engineModules.begin(), engineModules.end(), m) != engineModules.end();
+    };
+    deletePanelsWhere([&inEngineList](const ModuleComponent& panel) { return !inEngineList(&panel.module); });
+    // Only now, with no panel left on a vanished module, may the parked ones
+    // go. A module that a load on another thread parked after the list above
+    // was taken still has its panel: it waits for the next sync.
+    std::vector<std::unique_ptr<lw::Module>> unused;
+    {
+        const std::lock_guard<std::mutex> lock(processor.pendingMutex);
+        auto& parked = processor.pendingModules;
+        const auto firstUnused = std::stable_partition(parked.begin(), parked.end(),
+                                                 [&inEngineList](const auto& m) { return inEngineList(m.get()); });
+        std::move(firstUnused, parked.end(), std::back_inserter(unused));
+        parked.erase(firstUnused, parked.end());
+    }
+    unused.clear();
 
     for (lw::Module* module : engineModules)
     {
@@ -117,6 +130,20 @@ void PatchArea::deletePanelsWhere(const std::function<bool(const ModuleComponent
             movingPanel = nullptr;
     }
     modules.erase(firstDoomed, modules.end());
+}
+
+bool PatchArea::stillInEngine(const lw::Module& module)
+{
+    const auto engineModules = engine.getModules();
+    return std::find(engineModules.begin(), engineModules.end(), &module) != engineModules.end();
+}
+
+bool PatchArea::stillInEngine(const JackComponent& jack)
+{
+    if (jack.moduleId == 0)
+        return true;
+    const auto* panel = dynamic_cast<const ModuleComponent*>(jack.getParentComponent());
+    return panel != nullptr && stillInEngine(panel->module);
 }
 
 ModuleComponent* PatchArea::panelFor(int moduleId) const

@@ -123,6 +123,11 @@ private:
     void layoutModule(ModuleComponent& panel);
     void repaintJacks();
     ModuleComponent* panelFor(int moduleId) const;
+    // Between a patch load and the change message that syncs the rack, old
+    // panels show modules the engine no longer holds, under ids the new patch
+    // reuses: gestures and late results act only on modules still there.
+    bool stillInEngine(const lw::Module& module);
+    bool stillInEngine(const JackComponent& jack);
 
     void resetCableDrag();
     void cablesMoved();

@@ -81,6 +81,8 @@ JackComponent* PatchArea::targetJackOf(const lw::Cable& cable)
 
 void PatchArea::jackPressed(JackComponent& jack, const juce::MouseEvent& e)
 {
+    if (!stillInEngine(jack))
+        return;
     resetCableDrag();
     draggingCable = true;
     dragOrigin = &jack;
@@ -169,7 +171,7 @@ void PatchArea::jackReleased(const juce::MouseEvent&)
     const int colour = dragColour;
     resetCableDrag();
 
-    if (source != nullptr && target != nullptr)
+    if (source != nullptr && target != nullptr && stillInEngine(*source) && stillInEngine(*target))
     {
         if (source->isOutput)
             engine.connect(source->moduleId, source->port, target->moduleId, target->port, colour);
@@ -182,6 +184,8 @@ void PatchArea::jackReleased(const juce::MouseEvent&)
 
 void PatchArea::jackCleared(JackComponent& jack)
 {
+    if (!stillInEngine(jack))
+        return;
     for (const auto& cable : engine.getCables())
         if (endsOn(cable, jack))
             engine.disconnect(cable.toModule, cable.toPort);

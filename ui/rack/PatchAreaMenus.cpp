@@ -31,7 +31,7 @@ void PatchArea::moduleMenuRequested(ModuleComponent& panel)
 
 void PatchArea::moduleMenuDone(juce::Component::SafePointer<ModuleComponent> panel, int result)
 {
-    if (result == 0 || panel == nullptr)
+    if (result == 0 || panel == nullptr || !stillInEngine(panel->module))
         return;
     switch (result)
     {
@@ -100,6 +100,8 @@ void PatchArea::removeModuleLater(juce::Component::SafePointer<ModuleComponent> 
 
 void PatchArea::removeModuleNow(ModuleComponent* panel)
 {
+    if (!stillInEngine(panel->module))
+        return;
     const int id = panel->module.id;
     // The panel goes first, so it never outlives its module.
     deletePanelsWhere([panel](const ModuleComponent& p) { return &p == panel; });
