@@ -3,6 +3,7 @@
 #include "DesktopEditor.h"
 
 #include "ui/SystemDialogs.h"
+#include "ui/rack/ModuleComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -72,5 +73,47 @@ TEST(MenuLook, HeaderMenusOpenInTheEditorsLook)
         EXPECT_EQ(dialogs.windows[0].lookAndFeel, &look) << id;
         EXPECT_GT(shareOf(dialogs.windows[0].picture, background), 0.5) << id;
     }
+}
+// The first choice button on a panel that offers more than two choices.
+juce::Button* longChoiceButton(juce::Component& root)
+{
+    if (auto* panel = dynamic_cast<rack::ModuleComponent*>(&root))
+        for (const auto& control : panel->getControls())
+            if (control.choice != nullptr
+                && panel->module.spec->params[static_cast<size_t>(control.paramIndex)].choices.size() > 2)
+                return control.choice.get();
+    for (auto* child : root.getChildren())
+        if (auto* found = longChoiceButton(*child))
+            return found;
+    return nullptr;
+}
+
+TEST(MenuLook, PanelChoiceMenusOpenInTheEditorsLook)
+{
+    LitzenwirrProcessor processor;
+    ASSERT_NE(processor.engine.addModule("quant", 0, 0), nullptr);
+    SystemDialogs dialogs;
+    xvfbtest::DesktopEditor editor(processor, dialogs);
+    ASSERT_NE(editor.get(), nullptr);
+    auto* button = longChoiceButton(*editor.get());
+    ASSERT_NE(button, nullptr);
+
+    auto& desktop = juce::Desktop::getInstance();
+    std::set<juce::Component*> before;
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        before.insert(desktop.getComponent(i));
+    button->triggerClick();
+    // Bare Xvfb closes the menu soon after it opens: look in small steps.
+    juce::LookAndFeel* menuLook = nullptr;
+    for (int step = 0; step < 200 && menuLook == nullptr; ++step)
+    {
+        settle(5);
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent(i); before.count(c) == 0)
+                menuLook = &c->getLookAndFeel();
+    }
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_NE(menuLook, nullptr) << "no menu window opened";
+    EXPECT_EQ(menuLook, &editor->getLookAndFeel());
 }
 } // namespace

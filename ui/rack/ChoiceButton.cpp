@@ -41,6 +41,8 @@ juce::PopupMenu ChoiceButton::buildChoiceMenu() const
     // std::lrint rounds halves to even in the default rounding mode.
     const auto current = static_cast<int>(std::lrint(getValue()));
     juce::PopupMenu menu;
+    // A menu window has no parent to inherit the product look from.
+    menu.setLookAndFeel(&getLookAndFeel());
     for (int i = 0; i < static_cast<int>(spec.choices.size()); ++i)
         menu.addItem(i + 1, juce::String::fromUTF8(spec.choices[static_cast<size_t>(i)].c_str()), true, i == current);
     return menu;
