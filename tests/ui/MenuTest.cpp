@@ -194,67 +194,42 @@ TEST_F(Menus, RemovalIsPostedAndRunsOnce)
     EXPECT_EQ(area->getModules().size(), 1u) << "a dismissed menu changes nothing";
 }
 
-// After a load another module carries the old id: late results must not hit it.
+// After a load another module carries the old id: late results must not hit
+// it, whether the rack has synced with the load yet or not.
 TEST_F(Menus, LateResultsAfterALoadDoNothing)
 {
-    for (int result : { 1, 2, 3, 4 })
-    {
-        SCOPED_TRACE(result);
-        processor.applyPatch(buildTemplate(0));
-        menus.clear();
-        openRack();
-        add("vco", 0, 0);
-        add("vcf", 300, 0);
-        area->moduleMenuRequested(panel(1));
-        area->moduleRemoveRequested(panel(1));
+    for (const bool synced : { true, false })
+        for (int result : { 1, 2, 3, 4 })
+        {
+            SCOPED_TRACE(testing::Message() << "result " << result << (synced ? ", synced" : ", not yet synced"));
+            processor.applyPatch(buildTemplate(0));
+            menus.clear();
+            openRack();
+            add("vco", 0, 0);
+            add("vcf", 300, 0);
+            area->moduleMenuRequested(panel(1));
+            area->moduleRemoveRequested(panel(1));
 
-        loadWithRackOpen(buildTemplate(1));
-        auto& successor = panel(1);
-        successor.module.setParam(0, successor.module.spec->params[0].max);
-        const auto before = processor.engine.snapshot();
+            if (synced)
+                loadWithRackOpen(buildTemplate(1));
+            else
+                loadNotYetSynced(buildTemplate(1));
+            auto* successor = processor.engine.findModule(1);
+            ASSERT_NE(successor, nullptr);
+            successor->setParam(0, successor->spec->params[0].max);
+            const auto before = processor.engine.snapshot();
 
-        menus.back().done(result);
-        runPosted();
+            menus.back().done(result);
+            runPosted();
 
-        const auto after = processor.engine.snapshot();
-        ASSERT_EQ(after.modules.size(), before.modules.size());
-        EXPECT_EQ(after.cables.size(), before.cables.size());
-        EXPECT_EQ(successor.module.param(0), successor.module.spec->params[0].max);
-        EXPECT_EQ(&panel(1), &successor);
-        area.reset();
-    }
-}
-
-TEST_F(Menus, ResultsBetweenALoadAndItsSyncDoNothing)
-{
-    for (int result : { 1, 2, 3, 4 })
-    {
-        SCOPED_TRACE(result);
-        processor.applyPatch(buildTemplate(0));
-        menus.clear();
-        openRack();
-        add("vco", 0, 0);
-        add("vcf", 300, 0);
-        area->moduleMenuRequested(panel(1));
-        area->moduleRemoveRequested(panel(1));
-
-        loadNotYetSynced(buildTemplate(1));
-        auto* successor = processor.engine.findModule(1);
-        ASSERT_NE(successor, nullptr);
-        successor->setParam(0, successor->spec->params[0].max);
-        const auto before = processor.engine.snapshot();
-
-        menus.back().done(result);
-        runPosted();
-
-        const auto after = processor.engine.snapshot();
-        ASSERT_EQ(after.modules.size(), before.modules.size());
-        EXPECT_EQ(after.cables.size(), before.cables.size());
-        EXPECT_EQ(successor->param(0), successor->spec->params[0].max);
-        area->changeListenerCallback(&processor);
-        EXPECT_EQ(&panel(1).module, successor);
-        area.reset();
-    }
+            const auto after = processor.engine.snapshot();
+            ASSERT_EQ(after.modules.size(), before.modules.size());
+            EXPECT_EQ(after.cables.size(), before.cables.size());
+            EXPECT_EQ(successor->param(0), successor->spec->params[0].max);
+            area->changeListenerCallback(&processor);
+            EXPECT_EQ(&panel(1).module, successor);
+            area.reset();
+        }
 }
 
 TEST_F(Menus, MenuActionsAfterTheRackIsGoneDoNothing)
