@@ -98,30 +98,26 @@ std::string asState(const std::string& patchText)
 
 std::vector<Document> largeDocuments()
 {
+    using Maker = std::function<std::string(size_t)>;
     // Leave room for the state's root element around each patch.
     const size_t budget = maxDocumentBytes - asState("").size();
-    auto fitting = [budget](const std::function<std::string(size_t)>& make, size_t limit) {
-        return largestFitting(make, budget, limit);
-    };
     std::vector<Document> docs;
-    auto add = [&docs](const std::string& kind, size_t count, const std::string& text) {
-        docs.push_back({ kind + "-" + std::to_string(count), text });
+    auto add = [&docs](const std::string& kind, const Maker& make, size_t count) {
+        docs.push_back({ kind + "-" + std::to_string(count), make(count) });
     };
-    add("attributes", 50000, oneElementWithAttributes(50000));
-    const size_t attributes = fitting(oneElementWithAttributes, 1u << 20);
-    add("attributes", attributes, oneElementWithAttributes(attributes));
-    add("modules", 100000, siblingModules(100000));
-    const size_t modules = fitting(siblingModules, 1u << 20);
-    add("modules", modules, siblingModules(modules));
-    add("params", 120000, paramsInOneModule(120000));
-    const size_t params = fitting(paramsInOneModule, 1u << 20);
-    add("params", params, paramsInOneModule(params));
-    add("empty-elements", 200001, emptySiblings(200001));
-    const size_t empties = fitting(emptySiblings, 1u << 21);
-    add("empty-elements", empties, emptySiblings(empties));
-    const size_t names = fitting(distinctAttributeNames, 1u << 20);
-    add("distinct-names", names, distinctAttributeNames(names));
-    add("long-value", budget, longValue(budget));
+    auto addLargest = [&](const std::string& kind, const Maker& make, size_t limit) {
+        add(kind, make, largestFitting(make, budget, limit));
+    };
+    add("attributes", oneElementWithAttributes, 50000);
+    addLargest("attributes", oneElementWithAttributes, 1u << 20);
+    add("modules", siblingModules, 100000);
+    addLargest("modules", siblingModules, 1u << 20);
+    add("params", paramsInOneModule, 120000);
+    addLargest("params", paramsInOneModule, 1u << 20);
+    add("empty-elements", emptySiblings, 200001);
+    addLargest("empty-elements", emptySiblings, 1u << 21);
+    addLargest("distinct-names", distinctAttributeNames, 1u << 20);
+    add("long-value", longValue, budget);
     return docs;
 }
 } // namespace lw::hostile
