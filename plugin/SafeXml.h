@@ -12,8 +12,9 @@
 // declaration, and no CDATA. Anything else yields nullptr.
 namespace lw::xml
 {
-// Every cost of reading grows with these at most linearly, so a hostile
-// document inside them is read or refused quickly.
+// Reading takes time linear in the text's length: these bounds keep the cost
+// of each element and name small (JUCE looks attributes up by walking a list
+// and pools names in one sorted array) and refuse an oversized document early.
 struct Limits
 {
     size_t maxBytes = 4 * 1024 * 1024;
