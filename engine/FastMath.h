@@ -25,9 +25,10 @@
 #define LW_LAMBDA_INLINE
 #endif
 
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) && ! defined(__SANITIZE_THREAD__)
 // Per-sample loops are built twice, for plain x86-64 and for CPUs with AVX2
-// and FMA; the loader picks one.
+// and FMA; the loader picks one. Not under ThreadSanitizer: the loader's
+// picking code is instrumented and runs before the sanitizer is set up.
 #define LW_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define LW_VECTOR_CLONES

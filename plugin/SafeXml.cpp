@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace lw::xml
@@ -67,8 +69,6 @@ public:
         if (! skipMisc() || p == end || *p != '<')
             return nullptr;
 
-        std::unique_ptr<juce::XmlElement> root;
-        std::vector<juce::XmlElement*> open;
         do
         {
             if (p == end)
@@ -99,13 +99,13 @@ public:
                 const char* nameStart = p;
                 if (! readName())
                     return nullptr;
-                if (open.back()->getTagName() != juce::String::fromUTF8(nameStart, static_cast<int>(p - nameStart)))
+                if (open.back().element->getTagName() != juce::String::fromUTF8(nameStart, static_cast<int>(p - nameStart)))
                     return nullptr;
                 skipSpace();
                 if (p == end || *p != '>')
                     return nullptr;
                 ++p;
-                open.pop_back();
+                closeElement();
                 continue;
             }
             // Anything else starting with "<!" or "<?" (document types,
@@ -116,31 +116,57 @@ public:
             if (++elementCount > limits.maxElements || static_cast<int>(open.size()) >= limits.maxDepth)
                 return nullptr;
             const char* nameStart = p;
-            if (! readName())
+            if (! readName() || ! countName(nameStart))
                 return nullptr;
             auto element = std::make_unique<juce::XmlElement>(juce::String::fromUTF8(nameStart, static_cast<int>(p - nameStart)));
             bool selfClosing = false;
             if (! readAttributes(*element, selfClosing))
                 return nullptr;
             juce::XmlElement* raw = element.get();
-            if (open.empty())
-                root = std::move(element);
-            else
-                open.back()->addChildElement(element.release());
+            unlinked.push_back(std::move(element));
             if (! selfClosing)
-                open.push_back(raw);
+                open.push_back({ raw, unlinked.size() });
         } while (! open.empty());
 
-        if (! skipMisc() || p != end)
+        if (! skipMisc() || p != end || unlinked.size() != 1)
             return nullptr;
-        return root;
+        return std::move(unlinked.front());
     }
 
 private:
+    struct OpenElement
+    {
+        juce::XmlElement* element;
+        size_t firstChild; // index of its first child in `unlinked`
+    };
+
     const char* p;
     const char* end;
     const Limits& limits;
     size_t elementCount = 0;
+    // Elements not yet handed to their parent, in document order; each open
+    // element's children follow it. JUCE appends a child by walking the
+    // parent's whole list, so children are linked at once when their parent
+    // closes, each in constant time.
+    std::vector<std::unique_ptr<juce::XmlElement>> unlinked;
+    std::vector<OpenElement> open;
+    std::unordered_set<std::string_view> names;
+
+    void closeElement()
+    {
+        const OpenElement closing = open.back();
+        open.pop_back();
+        for (size_t i = unlinked.size(); i > closing.firstChild; --i)
+            closing.element->prependChildElement(unlinked[i - 1].release());
+        unlinked.resize(closing.firstChild);
+    }
+
+    // Notes the name that ends at p; false once the document has too many.
+    bool countName(const char* nameStart)
+    {
+        names.insert(std::string_view(nameStart, static_cast<size_t>(p - nameStart)));
+        return names.size() <= limits.maxDistinctNames;
+    }
 
     bool startsWith(const char* s) const
     {
@@ -250,7 +276,7 @@ private:
 
     bool readAttributes(juce::XmlElement& element, bool& selfClosing)
     {
-        for (;;)
+        for (size_t count = 0;; ++count)
         {
             const char* before = p;
             skipSpace();
@@ -272,8 +298,10 @@ private:
             }
             if (p == before)
                 return false; // attributes are separated by white space
+            if (count == limits.maxAttributesPerElement)
+                return false;
             const char* nameStart = p;
-            if (! readName())
+            if (! readName() || ! countName(nameStart))
                 return false;
             const auto name = juce::String::fromUTF8(nameStart, static_cast<int>(p - nameStart));
             skipSpace();

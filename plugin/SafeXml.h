@@ -12,11 +12,21 @@
 // declaration, and no CDATA. Anything else yields nullptr.
 namespace lw::xml
 {
+// Reading takes time linear in the text's length: these bounds keep the cost
+// of each element and name small (JUCE looks attributes up by walking a list
+// and pools names in one sorted array) and refuse an oversized document early.
 struct Limits
 {
     size_t maxBytes = 4 * 1024 * 1024;
     int maxDepth = 32;
-    size_t maxElements = 200000;
+    // A full rack needs about 26,000: 513 modules of the type with the most
+    // parameters and inputs, every parameter written and every input cabled.
+    size_t maxElements = 32768;
+    // Our elements carry at most five attributes.
+    size_t maxAttributesPerElement = 16;
+    // Each new name enters JUCE's global string pool, whose insertion cost
+    // grows with its size; our documents use about twenty.
+    size_t maxDistinctNames = 256;
     size_t maxNameLength = 128;
 };
 

@@ -7,7 +7,7 @@ bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
 
 artefacts="$root/build/plugin/Litzenwirr_artefacts/Release"
-# The build copies the bundle already; copy again so a plain run leaves it in place.
+# The one place that installs the plug-in: builds themselves never copy it.
 mkdir -p "$HOME/.vst3"
 rm -rf "$HOME/.vst3/Litzenwirr.vst3"
 cp -R "$artefacts/VST3/Litzenwirr.vst3" "$HOME/.vst3/"

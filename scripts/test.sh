@@ -7,3 +7,5 @@ bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
 (cd "$root/build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900)
 bash "$root/scripts/fuzz.sh"
+# The threaded tests again, built with ThreadSanitizer (scripts/tsan.sh).
+bash "$root/scripts/tsan.sh"

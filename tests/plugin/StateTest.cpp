@@ -4,6 +4,8 @@
 #include "plugin/SafeXml.h"
 #include "plugin/Templates.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -355,4 +357,87 @@ TEST(State, UsablePartOfAPatchLoadsBesideRepeatedIdsAndMissingPorts)
     juce::MidiBuffer midi;
     p.processBlock(buffer, midi);
     EXPECT_GT(buffer.getMagnitude(0, 0, 4800), 0.1f);
+}
+
+// A host restoring states and loading templates every few milliseconds while
+// its audio thread keeps playing notes: the output stays finite, the audio
+// thread is never held up for good, and the patch after the last load is the
+// one that load brought.
+TEST(State, LoadsWhileTheAudioThreadPlays)
+{
+    const int templateCount = static_cast<int>(templateNames().size());
+    ASSERT_GT(templateCount, 2);
+    // Each template as a state saved by another instance, and the patch the
+    // engine holds after loading it.
+    std::vector<juce::MemoryBlock> states;
+    std::vector<PatchData> loaded;
+    for (int t = 1; t < templateCount; ++t)
+    {
+        LitzenwirrProcessor source;
+        source.applyPatch(buildTemplate(t));
+        states.push_back(saved(source));
+        loaded.push_back(source.engine.snapshot());
+    }
+
+    LitzenwirrProcessor p;
+    constexpr int blockSize = 256;
+    p.prepareToPlay(48000.0, blockSize);
+    std::atomic<bool> stop { false };
+    std::atomic<bool> allFinite { true };
+    std::atomic<int> blocks { 0 };
+    std::atomic<int> audibleBlocks { 0 };
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            midi.clear();
+            if (i % 40 == 0)
+                midi.addEvent(juce::MidiMessage::noteOn(1, 48 + (i / 40) % 24, 0.8f), 0);
+            if (i % 40 == 30)
+                midi.addEvent(juce::MidiMessage::noteOff(1, 48 + (i / 40) % 24), 10);
+            p.processBlock(buffer, midi);
+            bool finite = true;
+            float peak = 0.0f;
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int k = 0; k < blockSize; ++k)
+                {
+                    const float x = buffer.getSample(ch, k);
+                    finite = finite && std::isfinite(x);
+                    peak = std::max(peak, std::abs(x));
+                }
+            if (! finite)
+                allFinite.store(false);
+            if (peak > 1.0e-4f)
+                ++audibleBlocks;
+            ++blocks;
+            // Like a device callback: the next block comes a little later.
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const PatchData* expected = nullptr;
+    // Turns between restoring a state and applying a template; each load
+    // brings another template than the one before.
+    for (int load = 0; std::chrono::steady_clock::now() < until || expected == nullptr; ++load)
+    {
+        const size_t k = static_cast<size_t>(load) % states.size();
+        if (load % 2 == 0)
+            restore(p, states[k]);
+        else
+            p.applyPatch(buildTemplate(static_cast<int>(k) + 1));
+        expected = &loaded[k];
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    // Let the audio thread play the last patch for a moment before stopping.
+    const int blocksAtLastLoad = blocks.load();
+    while (blocks.load() < blocksAtLastLoad + 20)
+        std::this_thread::yield();
+    stop.store(true);
+    audio.join();
+
+    EXPECT_TRUE(allFinite.load());
+    EXPECT_GT(audibleBlocks.load(), 0) << "of " << blocks.load() << " blocks";
+    lwtest::expectSamePatch(p.engine.snapshot(), *expected);
 }
