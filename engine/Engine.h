@@ -53,7 +53,7 @@ public:
 
     std::atomic<int32_t> requestedVoices { 8 };
     std::atomic<float> volumeDb { 0.0f };
-    std::atomic<float> macros[8];
+    std::atomic<float> macros[macroCount];
     std::atomic<float> peakLeft { 0.0f };
     std::atomic<float> peakRight { 0.0f };
     int32_t nextColour = 0;

@@ -82,8 +82,8 @@ void Engine::process(float* left, float* right, int numSamples, const MidiEvent*
         handleMidi(e);
     deferredEvents.clear();
 
-    float blockMacros[8];
-    for (int i = 0; i < 8; ++i)
+    float blockMacros[macroCount];
+    for (int i = 0; i < macroCount; ++i)
         blockMacros[i] = macros[i].load();
 
     ProcessContext context;

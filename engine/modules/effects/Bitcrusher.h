@@ -10,12 +10,29 @@ namespace lw
 class Bitcrusher : public Module
 {
 public:
+    enum ParamId : int
+    {
+        bitsParam,
+        downsampleParam,
+        mixParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        inInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        outOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     float counter[maxVoices] = {}; // keeps its fraction between holds
     float held[maxVoices] = {};
 
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makeBitcrusher();
-ModuleSpec bitcrusherSpec();
 } // namespace lw

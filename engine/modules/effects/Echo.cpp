@@ -53,29 +53,29 @@ void Echo::process(const ProcessContext& context)
     }
 
     const float fs = context.sampleRate;
-    const int division = std::min(static_cast<int>(param(3)), divisionCount - 1);
-    float baseSeconds = param(0);
+    const int division = std::min(static_cast<int>(param(syncParam)), divisionCount - 1);
+    float baseSeconds = param(timeParam);
     if (division > 0)
     {
         const double bpm = context.bpm > 20.0 ? context.bpm : 20.0;
         baseSeconds = static_cast<float>(divisionBeats[division] * 60.0 / bpm);
     }
-    const float feedback = param(1);
-    const float mix = param(2);
-    const float alpha = 1.0f - std::exp(-fast::twoPi * param(4) / fs);
-    const bool pingPong = param(5) > 0.5f;
-    const Signal* timeInput = inputs[2];
+    const float feedback = param(feedbackParam);
+    const float mix = param(mixParam);
+    const float alpha = 1.0f - std::exp(-fast::twoPi * param(toneParam) / fs);
+    const bool pingPong = param(pingpongParam) > 0.5f;
+    const Signal* timeCv = inputs[timeInput];
     const float fixedTarget = clampSeconds(baseSeconds) * fs;
     const float longest = static_cast<float>(left.mask - 1);
 
-    float* outL = outputs[0].data[0];
-    float* outR = outputs[1].data[0];
+    float* outL = outputs[leftOutput].data[0];
+    float* outR = outputs[rightOutput].data[0];
     for (int s = 0; s < n; ++s)
     {
         float target = fixedTarget;
-        if (timeInput != nullptr)
+        if (timeCv != nullptr)
         {
-            const float cv = finiteOr(readInput(timeInput, 0, s), 0.0f);
+            const float cv = finiteOr(readInput(timeCv, 0, s), 0.0f);
             target = clampSeconds(baseSeconds * std::exp2(0.2f * cv)) * fs;
         }
         if (! (smoothedDelay >= 0.0f))
@@ -120,14 +120,10 @@ void Echo::process(const ProcessContext& context)
         smoothedDelay = -1.0f;
 }
 
-std::unique_ptr<Module> makeEcho()
+ModuleSpec Echo::record()
 {
-    return std::make_unique<Echo>();
-}
-
-ModuleSpec echoSpec()
-{
-    ModuleSpec spec = stereoEffectSpec("delay", "Echo", "Stereo-Delay bis 4 Sekunden, frei oder im Takt der DAW, mit Ping-Pong.", 12, 3);
+    ModuleSpec spec = withStereoPorts(
+        moduleRecord<Echo>({ "delay", "Echo", "Stereo-Delay bis 4 Sekunden, frei oder im Takt der DAW, mit Ping-Pong.", effects, 12, 3 }));
     spec.params = {
         ParamSpec("time", "Zeit", 0.001f, 4.0f, 0.35f, Unit::seconds).withCentre(0.4f),
         ParamSpec("feedback", "Rückkopplung", 0.0f, 1.05f, 0.4f, Unit::percent),
@@ -140,7 +136,6 @@ ModuleSpec echoSpec()
         ParamSpec::choice("pingpong", "Ping-Pong", { "Aus", "An" }, 0),
     };
     spec.inputs.emplace_back("time", "Zeit", "Modulation der Zeit (5 V = doppelt so lang)", -1);
-    spec.factory = makeEcho;
     return spec;
 }
 } // namespace lw

@@ -17,6 +17,32 @@ const std::vector<std::string>& delayDivisions();
 class Echo : public Module
 {
 public:
+    enum ParamId : int
+    {
+        timeParam,
+        feedbackParam,
+        mixParam,
+        syncParam,
+        toneParam,
+        pingpongParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        leftInput,
+        rightInput,
+        timeInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        leftOutput,
+        rightOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     DelayLine left;
     DelayLine right;
     float smoothedDelay = -1.0f; // samples; -1 = jump to the first target
@@ -34,7 +60,4 @@ private:
     // never parses text.
     double divisionBeats[divisionCount] = {};
 };
-
-std::unique_ptr<Module> makeEcho();
-ModuleSpec echoSpec();
 } // namespace lw

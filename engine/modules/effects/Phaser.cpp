@@ -13,16 +13,16 @@ void Phaser::process(const ProcessContext& context)
     beginStereo(*this);
     const int n = context.numSamples;
     const float fs = context.sampleRate;
-    const float increment = param(0) / fs;
-    const float sweepOctaves = 5.0f * param(1);
-    const float feedbackGain = param(2);
-    const float mix = param(3);
+    const float increment = param(rateParam) / fs;
+    const float sweepOctaves = 5.0f * param(depthParam);
+    const float feedbackGain = param(feedbackParam);
+    const float mix = param(mixParam);
     const float wet = 5.0f * mix;
     const float dry = 1.0f - 0.5f * mix;
     const float highest = 0.45f * fs;
     const float piOverFs = fast::pi / fs;
 
-    float* out[2] = { outputs[0].data[0], outputs[1].data[0] };
+    float* out[2] = { outputs[leftOutput].data[0], outputs[rightOutput].data[0] };
     for (int s = 0; s < n; ++s)
     {
         lfoPhase = fast::advancePhase(lfoPhase, increment);
@@ -56,21 +56,15 @@ void Phaser::process(const ProcessContext& context)
     }
 }
 
-std::unique_ptr<Module> makePhaser()
+ModuleSpec Phaser::record()
 {
-    return std::make_unique<Phaser>();
-}
-
-ModuleSpec phaserSpec()
-{
-    ModuleSpec spec = stereoEffectSpec("phaser", "Phaser", "Sechsstufiger Stereo-Phaser.", 9, 2);
+    ModuleSpec spec = withStereoPorts(moduleRecord<Phaser>({ "phaser", "Phaser", "Sechsstufiger Stereo-Phaser.", effects, 9, 2 }));
     spec.params = {
         ParamSpec("rate", "Tempo", 0.02f, 8.0f, 0.4f, Unit::hertz).withCentre(0.8f),
         ParamSpec("depth", "Tiefe", 0.0f, 1.0f, 0.7f, Unit::percent),
         ParamSpec("feedback", "Rückkopplung", 0.0f, 0.9f, 0.4f, Unit::percent),
         ParamSpec("mix", "Mix", 0.0f, 1.0f, 0.6f, Unit::percent),
     };
-    spec.factory = makePhaser;
     return spec;
 }
 } // namespace lw

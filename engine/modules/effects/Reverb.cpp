@@ -62,14 +62,14 @@ void Reverb::process(const ProcessContext& context)
         return;
     }
 
-    const float room = 0.28f * param(0) + 0.7f;
-    const float damp = 0.4f * param(1);
-    const float mix = param(2);
-    const float width = param(3);
+    const float room = 0.28f * param(sizeParam) + 0.7f;
+    const float damp = 0.4f * param(dampParam);
+    const float mix = param(mixParam);
+    const float width = param(widthParam);
     const float wetScale = 15.0f * mix;
     const float wet1 = (0.5f * width + 0.5f) * wetScale;
     const float wet2 = 0.5f * (1.0f - width) * wetScale;
-    const float p = std::min(std::max(param(4) * context.sampleRate, 1.0f), static_cast<float>(predelay.mask - 1));
+    const float p = std::min(std::max(param(predelayParam) * context.sampleRate, 1.0f), static_cast<float>(predelay.mask - 1));
     constexpr float inputGain = 0.2f * 0.015f * 2.0f;
 
     // Stage by stage over the whole sub-block: each comb keeps its state in
@@ -95,8 +95,8 @@ void Reverb::process(const ProcessContext& context)
         allpasses[allpassesPerSide + i].run(aR, n);
     }
 
-    float* outL = outputs[0].data[0];
-    float* outR = outputs[1].data[0];
+    float* outL = outputs[leftOutput].data[0];
+    float* outR = outputs[rightOutput].data[0];
     bool overflowed = false;
     for (int s = 0; s < n; ++s)
     {
@@ -116,14 +116,10 @@ void Reverb::process(const ProcessContext& context)
     }
 }
 
-std::unique_ptr<Module> makeReverb()
+ModuleSpec Reverb::record()
 {
-    return std::make_unique<Reverb>();
-}
-
-ModuleSpec reverbSpec()
-{
-    ModuleSpec spec = stereoEffectSpec("reverb", "Hall", "Stereo-Hall vom kleinen Raum bis zur Kathedrale.", 12, 3);
+    ModuleSpec spec
+        = withStereoPorts(moduleRecord<Reverb>({ "reverb", "Hall", "Stereo-Hall vom kleinen Raum bis zur Kathedrale.", effects, 12, 3 }));
     spec.params = {
         ParamSpec("size", "Größe", 0.0f, 1.0f, 0.7f, Unit::percent),
         ParamSpec("damp", "Dämpfung", 0.0f, 1.0f, 0.45f, Unit::percent),
@@ -131,7 +127,6 @@ ModuleSpec reverbSpec()
         ParamSpec("width", "Breite", 0.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
         ParamSpec("predelay", "Vorverz.", 0.0f, 0.2f, 0.02f, Unit::seconds).withSmallKnob().withDescription("Verzögerung vor dem Hall"),
     };
-    spec.factory = makeReverb;
     return spec;
 }
 } // namespace lw

@@ -14,6 +14,30 @@ namespace lw
 class Reverb : public Module
 {
 public:
+    enum ParamId : int
+    {
+        sizeParam,
+        dampParam,
+        mixParam,
+        widthParam,
+        predelayParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        leftInput,
+        rightInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        leftOutput,
+        rightOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     struct Comb
     {
         std::vector<float> buffer;
@@ -87,7 +111,4 @@ public:
 private:
     void clearMemory();
 };
-
-std::unique_ptr<Module> makeReverb();
-ModuleSpec reverbSpec();
 } // namespace lw

@@ -11,12 +11,29 @@ namespace lw
 class RingModulator : public Module
 {
 public:
+    enum ParamId : int
+    {
+        freqParam,
+        mixParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        aInput,
+        bInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        outOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     float carrierPhase = 0.0f;
     float carrier[subBlockSize] = {};
 
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makeRingModulator();
-ModuleSpec ringModulatorSpec();
 } // namespace lw

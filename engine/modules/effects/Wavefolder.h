@@ -10,9 +10,27 @@ namespace lw
 class Wavefolder : public Module
 {
 public:
+    enum ParamId : int
+    {
+        foldParam,
+        symmetryParam,
+        mixParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        inInput,
+        foldInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        outOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makeWavefolder();
-ModuleSpec wavefolderSpec();
 } // namespace lw

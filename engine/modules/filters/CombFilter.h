@@ -10,13 +10,33 @@ namespace lw
 class CombFilter : public Module
 {
 public:
+    enum ParamId : int
+    {
+        tuneParam,
+        feedbackParam,
+        dampParam,
+        mixParam,
+        fineParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        inInput,
+        voctInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        outOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     DelayLine lines[maxVoices];
     float damping[maxVoices] = {};
 
     void prepare(float newSampleRate) override;
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makeCombFilter();
-ModuleSpec makeCombFilterSpec();
 } // namespace lw

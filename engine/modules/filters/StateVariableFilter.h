@@ -9,6 +9,34 @@ namespace lw
 class StateVariableFilter : public Module
 {
 public:
+    enum ParamId : int
+    {
+        cutoffParam,
+        resoParam,
+        driveParam,
+        cvdepthParam,
+        keytrackParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        inInput,
+        cutoffInput,
+        resoInput,
+        voctInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        lpOutput,
+        bpOutput,
+        hpOutput,
+        notchOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     float state[maxVoices][2] = {};
 
     void process(const ProcessContext& context) override;
@@ -16,7 +44,4 @@ public:
 private:
     void render(const ProcessContext& context);
 };
-
-std::unique_ptr<Module> makeStateVariableFilter();
-ModuleSpec makeStateVariableFilterSpec();
 } // namespace lw

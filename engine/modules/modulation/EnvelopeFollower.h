@@ -11,12 +11,31 @@ namespace lw
 class EnvelopeFollower : public Module
 {
 public:
+    enum ParamId : int
+    {
+        gainParam,
+        thresholdParam,
+        attackParam,
+        releaseParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        inInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        envOutput,
+        gateOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     // Double, so that a slow attack still reaches its target.
     double envelope[maxVoices] = {};
 
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makeEnvelopeFollower();
-ModuleSpec makeEnvelopeFollowerSpec();
 } // namespace lw

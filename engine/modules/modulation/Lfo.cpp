@@ -1,5 +1,6 @@
 #include "Lfo.h"
 
+#include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 
 #include <algorithm>
@@ -39,14 +40,14 @@ const std::vector<std::string>& lfoDivisions()
 void Lfo::process(const ProcessContext& context)
 {
     setOutputVoices(*this, 1);
-    const Signal* rateIn = patchedInput(*this, 0);
-    const Signal* resetIn = patchedInput(*this, 1);
+    const Signal* rateIn = patchedInput(*this, rateInput);
+    const Signal* resetIn = patchedInput(*this, resetInput);
 
-    const double rate = param(0);
+    const double rate = param(rateParam);
     const int lastDivision = static_cast<int>(lfoDivisions().size()) - 1;
-    const int syncIndex = std::clamp(static_cast<int>(param(1)), 0, lastDivision);
-    const bool unipolar = param(2) > 0.5f;
-    const float pw = param(3);
+    const int syncIndex = std::clamp(static_cast<int>(param(syncParam)), 0, lastDivision);
+    const bool unipolar = param(polarityParam) > 0.5f;
+    const float pw = param(pwParam);
     const double invRate = context.invSampleRate;
 
     const bool synced = syncIndex > 0;
@@ -114,11 +115,11 @@ void Lfo::process(const ProcessContext& context)
         const float saw = 2.0f * p - 1.0f;
         const float square = p < pw ? 1.0f : -1.0f;
 
-        outputs[0].data[0][j] = (sine + offset) * 5.0f;
-        outputs[1].data[0][j] = (triangle + offset) * 5.0f;
-        outputs[2].data[0][j] = (saw + offset) * 5.0f;
-        outputs[3].data[0][j] = (square + offset) * 5.0f;
-        outputs[4].data[0][j] = (randomValue + offset) * 5.0f;
+        outputs[sinOutput].data[0][j] = (sine + offset) * 5.0f;
+        outputs[triOutput].data[0][j] = (triangle + offset) * 5.0f;
+        outputs[sawOutput].data[0][j] = (saw + offset) * 5.0f;
+        outputs[sqrOutput].data[0][j] = (square + offset) * 5.0f;
+        outputs[rndOutput].data[0][j] = (randomValue + offset) * 5.0f;
     }
     rngState = rng.state;
     resetHigh = reset.on;
@@ -126,23 +127,10 @@ void Lfo::process(const ProcessContext& context)
         setMeter(0, (sine + 1.0f) * 0.5f);
 }
 
-std::unique_ptr<Module> makeLfo()
+ModuleSpec Lfo::record()
 {
-    return std::make_unique<Lfo>();
-}
-
-ModuleSpec makeLfoSpec()
-{
-    ModuleSpec spec;
-    spec.id = "lfo";
-    spec.name = "LFO";
-    spec.description = "Langsamer Oszillator für Modulation, frei oder im Takt der DAW.";
-    spec.category = modulation;
-    spec.width = 10;
-    spec.columns = 2;
-    spec.display = DisplayKind::none;
-    spec.displayHeight = 0;
-    spec.meterCount = 1;
+    ModuleSpec spec
+        = moduleRecord<Lfo>({ "lfo", "LFO", "Langsamer Oszillator für Modulation, frei oder im Takt der DAW.", modulation, 10, 2, 1 });
     spec.params = {
         ParamSpec("rate", "Tempo", 0.01f, 40.0f, 1.0f, Unit::hertz).withCentre(1.5f).withMeter(0),
         ParamSpec::choice("sync", "Takt", lfoDivisions(), 0).withDescription("Frei oder als Notenwert im DAW-Tempo"),
@@ -160,7 +148,6 @@ ModuleSpec makeLfoSpec()
         PortSpec("sqr", "Rechteck", "", -1),
         PortSpec("rnd", "Zufall", "Neuer Zufallswert pro Durchlauf", -1),
     };
-    spec.factory = makeLfo;
     return spec;
 }
 } // namespace lw

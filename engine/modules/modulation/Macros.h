@@ -12,9 +12,24 @@ namespace lw
 class Macros : public Module
 {
 public:
+    // Macro k's knob is firstMacroParam + k and its jack firstOutput + k.
+    enum ParamId : int
+    {
+        firstMacroParam,
+        paramsLen = firstMacroParam + macroCount
+    };
+    enum InputId : int
+    {
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        firstOutput,
+        outputsLen = firstOutput + macroCount
+    };
+
+    static ModuleSpec record();
+
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makeMacros();
-ModuleSpec makeMacrosSpec();
 } // namespace lw

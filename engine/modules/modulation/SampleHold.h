@@ -13,6 +13,27 @@ namespace lw
 class SampleHold : public Module
 {
 public:
+    enum ParamId : int
+    {
+        slewParam,
+        scaleParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        inInput,
+        trigInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        outOutput,
+        noiseOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     float held[maxVoices] = {};
     // Double, so that a long glide arrives at its value instead of stalling
     // short of it.
@@ -22,7 +43,4 @@ public:
 
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makeSampleHold();
-ModuleSpec makeSampleHoldSpec();
 } // namespace lw

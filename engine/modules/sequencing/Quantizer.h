@@ -41,12 +41,30 @@ float snapToScale(const Scale& scale, float semitones);
 class Quantizer : public Module
 {
 public:
+    enum ParamId : int
+    {
+        scaleParam,
+        rootParam,
+        transposeParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        inInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        outOutput,
+        trigOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     float lastPitch[maxVoices] = {};
     int32_t changeCount[maxVoices] = {};
 
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makeQuantizer();
-ModuleSpec quantizerSpec();
 } // namespace lw

@@ -11,6 +11,29 @@ namespace lw
 class PluckedString : public Module
 {
 public:
+    enum ParamId : int
+    {
+        decayParam,
+        brightParam,
+        pluckParam,
+        tuneParam,
+        fineParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        voctInput,
+        gateInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        outOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     struct VoiceState
     {
         int32_t burstLeft = 0;
@@ -26,7 +49,4 @@ public:
     void prepare(float newSampleRate) override;
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makePluckedString();
-ModuleSpec makePluckedStringSpec();
 } // namespace lw

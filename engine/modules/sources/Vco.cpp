@@ -1,5 +1,6 @@
 #include "Vco.h"
 
+#include "engine/ModuleRecord.h"
 #include "engine/FastMath.h"
 #include "engine/modules/VoiceBlock.h"
 
@@ -7,23 +8,6 @@ namespace lw
 {
 namespace
 {
-enum Input
-{
-    voctIn,
-    fmIn,
-    pwmIn,
-    syncIn
-};
-
-enum Output
-{
-    sinOut,
-    triOut,
-    sawOut,
-    sqrOut,
-    formOut
-};
-
 // Polynomial correction that rounds off a unit step at phase 0 over one sample each side.
 LW_INLINE float stepCorrection(float t, float dt, float invDt)
 {
@@ -42,19 +26,19 @@ void Vco::process(const ProcessContext& context)
 
 LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
 {
-    const Signal* voct = pitchInput(*this, voctIn, context);
-    const Signal* fm = patchedInput(*this, fmIn);
-    const Signal* pwm = patchedInput(*this, pwmIn);
-    const Signal* sync = patchedInput(*this, syncIn);
+    const Signal* voct = pitchInput(*this, voctInput, context);
+    const Signal* fm = patchedInput(*this, fmInput);
+    const Signal* pwm = patchedInput(*this, pwmInput);
+    const Signal* sync = patchedInput(*this, syncInput);
     const int n = voiceCount({ voct, fm, pwm, sync });
     setOutputVoices(*this, n);
 
-    const float octave = param(0);
-    const float tune = param(1);
-    const float form = param(2);
-    const float width = param(3);
-    const float fmDepth = param(4);
-    const float fine = param(5);
+    const float octave = param(octParam);
+    const float tune = param(tuneParam);
+    const float form = param(formParam);
+    const float width = param(pwParam);
+    const float fmDepth = param(fmParam);
+    const float fine = param(fineParam);
     const float offset = tune / 12.0f + octave + fine / 1200.0f;
     const float maxFrequency = 0.45f * context.sampleRate;
     const float invRate = context.invSampleRate;
@@ -150,11 +134,11 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
 
     for (int v = 0; v < n; ++v)
     {
-        float* outSin = outputs[sinOut].data[v];
-        float* outTri = outputs[triOut].data[v];
-        float* outSaw = outputs[sawOut].data[v];
-        float* outSqr = outputs[sqrOut].data[v];
-        float* outForm = outputs[formOut].data[v];
+        float* outSin = outputs[sinOutput].data[v];
+        float* outTri = outputs[triOutput].data[v];
+        float* outSaw = outputs[sawOutput].data[v];
+        float* outSqr = outputs[sqrOutput].data[v];
+        float* outForm = outputs[formOutput].data[v];
         for (int s = 0; s < subBlockSize; ++s)
         {
             const float t = phases[v][s];
@@ -177,24 +161,12 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
     }
 }
 
-std::unique_ptr<Module> makeVco()
+ModuleSpec Vco::record()
 {
-    return std::make_unique<Vco>();
-}
-
-ModuleSpec makeVcoSpec()
-{
-    ModuleSpec spec;
-    spec.id = "vco";
-    spec.name = "Oszillator";
-    spec.description = "Sinus, Dreieck, Sägezahn und Rechteck gleichzeitig, dazu ein Ausgang mit stufenloser Form. "
-                       "Ohne Kabel an V/Okt spielt er die Noten aus der DAW und von der Klaviatur.";
-    spec.category = sources;
-    spec.width = 15;
-    spec.columns = 3;
-    spec.display = DisplayKind::wave;
-    spec.displayHeight = 54;
-    spec.meterCount = 0;
+    ModuleSpec spec = moduleRecord<Vco>({ "vco", "Oszillator",
+                                          "Sinus, Dreieck, Sägezahn und Rechteck gleichzeitig, dazu ein Ausgang mit stufenloser Form. "
+                                          "Ohne Kabel an V/Okt spielt er die Noten aus der DAW und von der Klaviatur.",
+                                          sources, 15, 3, 0, DisplayKind::wave, 54 });
     spec.params = {
         ParamSpec("oct", "Oktave", -3.0f, 3.0f, 0.0f, Unit::octaves).withDescription("Fußlage in Oktaven"),
         ParamSpec("tune", "Stimmung", -12.0f, 12.0f, 0.0f, Unit::semitones)
@@ -222,7 +194,6 @@ ModuleSpec makeVcoSpec()
         PortSpec("sqr", "Rechteck"),
         PortSpec("out", "Form", "Stufenlose Wellenform aus dem Form-Regler"),
     };
-    spec.factory = makeVco;
     return spec;
 }
 } // namespace lw

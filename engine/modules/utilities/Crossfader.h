@@ -10,12 +10,30 @@ namespace lw
 class Crossfader : public Module
 {
 public:
+    enum ParamId : int
+    {
+        fadeParam,
+        depthParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        aInput,
+        bInput,
+        cvInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        outOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     void process(const ProcessContext& context) override;
 
 private:
     void render();
 };
-
-std::unique_ptr<Module> makeCrossfader();
-ModuleSpec crossfaderSpec();
 } // namespace lw
