@@ -7,6 +7,7 @@
 namespace lw
 {
 // Per-voice amplitude quantisation and sample-and-hold rate reduction.
+// Type "crush".
 class Bitcrusher : public Module
 {
 public:

@@ -8,6 +8,7 @@ namespace lw
 {
 // Stereo-linked feed-forward compressor: one gain, worked out in decibels from
 // the louder channel or from the side-chain, rides both channels.
+// Type "comp".
 class Compressor : public Module
 {
 public:

@@ -62,7 +62,7 @@ void Echo::process(const ProcessContext& context)
     }
     const float feedback = param(feedbackParam);
     const float mix = param(mixParam);
-    const float alpha = 1.0f - std::exp(-fast::twoPi * param(toneParam) / fs);
+    const float alpha = onePoleLowpassCoefficient(param(toneParam), fs);
     const bool pingPong = param(pingpongParam) > 0.5f;
     const Signal* timeCv = inputs[timeInput];
     const float fixedTarget = clampSeconds(baseSeconds) * fs;
@@ -94,8 +94,8 @@ void Echo::process(const ProcessContext& context)
         const float yL = left.readLinear(d);
         const float yR = right.readLinear(d);
 
-        toneLeft += (yL - toneLeft) * alpha;
-        toneRight += (yR - toneRight) * alpha;
+        toneLeft = smoothTowards(toneLeft, yL, alpha);
+        toneRight = smoothTowards(toneRight, yR, alpha);
 
         if (pingPong)
         {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/DelayLine.h"
+#include "engine/dsp/DelayLine.h"
 #include "engine/Module.h"
 
 #include <memory>
@@ -14,6 +14,7 @@ const std::vector<std::string>& delayDivisions();
 
 // Stereo delay up to 4 s, free or in note values of the host tempo, with a
 // saturated, low-passed feedback path and a ping-pong mode.
+// Type "delay".
 class Echo : public Module
 {
 public:

@@ -66,7 +66,7 @@ void renderVoice(const DriveBlock& b, int v, float& toneState, float* out)
             const float amount = std::min(std::max(b.drive + 0.1f * readInput(b.cvIn, v, s), 0.0f), 1.0f);
             gain = std::exp(lnMaxGain * amount); // 60^amount
         }
-        tone += (shape<curve>(0.2f * x * gain) - tone) * b.toneCoefficient;
+        tone = smoothTowards(tone, shape<curve>(0.2f * x * gain), b.toneCoefficient);
         // A non-finite input must not leave the tone memory poisoned.
         tone = finiteOr(tone, 0.0f);
         out[s] = b.wet * tone + b.dry * x;
@@ -86,7 +86,7 @@ void Overdrive::process(const ProcessContext& context)
     block.in = inputs[inInput];
     block.cvIn = inputs[driveInput];
     block.drive = param(driveParam);
-    block.toneCoefficient = 1.0f - std::exp(-fast::twoPi * param(toneParam) / context.sampleRate);
+    block.toneCoefficient = onePoleLowpassCoefficient(param(toneParam), context.sampleRate);
     block.wet = 5.0f * mix * levelGain;
     block.dry = (1.0f - mix) * levelGain;
     block.numSamples = context.numSamples;

@@ -7,6 +7,7 @@
 namespace lw
 {
 // Per-voice saturation (soft, hard, tube, fuzz) with a tone low-pass and level.
+// Type "drive".
 class Overdrive : public Module
 {
 public:

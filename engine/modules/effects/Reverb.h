@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/DelayLine.h"
+#include "engine/dsp/DelayLine.h"
 #include "engine/Module.h"
 
 #include <cstdint>
@@ -11,6 +11,7 @@ namespace lw
 {
 // Stereo hall: eight damped feedback combs per side into four series
 // allpasses per side, fed by a mono sum through a short predelay.
+// Schroeder-Moorer structure with the Freeverb tunings (Jezar at Dreampoint, 2000).
 class Reverb : public Module
 {
 public:

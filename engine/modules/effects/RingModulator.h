@@ -8,6 +8,7 @@ namespace lw
 {
 // The product of two signals per voice; without a carrier cable a built-in
 // sine, shared by all voices, takes its place.
+// Type "ring".
 class RingModulator : public Module
 {
 public:

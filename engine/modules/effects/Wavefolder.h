@@ -7,6 +7,7 @@
 namespace lw
 {
 // Sine folding per voice: past ±90° the wave folds back on itself.
+// Type "folder".
 class Wavefolder : public Module
 {
 public:

@@ -49,7 +49,7 @@ void CombFilter::process(const ProcessContext& context)
             }
             const float x = input[s];
             const float y = tap.read(line);
-            lp += (y - lp) * dampCoefficient;
+            lp = smoothTowards(lp, y, dampCoefficient);
             // Saturating on the way in bounds the memory to ±1.25 whatever the feedback.
             line.write(1.25f * fast::tanh(0.8f * (lp * feedback + 0.2f * x)));
             out[s] = 5.0f * y * mix + (1.0f - mix) * x;

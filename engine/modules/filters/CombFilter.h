@@ -1,12 +1,13 @@
 #pragma once
 
-#include "engine/DelayLine.h"
+#include "engine/dsp/DelayLine.h"
 #include "engine/Module.h"
 #include "engine/ModuleRules.h"
 
 namespace lw
 {
 // Tuned feedback comb: rings at the played note's pitch.
+// Type "comb".
 class CombFilter : public Module
 {
 public:

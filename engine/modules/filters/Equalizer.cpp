@@ -1,5 +1,6 @@
 #include "Equalizer.h"
 
+#include "engine/dsp/Pi.h"
 #include "engine/ModuleRecord.h"
 #include "engine/modules/VoiceBlock.h"
 
@@ -11,7 +12,7 @@ namespace
 {
 using Biquad = Equalizer::Biquad;
 
-constexpr double twoPi = 6.283185307179586;
+constexpr double twoPi = 2.0 * piOf<double>;
 constexpr double lowCorner = 150.0;
 constexpr double highCorner = 5000.0;
 

@@ -9,6 +9,8 @@ namespace lw
 bool changed(float a, float b);
 
 // Three-band equalizer: low shelf, sweepable mid peak, high shelf.
+// Type "eq".
+// Shelf and peak biquads from R. Bristow-Johnson's "Audio EQ Cookbook".
 class Equalizer : public Module
 {
 public:

@@ -6,6 +6,8 @@
 namespace lw
 {
 // 24 dB four-pole ladder with saturation in its feedback loop.
+// Type "ladder".
+// Zero-delay feedback ladder after Zavalishin, "The Art of VA Filter Design" (2012).
 class LadderFilter : public Module
 {
 public:

@@ -6,6 +6,9 @@
 namespace lw
 {
 // 12 dB state-variable filter with low-pass, band-pass, high-pass and notch at once.
+// Type "vcf".
+// Trapezoidal (zero-delay feedback) state-variable filter after Zavalishin,
+// "The Art of VA Filter Design" (2012).
 class StateVariableFilter : public Module
 {
 public:

@@ -8,6 +8,7 @@
 namespace lw
 {
 // Turns a signal's loudness into a control voltage and a gate, per voice.
+// Type "follower".
 class EnvelopeFollower : public Module
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
+#include "engine/dsp/Pi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,7 @@ inline float sineOfPhase(float p)
         q = 0.5f - q;
     else if (q < -0.25f)
         q = -0.5f - q;
-    const float x = 6.28318530718f * q;
+    const float x = 2.0f * piOf<float> * q;
     const float x2 = x * x;
     const float y = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f)))));
     // Its tiny overshoot at the peaks would leave the 0..10 V range.

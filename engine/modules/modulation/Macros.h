@@ -9,6 +9,7 @@ namespace lw
 {
 // The eight host macros as control voltages of 0 to 10 V. Its knobs are bound
 // to the host parameters; process reads only the values the context carries.
+// Type "macro".
 class Macros : public Module
 {
 public:

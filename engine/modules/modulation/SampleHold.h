@@ -10,6 +10,7 @@ namespace lw
 {
 // Holds its input at each trigger, per voice, with a glide towards the new
 // value. Its own white noise is both a source to sample and an output.
+// Type "sh".
 class SampleHold : public Module
 {
 public:

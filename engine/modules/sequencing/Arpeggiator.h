@@ -7,6 +7,7 @@
 namespace lw
 {
 // Plays the held keys one after another as a monophonic pitch and gate.
+// Type "arp".
 class Arpeggiator : public Module
 {
 public:

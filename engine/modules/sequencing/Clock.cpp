@@ -1,7 +1,7 @@
 #include "Clock.h"
 
 #include "engine/ModuleRecord.h"
-#include "Pulse.h"
+#include "engine/dsp/Pulse.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "MidiToCv.h"
 
 #include "engine/ModuleRecord.h"
-#include "Pulse.h"
+#include "engine/dsp/Pulse.h"
 
 #include <algorithm>
 

@@ -8,6 +8,7 @@
 namespace lw
 {
 // The keyboard's signals on jacks, so a patch can route them like any voltage.
+// Type "midi".
 class MidiToCv : public Module
 {
 public:

@@ -1,7 +1,7 @@
 #include "Quantizer.h"
 
 #include "engine/ModuleRecord.h"
-#include "Pulse.h"
+#include "engine/dsp/Pulse.h"
 #include "engine/ModuleRules.h"
 
 #include <algorithm>

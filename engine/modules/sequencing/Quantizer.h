@@ -38,6 +38,7 @@ const std::vector<std::string>& scaleNames();
 float snapToScale(const Scale& scale, float semitones);
 
 // Snaps a pitch to a scale on a root and transposes it; triggers on each new tone.
+// Type "quant".
 class Quantizer : public Module
 {
 public:

@@ -2,7 +2,7 @@
 
 #include "engine/Module.h"
 #include "engine/ModuleRules.h"
-#include "Pulse.h"
+#include "engine/dsp/Pulse.h"
 
 #include <cstdint>
 #include <limits>

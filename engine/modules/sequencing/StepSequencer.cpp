@@ -1,7 +1,7 @@
 #include "StepSequencer.h"
 
 #include "engine/ModuleRecord.h"
-#include "Pulse.h"
+#include "engine/dsp/Pulse.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,6 +7,7 @@
 namespace lw
 {
 // Eight steps of pitch and gate, one per clock tick.
+// Type "seq".
 class StepSequencer : public Module
 {
 public:

@@ -62,12 +62,12 @@ void PluckedString::process(const ProcessContext& context)
             {
                 const float w = rng.nextBipolar();
                 --m.burstLeft;
-                m.burstLp += (w - m.burstLp) * burstCoefficient;
+                m.burstLp = smoothTowards(m.burstLp, w, burstCoefficient);
                 excitation = 0.9f * m.burstLp;
             }
 
             const float x = tap.read(line);
-            m.loopLp += (x - m.loopLp) * loopCoefficient;
+            m.loopLp = smoothTowards(m.loopLp, x, loopCoefficient);
             const float y = m.loopLp * gain + excitation;
             line.write(y);
             out[s] = 4.0f * std::clamp(y, -1.5f, 1.5f);

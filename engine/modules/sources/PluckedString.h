@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/DelayLine.h"
+#include "engine/dsp/DelayLine.h"
 #include "engine/Module.h"
 #include "engine/ModuleRules.h"
 
@@ -8,6 +8,8 @@ namespace lw
 {
 // A plucked string: a noise burst at each gate edge circulating in a damped
 // delay loop tuned to the note.
+// Type "string".
+// Karplus-Strong plucked string (Karplus and Strong, Computer Music Journal, 1983).
 class PluckedString : public Module
 {
 public:

@@ -7,6 +7,7 @@
 namespace lw
 {
 // Two independent halves: scale, invert and offset; a fixed voltage with nothing patched.
+// Type "atten".
 class Attenuverter : public Module
 {
 public:

@@ -7,6 +7,7 @@
 namespace lw
 {
 // Linear crossfade from A to B, by hand or by control voltage (10 V = all B at depth 1).
+// Type "xfade".
 class Crossfader : public Module
 {
 public:

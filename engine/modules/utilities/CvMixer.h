@@ -7,6 +7,7 @@
 namespace lw
 {
 // Six scaled control voltages plus an offset, DC-coupled, with the sum and its inverse.
+// Type "cvmix".
 class CvMixer : public Module
 {
 public:

@@ -2,6 +2,8 @@
 
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
+#include "engine/dsp/Peak.h"
+#include "engine/dsp/Pi.h"
 #include "engine/modules/VoiceBlock.h"
 
 #include <algorithm>
@@ -46,7 +48,7 @@ void Mixer::updateChannelTarget(int c)
     t.level = level;
     t.pan = pan;
     t.mute = mute;
-    constexpr float quarterPi = 3.1415927f * 0.25f;
+    constexpr float quarterPi = piOf<float> * 0.25f;
     constexpr float sqrt2 = 1.4142135f;
     t.gain = mute > 0.5f ? 0.0f : level;
     // Constant power, unity at the centre: pan -1 gives the level times sqrt 2 on the left.
@@ -82,14 +84,6 @@ LW_INLINE void clearRows(float (*left)[subBlockSize], float (*right)[subBlockSiz
         std::fill(left[v], left[v] + subBlockSize, 0.0f);
         std::fill(right[v], right[v] + subBlockSize, 0.0f);
     }
-}
-
-LW_INLINE float peakOf(const float* peaks, int numSamples)
-{
-    float peak = 0.0f;
-    for (int s = 0; s < numSamples; ++s)
-        peak = std::max(peak, peaks[s]);
-    return peak;
 }
 } // namespace
 

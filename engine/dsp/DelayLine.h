@@ -7,7 +7,8 @@
 
 namespace lw
 {
-// A power-of-two delay memory. Sized (and allocated) only in a module's prepare.
+// A power-of-two delay memory. When to use: any module that reads its own past
+// input or output (echo, chorus, comb, string, reverb); size it in prepare only.
 struct DelayLine
 {
     std::vector<float> buffer;
@@ -25,10 +26,7 @@ struct DelayLine
         writePos = 0;
     }
 
-    void clear()
-    {
-        std::fill(buffer.begin(), buffer.end(), 0.0f);
-    }
+    void clear() { std::fill(buffer.begin(), buffer.end(), 0.0f); }
 
     bool empty() const { return buffer.empty(); }
 
