@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace lw
 {
@@ -52,6 +53,117 @@ void Reverb::clearMemory()
     predelay.clear();
 }
 
+namespace
+{
+// n samples of a circular buffer from `pos` copied out, in one or two stretches.
+inline void readRow(const std::vector<float>& buffer, int32_t pos, int n, float* row)
+{
+    const int first = std::min(n, static_cast<int>(buffer.size()) - pos);
+    if (first == subBlockSize) // the usual case, as one inlined copy
+    {
+        std::memcpy(row, buffer.data() + pos, sizeof(float) * subBlockSize);
+        return;
+    }
+    std::memcpy(row, buffer.data() + pos, sizeof(float) * static_cast<size_t>(first));
+    std::memcpy(row + first, buffer.data(), sizeof(float) * static_cast<size_t>(n - first));
+}
+
+// n samples copied into a circular buffer from `pos`; returns the position after them.
+inline int32_t writeRow(std::vector<float>& buffer, int32_t pos, int n, const float* row)
+{
+    const int length = static_cast<int>(buffer.size());
+    const int first = std::min(n, length - pos);
+    if (first == subBlockSize)
+    {
+        std::memcpy(buffer.data() + pos, row, sizeof(float) * subBlockSize);
+    }
+    else
+    {
+        std::memcpy(buffer.data() + pos, row, sizeof(float) * static_cast<size_t>(first));
+        std::memcpy(buffer.data(), row + first, sizeof(float) * static_cast<size_t>(n - first));
+    }
+    return pos + n < length ? pos + n : pos + n - length;
+}
+
+using CombRows = float[Reverb::combsPerSide][subBlockSize];
+
+// The damping recursions of the eight combs, side by side so their chains overlap.
+static_assert(Reverb::combsPerSide == 8, "one chain per comb");
+void dampRows(const CombRows& y, CombRows& damped, Reverb::Comb* bank, int n, float keep, float damp)
+{
+    float s0 = bank[0].filterStore, s1 = bank[1].filterStore, s2 = bank[2].filterStore, s3 = bank[3].filterStore;
+    float s4 = bank[4].filterStore, s5 = bank[5].filterStore, s6 = bank[6].filterStore, s7 = bank[7].filterStore;
+    for (int s = 0; s < n; ++s)
+    {
+        damped[0][s] = s0 = y[0][s] * keep + s0 * damp;
+        damped[1][s] = s1 = y[1][s] * keep + s1 * damp;
+        damped[2][s] = s2 = y[2][s] * keep + s2 * damp;
+        damped[3][s] = s3 = y[3][s] * keep + s3 * damp;
+        damped[4][s] = s4 = y[4][s] * keep + s4 * damp;
+        damped[5][s] = s5 = y[5][s] * keep + s5 * damp;
+        damped[6][s] = s6 = y[6][s] * keep + s6 * damp;
+        damped[7][s] = s7 = y[7][s] * keep + s7 * damp;
+    }
+    const float stores[] = { s0, s1, s2, s3, s4, s5, s6, s7 };
+    for (int i = 0; i < Reverb::combsPerSide; ++i)
+        bank[i].filterStore = stores[i];
+}
+} // namespace
+
+// Every line is longer than a sub-block, so no sample a sub-block reads was
+// written in it: the reads and writes are whole rows, and only the damping
+// recursions are serial, run for the eight combs side by side. Rows are worked
+// on whole (32 samples, the tail of a short sub-block ignored) so the loops
+// vectorise. A line shorter than a sub-block (only at very low rates) takes
+// the sample-by-sample path.
+void Reverb::runCombs(Comb* bank, const float* x, float* sum, int n, float room, float damp)
+{
+    bool rows = true;
+    for (int i = 0; i < combsPerSide; ++i)
+        rows = rows && static_cast<int>(bank[i].buffer.size()) >= n;
+    if (! rows)
+    {
+        for (int i = 0; i < combsPerSide; ++i)
+            bank[i].run(x, sum, n, room, damp);
+        return;
+    }
+
+    CombRows y = {}, damped = {};
+    for (int i = 0; i < combsPerSide; ++i)
+        readRow(bank[i].buffer, bank[i].pos, n, y[i]);
+    dampRows(y, damped, bank, n, 1.0f - damp, damp);
+    for (int i = 0; i < combsPerSide; ++i)
+    {
+        float fed[subBlockSize];
+        for (int s = 0; s < subBlockSize; ++s)
+            fed[s] = damped[i][s] * room + x[s];
+        bank[i].pos = writeRow(bank[i].buffer, bank[i].pos, n, fed);
+        for (int s = 0; s < subBlockSize; ++s)
+            sum[s] += y[i][s];
+    }
+}
+
+void Reverb::runAllpasses(Allpass* chain, float* signal, int n)
+{
+    for (int i = 0; i < allpassesPerSide; ++i)
+    {
+        Allpass& a = chain[i];
+        if (static_cast<int>(a.buffer.size()) < n)
+        {
+            a.run(signal, n);
+            continue;
+        }
+        float b[subBlockSize] = {}, fed[subBlockSize];
+        readRow(a.buffer, a.pos, n, b);
+        for (int s = 0; s < subBlockSize; ++s)
+        {
+            fed[s] = 0.5f * b[s] + signal[s];
+            signal[s] = b[s] - signal[s];
+        }
+        a.pos = writeRow(a.buffer, a.pos, n, fed);
+    }
+}
+
 void Reverb::process(const ProcessContext& context)
 {
     beginStereo(*this);
@@ -74,7 +186,7 @@ void Reverb::process(const ProcessContext& context)
 
     // Stage by stage over the whole sub-block: each comb keeps its state in
     // registers for 32 samples instead of being revisited every sample.
-    float inL[subBlockSize], inR[subBlockSize], x[subBlockSize];
+    float inL[subBlockSize], inR[subBlockSize], x[subBlockSize] = {};
     for (int s = 0; s < n; ++s)
     {
         inL[s] = sumLeft(inputs, s);
@@ -84,16 +196,10 @@ void Reverb::process(const ProcessContext& context)
     }
     float aL[subBlockSize] = {};
     float aR[subBlockSize] = {};
-    for (int i = 0; i < combsPerSide; ++i)
-    {
-        combs[i].run(x, aL, n, room, damp);
-        combs[combsPerSide + i].run(x, aR, n, room, damp);
-    }
-    for (int i = 0; i < allpassesPerSide; ++i)
-    {
-        allpasses[i].run(aL, n);
-        allpasses[allpassesPerSide + i].run(aR, n);
-    }
+    runCombs(combs, x, aL, n, room, damp);
+    runCombs(combs + combsPerSide, x, aR, n, room, damp);
+    runAllpasses(allpasses, aL, n);
+    runAllpasses(allpasses + allpassesPerSide, aR, n);
 
     float* outL = outputs[leftOutput].data[0];
     float* outR = outputs[rightOutput].data[0];

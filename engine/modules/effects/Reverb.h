@@ -111,5 +111,9 @@ public:
 
 private:
     void clearMemory();
+    // One side's combs summed into `sum`, and its allpasses over `signal`,
+    // a whole sub-block at a time (see Reverb.cpp).
+    void runCombs(Comb* bank, const float* x, float* sum, int n, float room, float damp);
+    static void runAllpasses(Allpass* chain, float* signal, int n);
 };
 } // namespace lw
