@@ -80,6 +80,18 @@ inline float sumVoices(const Signal* buffer, int sample)
     return sum;
 }
 
+// sumVoices for every sample of a sub-block, the tail of a short one included.
+inline void sumVoicesRow(const Signal* buffer, float* row)
+{
+    // Summed in a local row, which nothing else can alias, so the loop vectorises.
+    alignas(16) float sum[subBlockSize] = {};
+    if (buffer != nullptr)
+        for (int v = 0; v < buffer->voices; ++v)
+            for (int s = 0; s < subBlockSize; ++s)
+                sum[s] += buffer->data[v][s];
+    std::copy(sum, sum + subBlockSize, row);
+}
+
 inline void setOutputVoices(Module& module, int voices)
 {
     for (Signal& out : module.outputs)

@@ -68,9 +68,17 @@ void Echo::process(const ProcessContext& context)
     const float fixedTarget = clampSeconds(baseSeconds) * fs;
     const float longest = static_cast<float>(left.mask - 1);
 
-    float* outL = outputs[leftOutput].data[0];
-    float* outR = outputs[rightOutput].data[0];
-    for (int s = 0; s < n; ++s)
+    // The glide of the delay time depends only on the knobs and the time input.
+    float delays[subBlockSize];
+    float shortest = longest;
+    // At rest on a fixed time every step of the glide lands where it started.
+    const bool resting = timeCv == nullptr && smoothedDelay == fixedTarget;
+    if (resting)
+    {
+        shortest = smoothedDelay < 1.0f ? 1.0f : std::min(smoothedDelay, longest);
+        std::fill(delays, delays + subBlockSize, shortest);
+    }
+    for (int s = 0; s < n && ! resting; ++s)
     {
         float target = fixedTarget;
         if (timeCv != nullptr)
@@ -86,38 +94,91 @@ void Echo::process(const ProcessContext& context)
         if (next == smoothedDelay && next != target)
             next = std::nextafter(smoothedDelay, target);
         smoothedDelay = next;
-
-        const float inL = sumLeft(inputs, s);
-        const float inR = sumRight(inputs, s);
-
-        const float d = smoothedDelay < 1.0f ? 1.0f : std::min(smoothedDelay, longest);
-        const float yL = left.readLinear(d);
-        const float yR = right.readLinear(d);
-
-        toneLeft = smoothTowards(toneLeft, yL, alpha);
-        toneRight = smoothTowards(toneRight, yR, alpha);
-
-        if (pingPong)
-        {
-            left.write(5.0f * fast::tanh(0.2f * (0.5f * (inL + inR) + toneRight * feedback)));
-            right.write(feedback * toneLeft);
-        }
-        else
-        {
-            left.write(5.0f * fast::tanh(0.2f * (toneLeft * feedback + inL)));
-            right.write(5.0f * fast::tanh(0.2f * (toneRight * feedback + inR)));
-        }
-
-        outL[s] = (1.0f - mix) * inL + mix * yL;
-        outR[s] = (1.0f - mix) * inR + mix * yR;
+        delays[s] = smoothedDelay < 1.0f ? 1.0f : std::min(smoothedDelay, longest);
+        shortest = std::min(shortest, delays[s]);
     }
 
+    alignas(16) float inL[subBlockSize] = {}, inR[subBlockSize] = {};
+    sumStereoRows(inputs, inL, inR);
+    const Tone tone { feedback, mix, alpha, pingPong };
+    // A delay longer than the sub-block never reads what the sub-block writes:
+    // then all reads come first and the rest works on whole rows.
+    if (shortest > static_cast<float>(n + 1))
+        processRows(tone, delays, inL, inR, n);
+    else
+        processSamples(tone, delays, inL, inR, n);
     // The lines never hold a non-finite sample, but a poisoned memory must not
     // outlive the block that poisoned it.
     toneLeft = finiteOr(toneLeft, 0.0f);
     toneRight = finiteOr(toneRight, 0.0f);
     if (! std::isfinite(smoothedDelay))
         smoothedDelay = -1.0f;
+}
+
+void Echo::processSamples(const Tone& tone, const float* delays, const float* inL, const float* inR, int n)
+{
+    float* outL = outputs[leftOutput].data[0];
+    float* outR = outputs[rightOutput].data[0];
+    for (int s = 0; s < n; ++s)
+    {
+        const float yL = left.readLinear(delays[s]);
+        const float yR = right.readLinear(delays[s]);
+        toneLeft = smoothTowards(toneLeft, yL, tone.alpha);
+        toneRight = smoothTowards(toneRight, yR, tone.alpha);
+        if (tone.pingPong)
+        {
+            left.write(5.0f * fast::tanh(0.2f * (0.5f * (inL[s] + inR[s]) + toneRight * tone.feedback)));
+            right.write(tone.feedback * toneLeft);
+        }
+        else
+        {
+            left.write(5.0f * fast::tanh(0.2f * (toneLeft * tone.feedback + inL[s])));
+            right.write(5.0f * fast::tanh(0.2f * (toneRight * tone.feedback + inR[s])));
+        }
+        outL[s] = (1.0f - tone.mix) * inL[s] + tone.mix * yL;
+        outR[s] = (1.0f - tone.mix) * inR[s] + tone.mix * yR;
+    }
+}
+
+// The same steps as processSamples, stage by stage over the sub-block: only
+// the two tone filters stay serial, side by side.
+void Echo::processRows(const Tone& tone, const float* delays, const float* inL, const float* inR, int n)
+{
+    alignas(16) float yL[subBlockSize] = {}, yR[subBlockSize] = {};
+    for (int s = 0; s < n; ++s)
+    {
+        yL[s] = left.readLinearFrom(left.writePos + s, delays[s]);
+        yR[s] = right.readLinearFrom(right.writePos + s, delays[s]);
+    }
+    alignas(16) float tL[subBlockSize] = {}, tR[subBlockSize] = {};
+    for (int s = 0; s < n; ++s)
+    {
+        tL[s] = toneLeft = smoothTowards(toneLeft, yL[s], tone.alpha);
+        tR[s] = toneRight = smoothTowards(toneRight, yR[s], tone.alpha);
+    }
+    alignas(16) float wL[subBlockSize], wR[subBlockSize];
+    if (tone.pingPong)
+        for (int s = 0; s < subBlockSize; ++s)
+        {
+            wL[s] = 5.0f * fast::tanh(0.2f * (0.5f * (inL[s] + inR[s]) + tR[s] * tone.feedback));
+            wR[s] = tone.feedback * tL[s];
+        }
+    else
+        for (int s = 0; s < subBlockSize; ++s)
+        {
+            wL[s] = 5.0f * fast::tanh(0.2f * (tL[s] * tone.feedback + inL[s]));
+            wR[s] = 5.0f * fast::tanh(0.2f * (tR[s] * tone.feedback + inR[s]));
+        }
+    left.write(wL, n);
+    right.write(wR, n);
+    alignas(16) float oL[subBlockSize], oR[subBlockSize];
+    for (int s = 0; s < subBlockSize; ++s)
+    {
+        oL[s] = (1.0f - tone.mix) * inL[s] + tone.mix * yL[s];
+        oR[s] = (1.0f - tone.mix) * inR[s] + tone.mix * yR[s];
+    }
+    std::copy(oL, oL + n, outputs[leftOutput].data[0]);
+    std::copy(oR, oR + n, outputs[rightOutput].data[0]);
 }
 
 ModuleSpec Echo::record()

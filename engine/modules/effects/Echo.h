@@ -57,6 +57,14 @@ public:
     static constexpr int divisionCount = 11;
 
 private:
+    struct Tone
+    {
+        float feedback, mix, alpha;
+        bool pingPong;
+    };
+    void processSamples(const Tone& tone, const float* delays, const float* inL, const float* inR, int n);
+    void processRows(const Tone& tone, const float* delays, const float* inL, const float* inR, int n);
+
     // Quarter notes of each note value, read once here so the audio thread
     // never parses text.
     double divisionBeats[divisionCount] = {};

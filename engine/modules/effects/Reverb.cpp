@@ -186,11 +186,10 @@ void Reverb::process(const ProcessContext& context)
 
     // Stage by stage over the whole sub-block: each comb keeps its state in
     // registers for 32 samples instead of being revisited every sample.
-    float inL[subBlockSize], inR[subBlockSize], x[subBlockSize] = {};
+    alignas(16) float inL[subBlockSize], inR[subBlockSize], x[subBlockSize] = {};
+    sumStereoRows(inputs, inL, inR);
     for (int s = 0; s < n; ++s)
     {
-        inL[s] = sumLeft(inputs, s);
-        inR[s] = sumRight(inputs, s);
         predelay.write((inL[s] + inR[s]) * inputGain);
         x[s] = predelay.readLinear(p);
     }
