@@ -174,6 +174,13 @@ std::vector<int> Engine::processingOrderIds()
 // hangs below them) follows in list order and reads the previous sub-block.
 void Engine::rebuildOrder()
 {
+    // Outputs no cable reads need not be computed.
+    for (const auto& m : modules)
+        m->readOutputs = 0;
+    for (const Cable& c : cables)
+        if (Module* from = findModule(c.fromModule))
+            from->readOutputs |= 1u << c.fromPort;
+
     std::map<int, int> inDegree;
     std::map<int, std::vector<int>> successors;
     for (const auto& m : modules)
