@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include <algorithm>
+#include <limits>
 #include <deque>
 #include <map>
 
@@ -11,6 +12,9 @@ Engine::Engine()
     for (auto& m : macros)
         m.store(0.5f);
     deferredEvents.reserve(midiCapacity);
+    const float unwritten = std::numeric_limits<float>::quiet_NaN();
+    for (KeyRows& rows : keyRows)
+        rows = { unwritten, unwritten, unwritten, unwritten, unwritten };
     computeGateDecay();
     auto out = createModule("output", 0);
     output = out.get();

@@ -129,6 +129,13 @@ private:
     float gateRiseDecay[subBlockSize] = {};
     float gateFallDecay[subBlockSize] = {};
     float gain = 1.0f;
+    // The constant values each voice's keyboard rows hold, whole, so a row is
+    // written again only when its value changes. NaN: not written yet.
+    struct KeyRows
+    {
+        float pitch, gate, velocity, pressure, level;
+    };
+    KeyRows keyRows[maxVoices];
 
     // Events of blocks that found processMutex busy, applied at the start of
     // the next rendered block so no note-off is lost. Audio thread only.
