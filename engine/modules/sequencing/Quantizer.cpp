@@ -60,6 +60,13 @@ void Quantizer::process(const ProcessContext& context)
     const float root = static_cast<float>(static_cast<int>(param(rootParam)));
     const float transpose = param(transposeParam);
     const int32_t pulse = pulseSamples(sampleRate, markerSeconds);
+    if (k != snapScale || root != snapRoot || transpose != snapTranspose)
+    {
+        std::fill(std::begin(snapped), std::end(snapped), false);
+        snapScale = k;
+        snapRoot = root;
+        snapTranspose = transpose;
+    }
 
     for (int v = 0; v < n; ++v)
     {
@@ -70,7 +77,13 @@ void Quantizer::process(const ProcessContext& context)
             // the change pulses for good.
             if (! (std::fabs(x) <= inputLimit))
                 x = 0.0f;
-            const float y = snapToScale(scale, 12.0f * x - root) + root + transpose;
+            if (! snapped[v] || x != snappedInput[v])
+            {
+                snappedInput[v] = x;
+                snappedPitch[v] = snapToScale(scale, 12.0f * x - root) + root + transpose;
+                snapped[v] = true;
+            }
+            const float y = snappedPitch[v];
             if (std::fabs(y - lastPitch[v]) > 0.0001f)
             {
                 lastPitch[v] = y;

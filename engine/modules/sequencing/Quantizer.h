@@ -64,6 +64,13 @@ public:
     static ModuleSpec record();
 
     float lastPitch[maxVoices] = {};
+    // The last input each voice snapped and its result, and the knob settings
+    // they were snapped with: a held input needs no new search.
+    float snappedInput[maxVoices] = {};
+    float snappedPitch[maxVoices] = {};
+    bool snapped[maxVoices] = {};
+    int snapScale = -1;
+    float snapRoot = 0.0f, snapTranspose = 0.0f;
     int32_t changeCount[maxVoices] = {};
 
     void process(const ProcessContext& context) override;
