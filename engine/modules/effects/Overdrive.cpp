@@ -64,7 +64,7 @@ void renderVoice(const DriveBlock& b, int v, float& toneState, float* out)
         if (b.cvIn != nullptr)
         {
             const float amount = std::min(std::max(b.drive + 0.1f * readInput(b.cvIn, v, s), 0.0f), 1.0f);
-            gain = std::exp(lnMaxGain * amount); // 60^amount
+            gain = fast::exp(lnMaxGain * amount); // 60^amount
         }
         tone = smoothTowards(tone, shape<curve>(0.2f * x * gain), b.toneCoefficient);
         // A non-finite input must not leave the tone memory poisoned.

@@ -26,14 +26,16 @@ void Phaser::process(const ProcessContext& context)
     for (int s = 0; s < n; ++s)
     {
         lfoPhase = fast::advancePhase(lfoPhase, increment);
-        const float angle = fast::twoPi * lfoPhase;
-        const float sweep[2] = { std::sin(angle), std::cos(angle) };
+        const float ahead = lfoPhase + 0.25f; // the right side, a quarter cycle ahead
+        const float sweep[2] = { fast::sinCycle(lfoPhase), fast::sinCycle(ahead < 1.0f ? ahead : ahead - 1.0f) };
         const float in[2] = { sumLeft(inputs, s), sumRight(inputs, s) };
         for (int j = 0; j < 2; ++j)
         {
             const float lfo = 0.5f * sweep[j] + 0.5f;
-            const float fc = 200.0f * std::exp2(sweepOctaves * lfo);
-            const float t = std::tan(std::min(fc, highest) * piOverFs);
+            const float fc = 200.0f * fast::exp2(sweepOctaves * lfo);
+            // tan of an angle below 0.45 pi, from the fast half-range sine and cosine.
+            const float w = std::min(fc, highest) * piOverFs;
+            const float t = fast::sinHalfRange(w) / fast::cosHalfRange(w);
             const float a = (t - 1.0f) / (t + 1.0f);
 
             float u = feedbackGain * feedback[j] + 0.2f * in[j];

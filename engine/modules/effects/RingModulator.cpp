@@ -19,7 +19,7 @@ void RingModulator::process(const ProcessContext& context)
     // The carrier runs on even while a cable replaces it.
     for (int s = 0; s < n; ++s)
     {
-        carrier[s] = 5.0f * std::sin(fast::twoPi * carrierPhase);
+        carrier[s] = 5.0f * fast::sinCycle(carrierPhase);
         carrierPhase = fast::advancePhase(carrierPhase, increment);
     }
 

@@ -27,7 +27,9 @@ void Wavefolder::process(const ProcessContext& context)
         {
             const float x = readInput(in, v, s);
             const float f = std::min(std::max(fold + 0.5f * readInput(cvIn, v, s), 1.0f), 12.0f);
-            const float y = 5.0f * std::sin((0.2f * x * f + symmetry) * (0.5f * fast::pi));
+            // sin((0.2 x f + symmetry) pi / 2), through the fast sine of whole cycles.
+            const float cycles = (0.2f * x * f + symmetry) * 0.25f;
+            const float y = 5.0f * fast::sinCycle(cycles - std::floor(cycles));
             out[s] = mix * y + (1.0f - mix) * x;
         }
     }
