@@ -108,7 +108,9 @@ TEST_F(Patch, BadIdsAreSkippedAndOutputEntriesOnlyMoveTheOutput)
     EXPECT_EQ(modules[1]->id, 4);
     EXPECT_EQ(modules[1]->x.load(), 15); // the repeated id is ignored entirely
     if (! spec->params.empty())
+    {
         EXPECT_FLOAT_EQ(modules[1]->param(0), spec->params[0].defaultValue);
+    }
     EXPECT_EQ(engine.nextModuleId(), 5);
 }
 

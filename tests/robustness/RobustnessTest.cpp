@@ -216,7 +216,9 @@ TEST_P(EveryModuleType, SurvivesHostileInputsWithoutAllocating)
                         inspectOutputs(*m, context.numSamples, hostile);
                     }
                     if (input.finite)
+                    {
                         EXPECT_EQ(hostile.nonFinite, 0) << "finite input gave non-finite output";
+                    }
                     EXPECT_EQ(hostile.subnormals, 0);
 
                     // Recovery phase: finite keyboard and inputs again.
