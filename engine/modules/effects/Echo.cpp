@@ -28,6 +28,7 @@ void Echo::prepare(float newSampleRate)
     left.allocate(wanted);
     right.allocate(wanted);
     smoothedDelay = -1.0f;
+    silentWrites = left.mask + 1; // fresh lines hold only zeros
 }
 
 namespace
@@ -103,7 +104,9 @@ void Echo::process(const ProcessContext& context)
     const Tone tone { feedback, mix, alpha, pingPong };
     // A delay longer than the sub-block never reads what the sub-block writes:
     // then all reads come first and the rest works on whole rows.
-    if (shortest > static_cast<float>(n + 1))
+    if (isSilent(inL, inR, n))
+        passSilence(n);
+    else if (shortest > static_cast<float>(n + 1))
         processRows(tone, delays, inL, inR, n);
     else
         processSamples(tone, delays, inL, inR, n);
@@ -115,8 +118,29 @@ void Echo::process(const ProcessContext& context)
         smoothedDelay = -1.0f;
 }
 
+// Silent input, lines holding only zeros and tone filters at rest: every
+// sample the full path would compute is zero, so only the write positions move.
+bool Echo::isSilent(const float* inL, const float* inR, int n) const
+{
+    if (silentWrites <= left.mask || toneLeft != 0.0f || toneRight != 0.0f)
+        return false;
+    for (int s = 0; s < n; ++s)
+        if (inL[s] != 0.0f || inR[s] != 0.0f)
+            return false;
+    return true;
+}
+
+void Echo::passSilence(int n)
+{
+    left.writePos = (left.writePos + n) & left.mask;
+    right.writePos = (right.writePos + n) & right.mask;
+    std::fill(outputs[leftOutput].data[0], outputs[leftOutput].data[0] + n, 0.0f);
+    std::fill(outputs[rightOutput].data[0], outputs[rightOutput].data[0] + n, 0.0f);
+}
+
 void Echo::processSamples(const Tone& tone, const float* delays, const float* inL, const float* inR, int n)
 {
+    silentWrites = 0;
     float* outL = outputs[leftOutput].data[0];
     float* outR = outputs[rightOutput].data[0];
     for (int s = 0; s < n; ++s)
@@ -171,6 +195,10 @@ void Echo::processRows(const Tone& tone, const float* delays, const float* inL, 
         }
     left.write(wL, n);
     right.write(wR, n);
+    bool zeros = true;
+    for (int s = 0; s < n; ++s)
+        zeros = zeros && wL[s] == 0.0f && wR[s] == 0.0f;
+    silentWrites = zeros ? std::min(silentWrites + n, left.mask + 1) : 0;
     alignas(16) float oL[subBlockSize], oR[subBlockSize];
     for (int s = 0; s < subBlockSize; ++s)
     {

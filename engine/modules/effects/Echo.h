@@ -49,6 +49,8 @@ public:
     float smoothedDelay = -1.0f; // samples; -1 = jump to the first target
     float toneLeft = 0.0f;
     float toneRight = 0.0f;
+    // Zeros written in a row to both lines; a whole line's worth means they hold nothing.
+    int32_t silentWrites = 0;
 
     Echo();
     void prepare(float newSampleRate) override;
@@ -62,6 +64,8 @@ private:
         float feedback, mix, alpha;
         bool pingPong;
     };
+    bool isSilent(const float* inL, const float* inR, int n) const;
+    void passSilence(int n);
     void processSamples(const Tone& tone, const float* delays, const float* inL, const float* inR, int n);
     void processRows(const Tone& tone, const float* delays, const float* inL, const float* inR, int n);
 

@@ -39,6 +39,12 @@ void Reverb::prepare(float newSampleRate)
             allpasses[side * allpassesPerSide + i].resize(scaled(allpassTuning[i] + side * stereoSpread));
     }
     predelay.allocate(4 + static_cast<int>(newSampleRate / 4.0f));
+    longestLine = predelay.mask + 1;
+    for (const Comb& c : combs)
+        longestLine = std::max(longestLine, static_cast<int32_t>(c.buffer.size()));
+    for (const Allpass& a : allpasses)
+        longestLine = std::max(longestLine, static_cast<int32_t>(a.buffer.size()));
+    silentWrites = longestLine; // fresh lines hold only zeros
 }
 
 void Reverb::clearMemory()
@@ -51,6 +57,7 @@ void Reverb::clearMemory()
     for (Allpass& a : allpasses)
         std::fill(a.buffer.begin(), a.buffer.end(), 0.0f);
     predelay.clear();
+    silentWrites = 0;
 }
 
 namespace
@@ -87,6 +94,15 @@ inline int32_t writeRow(std::vector<float>& buffer, int32_t pos, int n, const fl
 
 using CombRows = float[Reverb::combsPerSide][subBlockSize];
 
+// Whether a whole row is zero; NaN counts as sound.
+bool isZeroRow(const float* row)
+{
+    bool sound = false;
+    for (int s = 0; s < subBlockSize; ++s)
+        sound = sound || row[s] != 0.0f;
+    return ! sound;
+}
+
 // The damping recursions of the eight combs, side by side so their chains overlap.
 static_assert(Reverb::combsPerSide == 8, "one chain per comb");
 void dampRows(const CombRows& y, CombRows& damped, Reverb::Comb* bank, int n, float keep, float damp)
@@ -116,7 +132,7 @@ void dampRows(const CombRows& y, CombRows& damped, Reverb::Comb* bank, int n, fl
 // on whole (32 samples, the tail of a short sub-block ignored) so the loops
 // vectorise. A line shorter than a sub-block (only at very low rates) takes
 // the sample-by-sample path.
-void Reverb::runCombs(Comb* bank, const float* x, float* sum, int n, float room, float damp)
+bool Reverb::runCombs(Comb* bank, const float* x, float* sum, int n, float room, float damp)
 {
     bool rows = true;
     for (int i = 0; i < combsPerSide; ++i)
@@ -125,32 +141,37 @@ void Reverb::runCombs(Comb* bank, const float* x, float* sum, int n, float room,
     {
         for (int i = 0; i < combsPerSide; ++i)
             bank[i].run(x, sum, n, room, damp);
-        return;
+        return false;
     }
 
     CombRows y = {}, damped = {};
     for (int i = 0; i < combsPerSide; ++i)
         readRow(bank[i].buffer, bank[i].pos, n, y[i]);
     dampRows(y, damped, bank, n, 1.0f - damp, damp);
+    bool zeros = true;
     for (int i = 0; i < combsPerSide; ++i)
     {
         float fed[subBlockSize];
         for (int s = 0; s < subBlockSize; ++s)
             fed[s] = damped[i][s] * room + x[s];
+        zeros = zeros && isZeroRow(fed);
         bank[i].pos = writeRow(bank[i].buffer, bank[i].pos, n, fed);
         for (int s = 0; s < subBlockSize; ++s)
             sum[s] += y[i][s];
     }
+    return zeros;
 }
 
-void Reverb::runAllpasses(Allpass* chain, float* signal, int n)
+bool Reverb::runAllpasses(Allpass* chain, float* signal, int n)
 {
+    bool zeros = true;
     for (int i = 0; i < allpassesPerSide; ++i)
     {
         Allpass& a = chain[i];
         if (static_cast<int>(a.buffer.size()) < n)
         {
             a.run(signal, n);
+            zeros = false;
             continue;
         }
         float b[subBlockSize] = {}, fed[subBlockSize];
@@ -160,8 +181,36 @@ void Reverb::runAllpasses(Allpass* chain, float* signal, int n)
             fed[s] = 0.5f * b[s] + signal[s];
             signal[s] = b[s] - signal[s];
         }
+        zeros = zeros && isZeroRow(fed);
         a.pos = writeRow(a.buffer, a.pos, n, fed);
     }
+    return zeros;
+}
+
+// Silent input into lines holding only zeros: every sample the full path
+// would compute is zero, so only the positions move.
+bool Reverb::isSilent(const float* inL, const float* inR, int n) const
+{
+    if (silentWrites < longestLine)
+        return false;
+    for (const Comb& c : combs)
+        if (c.filterStore != 0.0f)
+            return false;
+    for (int s = 0; s < n; ++s)
+        if (inL[s] != 0.0f || inR[s] != 0.0f)
+            return false;
+    return true;
+}
+
+void Reverb::passSilence(int n)
+{
+    predelay.writePos = (predelay.writePos + n) & predelay.mask;
+    for (Comb& c : combs)
+        c.pos = (c.pos + n) % static_cast<int32_t>(c.buffer.size());
+    for (Allpass& a : allpasses)
+        a.pos = (a.pos + n) % static_cast<int32_t>(a.buffer.size());
+    std::fill(outputs[leftOutput].data[0], outputs[leftOutput].data[0] + n, 0.0f);
+    std::fill(outputs[rightOutput].data[0], outputs[rightOutput].data[0] + n, 0.0f);
 }
 
 void Reverb::process(const ProcessContext& context)
@@ -188,6 +237,11 @@ void Reverb::process(const ProcessContext& context)
     // registers for 32 samples instead of being revisited every sample.
     alignas(16) float inL[subBlockSize], inR[subBlockSize], x[subBlockSize] = {};
     sumStereoRows(inputs, inL, inR);
+    if (isSilent(inL, inR, n))
+    {
+        passSilence(n);
+        return;
+    }
     for (int s = 0; s < n; ++s)
     {
         predelay.write((inL[s] + inR[s]) * inputGain);
@@ -195,10 +249,12 @@ void Reverb::process(const ProcessContext& context)
     }
     float aL[subBlockSize] = {};
     float aR[subBlockSize] = {};
-    runCombs(combs, x, aL, n, room, damp);
-    runCombs(combs + combsPerSide, x, aR, n, room, damp);
-    runAllpasses(allpasses, aL, n);
-    runAllpasses(allpasses + allpassesPerSide, aR, n);
+    bool zeros = isZeroRow(inL) && isZeroRow(inR);
+    zeros = runCombs(combs, x, aL, n, room, damp) && zeros;
+    zeros = runCombs(combs + combsPerSide, x, aR, n, room, damp) && zeros;
+    zeros = runAllpasses(allpasses, aL, n) && zeros;
+    zeros = runAllpasses(allpasses + allpassesPerSide, aR, n) && zeros;
+    silentWrites = zeros ? std::min(silentWrites + n, longestLine) : 0;
 
     float* outL = outputs[leftOutput].data[0];
     float* outR = outputs[rightOutput].data[0];

@@ -113,7 +113,15 @@ private:
     void clearMemory();
     // One side's combs summed into `sum`, and its allpasses over `signal`,
     // a whole sub-block at a time (see Reverb.cpp).
-    void runCombs(Comb* bank, const float* x, float* sum, int n, float room, float damp);
-    static void runAllpasses(Allpass* chain, float* signal, int n);
+    // Both return whether they wrote only zeros.
+    bool runCombs(Comb* bank, const float* x, float* sum, int n, float room, float damp);
+    static bool runAllpasses(Allpass* chain, float* signal, int n);
+    bool isSilent(const float* inL, const float* inR, int n) const;
+    void passSilence(int n);
+
+    // Zeros written in a row to every line, and the longest line: once the
+    // first reaches the second the reverb holds nothing.
+    int32_t silentWrites = 0;
+    int32_t longestLine = 0;
 };
 } // namespace lw
