@@ -1,8 +1,8 @@
 #include "Lfo.h"
 
+#include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
-#include "engine/dsp/Pi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,22 +11,6 @@ namespace lw
 {
 namespace
 {
-// sin(2 pi p) for a phase p in [0, 1], within 4e-6: an odd polynomial on the
-// quarter wave after folding, cheaper than the library sine.
-inline float sineOfPhase(float p)
-{
-    float q = 0.5f - p; // sin(2 pi p) = sin(2 pi q), q in [-0.5, 0.5]
-    if (q > 0.25f)
-        q = 0.5f - q;
-    else if (q < -0.25f)
-        q = -0.5f - q;
-    const float x = 2.0f * piOf<float> * q;
-    const float x2 = x * x;
-    const float y = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f)))));
-    // Its tiny overshoot at the peaks would leave the 0..10 V range.
-    return std::clamp(y, -1.0f, 1.0f);
-}
-
 // Rate modulation beyond this many octaves either way only adds rounding noise
 // to the phase; the bound also keeps the speed finite.
 constexpr float rateOctaveLimit = 40.0f;
@@ -111,7 +95,8 @@ void Lfo::process(const ProcessContext& context)
             randomValue = rng.nextBipolar();
 
         const float p = static_cast<float>(phase);
-        sine = sineOfPhase(p);
+        // The fast sine can overshoot the peaks by a hair, which would leave the 0..10 V range.
+        sine = std::clamp(fast::sinCycle(p), -1.0f, 1.0f);
         const float triangle = 1.0f - 4.0f * std::abs(p - 0.5f);
         const float saw = 2.0f * p - 1.0f;
         const float square = p < pw ? 1.0f : -1.0f;
