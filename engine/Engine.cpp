@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include <algorithm>
+#include <limits>
 #include <deque>
 #include <map>
 
@@ -11,6 +12,9 @@ Engine::Engine()
     for (auto& m : macros)
         m.store(0.5f);
     deferredEvents.reserve(midiCapacity);
+    const float unwritten = std::numeric_limits<float>::quiet_NaN();
+    for (KeyRows& rows : keyRows)
+        rows = { unwritten, unwritten, unwritten, unwritten, unwritten };
     computeGateDecay();
     auto out = createModule("output", 0);
     output = out.get();
@@ -174,6 +178,13 @@ std::vector<int> Engine::processingOrderIds()
 // hangs below them) follows in list order and reads the previous sub-block.
 void Engine::rebuildOrder()
 {
+    // Outputs no cable reads need not be computed.
+    for (const auto& m : modules)
+        m->readOutputs = 0;
+    for (const Cable& c : cables)
+        if (Module* from = findModule(c.fromModule))
+            from->readOutputs |= 1u << c.fromPort;
+
     std::map<int, int> inDegree;
     std::map<int, std::vector<int>> successors;
     for (const auto& m : modules)

@@ -53,7 +53,7 @@ public:
 
     std::atomic<int32_t> requestedVoices { 8 };
     std::atomic<float> volumeDb { 0.0f };
-    std::atomic<float> macros[8];
+    std::atomic<float> macros[macroCount];
     std::atomic<float> peakLeft { 0.0f };
     std::atomic<float> peakRight { 0.0f };
     int32_t nextColour = 0;
@@ -129,6 +129,13 @@ private:
     float gateRiseDecay[subBlockSize] = {};
     float gateFallDecay[subBlockSize] = {};
     float gain = 1.0f;
+    // The constant values each voice's keyboard rows hold, whole, so a row is
+    // written again only when its value changes. NaN: not written yet.
+    struct KeyRows
+    {
+        float pitch, gate, velocity, pressure, level;
+    };
+    KeyRows keyRows[maxVoices];
 
     // Events of blocks that found processMutex busy, applied at the start of
     // the next rendered block so no note-off is lost. Audio thread only.

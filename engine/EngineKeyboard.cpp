@@ -1,7 +1,9 @@
 #include "Engine.h"
 #include "ModuleRules.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace lw
 {
@@ -201,6 +203,18 @@ void Engine::computeGateDecay()
     }
 }
 
+namespace
+{
+// A whole row of one value, written only when the value it holds differs.
+void fillRowIfChanged(float* row, float& held, float value)
+{
+    if (value == held)
+        return;
+    std::fill(row, row + subBlockSize, value);
+    held = value;
+}
+} // namespace
+
 void Engine::updateKeyboardSignals(int numSamples)
 {
     const int n = activeVoices;
@@ -215,17 +229,11 @@ void Engine::updateKeyboardSignals(int numSamples)
         const float gateValue = gateOn ? gateHigh : 0.0f;
         const float velocityValue = v.velocity * 10.0f;
         const float pressureValue = std::max(v.pressure, channelPressure) * 10.0f;
-        float* pitchRow = keyPitch.data[i];
-        float* gateRow = keyGate.data[i];
-        float* velocityRow = keyVelocity.data[i];
-        float* pressureRow = keyPressure.data[i];
-        for (int s = 0; s < numSamples; ++s)
-        {
-            pitchRow[s] = pitch;
-            gateRow[s] = gateValue;
-            velocityRow[s] = velocityValue;
-            pressureRow[s] = pressureValue;
-        }
+        KeyRows& rows = keyRows[i];
+        fillRowIfChanged(keyPitch.data[i], rows.pitch, pitch);
+        fillRowIfChanged(keyGate.data[i], rows.gate, gateValue);
+        fillRowIfChanged(keyVelocity.data[i], rows.velocity, velocityValue);
+        fillRowIfChanged(keyPressure.data[i], rows.pressure, pressureValue);
         // A retriggered voice still owes its pending gate to the next sub-block.
         if (! v.retrigger)
             v.gatePending = false;
@@ -234,12 +242,20 @@ void Engine::updateKeyboardSignals(int numSamples)
 
         const float target = gateOn ? 1.0f : 0.0f;
         const float start = gateSmooth[i];
+        // Settled, the smoothed gate is a constant row like the others.
+        if (start == target)
+        {
+            fillRowIfChanged(keyGateLevel.data[i], rows.level, target);
+            continue;
+        }
         const float* decay = target > start ? gateRiseDecay : gateFallDecay;
         const float distance = start - target;
-        float* levelRow = keyGateLevel.data[i];
-        for (int s = 0; s < numSamples; ++s)
-            levelRow[s] = target + distance * decay[s];
-        gateSmooth[i] = levelRow[numSamples - 1];
+        alignas(16) float level[subBlockSize];
+        for (int s = 0; s < subBlockSize; ++s)
+            level[s] = target + distance * decay[s];
+        std::copy(level, level + subBlockSize, keyGateLevel.data[i]);
+        rows.level = std::numeric_limits<float>::quiet_NaN();
+        gateSmooth[i] = level[numSamples - 1];
     }
 }
 } // namespace lw

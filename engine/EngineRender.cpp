@@ -1,6 +1,7 @@
 #include "Engine.h"
 #include "FastMath.h"
 #include "ModuleRules.h"
+#include "dsp/Peak.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,14 +30,6 @@ LW_VECTOR_CLONES void saturate(const Signal* in, const float* gains, float* out)
         sum[s] = std::isfinite(y) ? y : 0.0f;
     }
     std::copy(sum, sum + subBlockSize, out);
-}
-
-float peakOf(const float* samples, int numSamples)
-{
-    float peak = 0.0f;
-    for (int s = 0; s < numSamples; ++s)
-        peak = std::max(peak, std::abs(samples[s]));
-    return peak;
 }
 } // namespace
 
@@ -82,8 +75,8 @@ void Engine::process(float* left, float* right, int numSamples, const MidiEvent*
         handleMidi(e);
     deferredEvents.clear();
 
-    float blockMacros[8];
-    for (int i = 0; i < 8; ++i)
+    float blockMacros[macroCount];
+    for (int i = 0; i < macroCount; ++i)
         blockMacros[i] = macros[i].load();
 
     ProcessContext context;

@@ -26,6 +26,9 @@ public:
     std::unique_ptr<std::atomic<float>[]> meters;
     int32_t paramCount = 0;
     int32_t meterCount = 0;
+    // Bit k set: some cable reads output k. The engine keeps it up to date; a
+    // module outside an engine has every bit set and computes every output.
+    uint32_t readOutputs = ~0u;
 
     Module() = default;
     Module(const Module&) = delete;
@@ -47,5 +50,6 @@ public:
     float param(int index) const { return params[index].load(std::memory_order_relaxed); }
     void setMeter(int index, float value) { meters[index].store(value, std::memory_order_relaxed); }
     float meter(int index) const { return meters[index].load(std::memory_order_relaxed); }
+    bool outputRead(int port) const { return (readOutputs >> port & 1u) != 0; }
 };
 } // namespace lw

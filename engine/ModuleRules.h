@@ -1,11 +1,15 @@
 #pragma once
 
-// The rules every module's process follows: voice count, input reading,
-// keyboard fallbacks, gate detection, smoothing and the noise generator.
-// Modules call these instead of re-deriving them.
+// The rules every module's process follows: voice count, input reading and
+// keyboard fallbacks, with the small blocks of engine/dsp/ (gate detection,
+// smoothing, the noise generator). Modules call these instead of re-deriving them.
 
 #include "Module.h"
 #include "Signal.h"
+#include "dsp/Finite.h"
+#include "dsp/GateDetector.h"
+#include "dsp/OnePole.h"
+#include "dsp/Xorshift.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,10 +18,6 @@
 
 namespace lw
 {
-constexpr float gateOnLevel = 1.0f;
-constexpr float gateOffLevel = 0.5f;
-constexpr float gateHigh = 10.0f;
-
 // A one-voice signal feeds every voice; voices beyond a wider buffer's count read 0.
 inline float readInput(const Signal* buffer, int voice, int sample)
 {
@@ -80,83 +80,21 @@ inline float sumVoices(const Signal* buffer, int sample)
     return sum;
 }
 
+// sumVoices for every sample of a sub-block, the tail of a short one included.
+inline void sumVoicesRow(const Signal* buffer, float* row)
+{
+    // Summed in a local row, which nothing else can alias, so the loop vectorises.
+    alignas(16) float sum[subBlockSize] = {};
+    if (buffer != nullptr)
+        for (int v = 0; v < buffer->voices; ++v)
+            for (int s = 0; s < subBlockSize; ++s)
+                sum[s] += buffer->data[v][s];
+    std::copy(sum, sum + subBlockSize, row);
+}
+
 inline void setOutputVoices(Module& module, int voices)
 {
     for (Signal& out : module.outputs)
         out.voices = voices;
-}
-
-// Schmitt trigger: on at 1 V or more, off at 0.5 V or less, holds in between.
-struct GateDetector
-{
-    bool on = false;
-
-    // Returns true on a rising edge.
-    bool update(float value)
-    {
-        if (! on)
-        {
-            if (value >= gateOnLevel)
-            {
-                on = true;
-                return true;
-            }
-        }
-        else if (value <= gateOffLevel)
-        {
-            on = false;
-        }
-        return false;
-    }
-};
-
-// Coefficient of y += (t - y) * c for time constant tau in seconds; tau <= 0 jumps.
-inline float onePoleCoefficient(float tau, float sampleRate)
-{
-    if (! (tau > 0.0f))
-        return 1.0f;
-    return 1.0f - std::exp(-1.0f / (tau * sampleRate));
-}
-
-// A time in which a one-pole move covers 99 % of a step, as a time constant.
-inline float timeToTau(float seconds)
-{
-    return seconds / 4.6f;
-}
-
-inline float smoothTowards(float current, float target, float coefficient)
-{
-    return current + (target - current) * coefficient;
-}
-
-struct Xorshift
-{
-    static constexpr uint32_t defaultSeed = 0x12345678u;
-    uint32_t state = defaultSeed;
-
-    uint32_t next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-
-    // Uniform in [-1, 1).
-    float nextBipolar()
-    {
-        return static_cast<float>(next() >> 8) * (1.0f / 16777216.0f) * 2.0f - 1.0f;
-    }
-};
-
-inline bool isFinite(float value)
-{
-    return std::isfinite(value);
-}
-
-// A non-finite value becomes the fallback; for states that must never stay poisoned.
-inline float finiteOr(float value, float fallback)
-{
-    return std::isfinite(value) ? value : fallback;
 }
 } // namespace lw

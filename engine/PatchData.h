@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace lw
+{
 // A patch independent of any engine: modules by type, position and parameter
 // values, and cables named by port ids.
 struct ParamState
@@ -35,11 +37,10 @@ struct PatchData
     std::vector<ModuleState> modules;
     std::vector<CableState> cables;
 };
-
-namespace lw
-{
-using ::CableState;
-using ::ModuleState;
-using ::ParamState;
-using ::PatchData;
 } // namespace lw
+
+// The plug-in, the editor and the templates name the records without the namespace.
+using lw::CableState;
+using lw::ModuleState;
+using lw::ParamState;
+using lw::PatchData;

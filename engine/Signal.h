@@ -6,6 +6,8 @@ namespace lw
 {
 constexpr int maxVoices = 8;
 constexpr int subBlockSize = 32;
+// Host macro parameters, read by the macro module.
+constexpr int macroCount = 8;
 
 // The buffer behind one output jack: up to eight voices of one sub-block.
 struct Signal

@@ -7,6 +7,7 @@
 #include "PatchTree.h"
 #include "SafeXml.h"
 #include "Templates.h"
+#include "engine/dsp/Finite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,18 +24,13 @@ const juce::Identifier editorHeightId("editorHeight");
 const juce::Identifier editorZoomId("editorZoom");
 
 constexpr int parameterVersion = 1;
-constexpr size_t maxBlockEvents = 2048;
+constexpr size_t maxBlockEvents = lw::Engine::midiCapacity;
 constexpr int minScratchSamples = 4096;
 constexpr double defaultBpm = 120.0;
 
 juce::String macroId(int number)
 {
     return "makro" + juce::String(number);
-}
-
-float finiteOr(float value, float fallback)
-{
-    return std::isfinite(value) ? value : fallback;
 }
 } // namespace
 
@@ -183,11 +179,11 @@ void LitzenwirrProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     if (auto* playHead = getPlayHead())
         transport = lw::transportFrom(playHead->getPosition());
 
-    engine.volumeDb.exchange(std::clamp(finiteOr(volumeParam->load(), 0.0f), -36.0f, 6.0f));
-    const float voiceIndex = std::clamp(finiteOr(voicesParam->load(), 7.0f), 0.0f, 7.0f);
+    engine.volumeDb.exchange(std::clamp(lw::finiteOr(volumeParam->load(), 0.0f), -36.0f, 6.0f));
+    const float voiceIndex = std::clamp(lw::finiteOr(voicesParam->load(), 7.0f), 0.0f, 7.0f);
     engine.requestedVoices.exchange(static_cast<int>(voiceIndex) + 1);
     for (int k = 0; k < 8; ++k)
-        engine.macros[k].exchange(std::clamp(finiteOr(macroParams[k]->load(), 0.5f), 0.0f, 1.0f));
+        engine.macros[k].exchange(std::clamp(lw::finiteOr(macroParams[k]->load(), 0.5f), 0.0f, 1.0f));
 
     const auto* events = midiEvents.data();
     const int eventCount = static_cast<int>(midiEvents.size());

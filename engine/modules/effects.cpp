@@ -13,14 +13,14 @@ namespace lw
 {
 void addEffectModules(std::vector<ModuleSpec>& list)
 {
-    list.push_back(echoSpec());
-    list.push_back(reverbSpec());
-    list.push_back(chorusSpec());
-    list.push_back(phaserSpec());
-    list.push_back(overdriveSpec());
-    list.push_back(wavefolderSpec());
-    list.push_back(bitcrusherSpec());
-    list.push_back(ringModulatorSpec());
-    list.push_back(compressorSpec());
+    list.push_back(Echo::record());
+    list.push_back(Reverb::record());
+    list.push_back(Chorus::record());
+    list.push_back(Phaser::record());
+    list.push_back(Overdrive::record());
+    list.push_back(Wavefolder::record());
+    list.push_back(Bitcrusher::record());
+    list.push_back(RingModulator::record());
+    list.push_back(Compressor::record());
 }
 } // namespace lw

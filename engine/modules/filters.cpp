@@ -8,9 +8,9 @@ namespace lw
 {
 void addFilterModules(std::vector<ModuleSpec>& list)
 {
-    list.push_back(makeStateVariableFilterSpec());
-    list.push_back(makeLadderFilterSpec());
-    list.push_back(makeCombFilterSpec());
-    list.push_back(makeEqualizerSpec());
+    list.push_back(StateVariableFilter::record());
+    list.push_back(LadderFilter::record());
+    list.push_back(CombFilter::record());
+    list.push_back(Equalizer::record());
 }
 } // namespace lw

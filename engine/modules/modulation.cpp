@@ -10,11 +10,11 @@ namespace lw
 {
 void addModulationModules(std::vector<ModuleSpec>& list)
 {
-    list.push_back(makeAdsrSpec());
-    list.push_back(makeLfoSpec());
-    list.push_back(makeSampleHoldSpec());
-    list.push_back(makeSlewSpec());
-    list.push_back(makeEnvelopeFollowerSpec());
-    list.push_back(makeMacrosSpec());
+    list.push_back(Adsr::record());
+    list.push_back(Lfo::record());
+    list.push_back(SampleHold::record());
+    list.push_back(Slew::record());
+    list.push_back(EnvelopeFollower::record());
+    list.push_back(Macros::record());
 }
 } // namespace lw

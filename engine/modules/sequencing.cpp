@@ -9,10 +9,10 @@ namespace lw
 {
 void addSequencingModules(std::vector<ModuleSpec>& list)
 {
-    list.push_back(midiToCvSpec());
-    list.push_back(clockSpec());
-    list.push_back(stepSequencerSpec());
-    list.push_back(arpeggiatorSpec());
-    list.push_back(quantizerSpec());
+    list.push_back(MidiToCv::record());
+    list.push_back(Clock::record());
+    list.push_back(StepSequencer::record());
+    list.push_back(Arpeggiator::record());
+    list.push_back(Quantizer::record());
 }
 } // namespace lw

@@ -7,8 +7,8 @@ namespace lw
 {
 void addSourceModules(std::vector<ModuleSpec>& list)
 {
-    list.push_back(makeVcoSpec());
-    list.push_back(makeNoiseSpec());
-    list.push_back(makePluckedStringSpec());
+    list.push_back(Vco::record());
+    list.push_back(Noise::record());
+    list.push_back(PluckedString::record());
 }
 } // namespace lw

@@ -10,11 +10,11 @@ namespace lw
 {
 void addUtilityModules(std::vector<ModuleSpec>& list)
 {
-    list.push_back(mixerSpec());
-    list.push_back(vcaSpec());
-    list.push_back(attenuverterSpec());
-    list.push_back(cvMixerSpec());
-    list.push_back(crossfaderSpec());
-    list.push_back(scopeSpec());
+    list.push_back(Mixer::record());
+    list.push_back(Vca::record());
+    list.push_back(Attenuverter::record());
+    list.push_back(CvMixer::record());
+    list.push_back(Crossfader::record());
+    list.push_back(Scope::record());
 }
 } // namespace lw

@@ -14,11 +14,7 @@ protected:
     lw::Engine engine;
     std::string type = lwtest::typeWithPorts();
 
-    void SetUp() override
-    {
-        if (type.empty())
-            GTEST_SKIP() << "no module type with jacks registered yet";
-    }
+    void SetUp() override { ASSERT_FALSE(type.empty()) << "no module type with jacks is registered"; }
 
     int add() { return engine.addModule(type, 0, 0)->id; }
 };

@@ -17,6 +17,5 @@ inline std::string typeWithPorts()
 }
 } // namespace lwtest
 
-#define LW_REQUIRE_TYPE(type)                                                                                          \
-    if (lw::findSpec(type) == nullptr)                                                                                 \
-    GTEST_SKIP() << "module type " << (type) << " is not registered"
+// Every type a test names is registered: a missing one fails the test.
+#define LW_REQUIRE_TYPE(type) ASSERT_NE(lw::findSpec(type), nullptr) << "module type " << (type) << " is not registered"

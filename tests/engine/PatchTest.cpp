@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         if (type.empty())
-            GTEST_SKIP() << "no module type with jacks registered yet";
+            FAIL() << "no module type with jacks is registered";
         spec = lw::findSpec(type);
     }
 
@@ -108,7 +108,9 @@ TEST_F(Patch, BadIdsAreSkippedAndOutputEntriesOnlyMoveTheOutput)
     EXPECT_EQ(modules[1]->id, 4);
     EXPECT_EQ(modules[1]->x.load(), 15); // the repeated id is ignored entirely
     if (! spec->params.empty())
+    {
         EXPECT_FLOAT_EQ(modules[1]->param(0), spec->params[0].defaultValue);
+    }
     EXPECT_EQ(engine.nextModuleId(), 5);
 }
 
@@ -137,8 +139,7 @@ TEST_F(Patch, ModuleCountPerPatchIsBounded)
 
 TEST_F(Patch, ParametersAreClampedLastOneWinsUnknownIgnored)
 {
-    if (spec->params.empty())
-        GTEST_SKIP();
+    ASSERT_FALSE(spec->params.empty());
     const lw::ParamSpec& p0 = spec->params[0];
     PatchData p;
     p.modules = { entry(1) };
@@ -189,8 +190,8 @@ TEST(PatchLoad, OldTuneValuesBecomeFineTuning)
     lw::Engine probe;
     auto fresh = probe.createModule("vco", 1);
     const int fineIndex = fresh->paramIndex("fine");
-    if (fineIndex < 0 || fresh->paramIndex("tune") < 0)
-        GTEST_SKIP() << "vco has no tune and fine";
+    ASSERT_GE(fineIndex, 0);
+    ASSERT_GE(fresh->paramIndex("tune"), 0);
     const lw::ParamSpec& fineSpec = vco->params[static_cast<size_t>(fineIndex)];
     auto limited = [&](float v) { return std::clamp(v, fineSpec.min, fineSpec.max); };
 

@@ -33,7 +33,9 @@ protected:
         ASSERT_NE(midi, nullptr);
         ASSERT_TRUE(engine.connect(midi->id, 1, 0, 0, 0));
         if (bothSides)
+        {
             ASSERT_TRUE(engine.connect(midi->id, 1, 0, 1, 0));
+        }
     }
 
     void render(int n, std::vector<lw::MidiEvent> events = {})

@@ -139,7 +139,9 @@ TEST(Bitcrusher, OneBitGivesThreeLevelsOnEverySample)
         const float x = -6.0f + 0.01f * static_cast<float>(t);
         const float expected = x >= 2.5f ? 5.0f : x <= -2.5f ? -5.0f : 0.0f;
         if (std::abs(std::abs(x) - 2.5f) > 0.006f)
+        {
             ASSERT_EQ(out[t], expected) << x;
+        }
     }
 }
 

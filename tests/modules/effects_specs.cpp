@@ -170,7 +170,9 @@ TEST(EffectSpecs, ParametersInIndexOrder)
             EXPECT_EQ(p.macro, -1);
             EXPECT_EQ(p.description, r.description);
             if (p.unit != Unit::choice)
+            {
                 EXPECT_TRUE(p.choices.empty());
+            }
         }
         EXPECT_EQ(index, spec->params.size());
     }

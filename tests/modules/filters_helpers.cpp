@@ -1,4 +1,4 @@
-#include "engine/DelayLine.h"
+#include "engine/dsp/DelayLine.h"
 #include "engine/ModuleRules.h"
 #include "engine/modules/DelayTap.h"
 #include "engine/FastMath.h"

@@ -112,7 +112,9 @@ TEST_P(AdsrSegmentTimes, CoverNinetyNinePercentInTheSetTime)
     auto at = [&](long samplesIn) { return static_cast<double>(env[static_cast<size_t>(start + samplesIn - 1)]); };
     const double step = from - to;
     if (! decay)
+    {
         EXPECT_NEAR(env[static_cast<size_t>(start - 1)], 6.0, 1e-4);
+    }
     EXPECT_NEAR(at(span), to + step * remainingAfterSetTime, 0.002 * step);
     const long tauSamples = static_cast<long>(std::lround(c.seconds / 4.6 * fs));
     EXPECT_NEAR(at(tauSamples), to + step * std::exp(-1.0), 0.002 * step);

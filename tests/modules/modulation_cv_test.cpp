@@ -74,7 +74,9 @@ TEST(SampleHold, WithNothingPatchedEachKeyPressGivesThatVoiceANewRandomValue)
         EXPECT_GE(values[i], -5.0f);
         EXPECT_LT(values[i], 5.0f);
         if (i > 0)
+        {
             EXPECT_NE(values[i], values[i - 1]);
+        }
     }
 }
 

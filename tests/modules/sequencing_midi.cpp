@@ -23,9 +23,9 @@ lw::MidiEvent noteOff(long at, int note)
     return { static_cast<int32_t>(at), 0x80, static_cast<uint8_t>(note), 0 };
 }
 
-using Port = lw::MidiToCv::Output;
-constexpr Port voct = Port::voct, gate = Port::gate, vel = Port::vel, retrig = Port::retrig, bend = Port::bend,
-               mod = Port::mod;
+using Port = lw::MidiToCv::OutputId;
+constexpr Port voct = Port::voctOutput, gate = Port::gateOutput, vel = Port::velOutput, retrig = Port::retrigOutput,
+               bend = Port::bendOutput, mod = Port::modOutput;
 
 struct MidiRig
 {

@@ -126,7 +126,9 @@ TEST(Quantizer, UnpatchedInputSnapsZeroVolts)
         const auto edges = risingEdges(d.output("trig"));
         EXPECT_EQ(static_cast<long>(edges.size()), c.pulses);
         if (! edges.empty())
+        {
             EXPECT_EQ(edges[0], 0) << "only at the first sample";
+        }
     }
 }
 

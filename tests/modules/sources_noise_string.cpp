@@ -251,7 +251,9 @@ TEST_P(PluckedStringLimits, PitchOutsideTheRangePlaysAtItsEdge)
     }
     EXPECT_NEAR(measured[0], measured[1], measured[1] * 0.005);
     if (c.limitHz == 20.0) // the line is long enough for the lowest note at every rate
+    {
         EXPECT_NEAR(measured[0], 20.0, 0.2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, PluckedStringLimits,

@@ -139,7 +139,9 @@ TEST_P(OscillatorMorph, CrossFadesNeighbouringShapes)
         ASSERT_NEAR(out[i], expected, 1e-4) << "form " << c.form << " sample " << i;
     }
     if (c.form == 3.0f)
+    {
         EXPECT_EQ(out, sqr);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, OscillatorMorph,

@@ -216,7 +216,9 @@ TEST_P(EveryModuleType, SurvivesHostileInputsWithoutAllocating)
                         inspectOutputs(*m, context.numSamples, hostile);
                     }
                     if (input.finite)
+                    {
                         EXPECT_EQ(hostile.nonFinite, 0) << "finite input gave non-finite output";
+                    }
                     EXPECT_EQ(hostile.subnormals, 0);
 
                     // Recovery phase: finite keyboard and inputs again.
@@ -252,8 +254,8 @@ TEST_P(EveryModuleType, SurvivesHostileInputsWithoutAllocating)
 
 TEST_P(EveryModuleType, RendersInsideEngineWithoutAllocating)
 {
-    if (GetParam() == "output")
-        GTEST_SKIP() << "the engine holds exactly one output module";
+    // The engine holds exactly one output module: for that type it renders alone.
+    const bool alone = GetParam() == "output";
     lw::ScopedFlushDenormals flush;
     for (float rate : { 44100.0f, 96000.0f })
         for (int voices : { 1, 8 })
@@ -261,10 +263,13 @@ TEST_P(EveryModuleType, RendersInsideEngineWithoutAllocating)
             lw::Engine engine;
             engine.prepare(rate);
             engine.requestedVoices.store(voices);
-            lw::Module* m = engine.addModule(GetParam(), 0, 0);
-            ASSERT_NE(m, nullptr);
-            for (size_t o = 0; o < m->outputs.size() && o < 2; ++o)
-                engine.connect(m->id, static_cast<int>(o), 0, static_cast<int>(o), 0);
+            if (! alone)
+            {
+                lw::Module* m = engine.addModule(GetParam(), 0, 0);
+                ASSERT_NE(m, nullptr);
+                for (size_t o = 0; o < m->outputs.size() && o < 2; ++o)
+                    engine.connect(m->id, static_cast<int>(o), 0, static_cast<int>(o), 0);
+            }
 
             std::vector<float> left(4096), right(4096);
             const lw::MidiEvent events[] = {

@@ -1,6 +1,6 @@
 #include "Bitcrusher.h"
 
-#include "EffectSpec.h"
+#include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 
 #include <algorithm>
@@ -14,14 +14,14 @@ void Bitcrusher::process(const ProcessContext& context)
     setOutputVoices(*this, voices);
     const int n = context.numSamples;
     // Bits are continuous: 7.5 bits give about 90.5 steps per unit.
-    const float steps = std::exp2(param(0) - 1.0f);
-    const float hold = param(1);
-    const float mix = param(2);
-    const Signal* in = inputs[0];
+    const float steps = std::exp2(param(bitsParam) - 1.0f);
+    const float hold = param(downsampleParam);
+    const float mix = param(mixParam);
+    const Signal* in = inputs[inInput];
 
     for (int v = 0; v < voices; ++v)
     {
-        float* out = outputs[0].data[v];
+        float* out = outputs[outOutput].data[v];
         for (int s = 0; s < n; ++s)
         {
             const float x = readInput(in, v, s);
@@ -38,14 +38,10 @@ void Bitcrusher::process(const ProcessContext& context)
     }
 }
 
-std::unique_ptr<Module> makeBitcrusher()
+ModuleSpec Bitcrusher::record()
 {
-    return std::make_unique<Bitcrusher>();
-}
-
-ModuleSpec bitcrusherSpec()
-{
-    ModuleSpec spec = effectSpec("crush", "Bitreduzierer", "Weniger Bits und Abtastrate: Lo-Fi und Digitalkrach.", 8, 1);
+    ModuleSpec spec
+        = moduleRecord<Bitcrusher>({ "crush", "Bitreduzierer", "Weniger Bits und Abtastrate: Lo-Fi und Digitalkrach.", effects, 8, 1 });
     spec.params = {
         ParamSpec("bits", "Bits", 1.0f, 16.0f, 8.0f, Unit::number).withSmallKnob(),
         ParamSpec("downsample", "Teiler", 1.0f, 64.0f, 4.0f, Unit::divider).withCentre(8.0f).withSmallKnob(),
@@ -53,7 +49,6 @@ ModuleSpec bitcrusherSpec()
     };
     spec.inputs = { PortSpec("in", "Eingang", "", -1) };
     spec.outputs = { PortSpec("out", "Ausgang", "", -1) };
-    spec.factory = makeBitcrusher;
     return spec;
 }
 } // namespace lw

@@ -27,16 +27,16 @@ void Chorus::process(const ProcessContext& context)
     }
 
     const float fs = context.sampleRate;
-    const float increment = param(0) / fs;
+    const float increment = param(rateParam) / fs;
     const float centre = 0.012f * fs;
-    const float swing = 0.008f * fs * param(1);
-    const float mix = param(2);
+    const float swing = 0.008f * fs * param(depthParam);
+    const float mix = param(mixParam);
     const float dry = 1.0f - 0.5f * mix;
     const float longest = static_cast<float>(left.mask - 1);
     auto limit = [longest](float d) { return d < 1.0f ? 1.0f : std::min(d, longest); };
 
-    float* outL = outputs[0].data[0];
-    float* outR = outputs[1].data[0];
+    float* outL = outputs[leftOutput].data[0];
+    float* outR = outputs[rightOutput].data[0];
     for (int s = 0; s < n; ++s)
     {
         lfoPhase = fast::advancePhase(lfoPhase, increment);
@@ -59,20 +59,14 @@ void Chorus::process(const ProcessContext& context)
     }
 }
 
-std::unique_ptr<Module> makeChorus()
+ModuleSpec Chorus::record()
 {
-    return std::make_unique<Chorus>();
-}
-
-ModuleSpec chorusSpec()
-{
-    ModuleSpec spec = stereoEffectSpec("chorus", "Chorus", "Breiter, schwebender Stereo-Chorus.", 9, 2);
+    ModuleSpec spec = withStereoPorts(moduleRecord<Chorus>({ "chorus", "Chorus", "Breiter, schwebender Stereo-Chorus.", effects, 9, 2 }));
     spec.params = {
         ParamSpec("rate", "Tempo", 0.05f, 6.0f, 0.6f, Unit::hertz).withCentre(1.0f),
         ParamSpec("depth", "Tiefe", 0.0f, 1.0f, 0.5f, Unit::percent),
         ParamSpec("mix", "Mix", 0.0f, 1.0f, 0.5f, Unit::percent),
     };
-    spec.factory = makeChorus;
     return spec;
 }
 } // namespace lw

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/DelayLine.h"
+#include "engine/dsp/DelayLine.h"
 #include "engine/Module.h"
 
 #include <memory>
@@ -11,6 +11,28 @@ namespace lw
 class Chorus : public Module
 {
 public:
+    enum ParamId : int
+    {
+        rateParam,
+        depthParam,
+        mixParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        leftInput,
+        rightInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        leftOutput,
+        rightOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     DelayLine left;
     DelayLine right;
     float lfoPhase = 0.0f; // cycles, [0, 1)
@@ -18,7 +40,4 @@ public:
     void prepare(float newSampleRate) override;
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makeChorus();
-ModuleSpec chorusSpec();
 } // namespace lw

@@ -12,20 +12,20 @@ void Compressor::process(const ProcessContext& context)
     beginStereo(*this);
     const int n = context.numSamples;
     const float fs = context.sampleRate;
-    const float threshold = param(0);
-    const float slope = 1.0f - 1.0f / param(1);
-    const float makeupGain = std::pow(10.0f, param(2) * 0.05f);
+    const float threshold = param(thresholdParam);
+    const float slope = 1.0f - 1.0f / param(ratioParam);
+    const float makeupGain = std::pow(10.0f, param(makeupParam) * 0.05f);
     // The attack and release times are time constants themselves here.
-    const float attackCoefficient = onePoleCoefficient(param(3), fs);
-    const float releaseCoefficient = onePoleCoefficient(param(4), fs);
-    const float mix = param(5);
-    const Signal* side = inputs[2];
+    const float attackCoefficient = onePoleCoefficient(param(attackParam), fs);
+    const float releaseCoefficient = onePoleCoefficient(param(releaseParam), fs);
+    const float mix = param(mixParam);
+    const Signal* side = inputs[sideInput];
     // 20·log10 and 10^(-x/20) through the natural logarithm and exponential.
     const float dbPerNeper = 20.0f / std::log(10.0f);
     const float nepersPerDb = std::log(10.0f) / 20.0f;
 
-    float* outL = outputs[0].data[0];
-    float* outR = outputs[1].data[0];
+    float* outL = outputs[leftOutput].data[0];
+    float* outR = outputs[rightOutput].data[0];
     float peak = 0.0f;
     for (int s = 0; s < n; ++s)
     {
@@ -48,14 +48,10 @@ void Compressor::process(const ProcessContext& context)
         setMeter(0, std::min(peak / 12.0f, 1.0f));
 }
 
-std::unique_ptr<Module> makeCompressor()
+ModuleSpec Compressor::record()
 {
-    return std::make_unique<Compressor>();
-}
-
-ModuleSpec compressorSpec()
-{
-    ModuleSpec spec = stereoEffectSpec("comp", "Kompressor", "Stereo-Kompressor mit Sidechain-Eingang.", 12, 3, 1);
+    ModuleSpec spec = withStereoPorts(
+        moduleRecord<Compressor>({ "comp", "Kompressor", "Stereo-Kompressor mit Sidechain-Eingang.", effects, 12, 3, 1 }));
     spec.params = {
         ParamSpec("threshold", "Schwelle", -48.0f, 0.0f, -18.0f, Unit::decibels).withMeter(0),
         ParamSpec("ratio", "Verhältnis", 1.0f, 20.0f, 4.0f, Unit::ratio).withCentre(4.0f),
@@ -65,7 +61,6 @@ ModuleSpec compressorSpec()
         ParamSpec("mix", "Mix", 0.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
     };
     spec.inputs.emplace_back("side", "Sidechain", "Steuert die Kompression statt des Eingangs", -1);
-    spec.factory = makeCompressor;
     return spec;
 }
 } // namespace lw

@@ -8,14 +8,38 @@ namespace lw
 {
 // Stereo-linked feed-forward compressor: one gain, worked out in decibels from
 // the louder channel or from the side-chain, rides both channels.
+// Type "comp".
 class Compressor : public Module
 {
 public:
+    enum ParamId : int
+    {
+        thresholdParam,
+        ratioParam,
+        makeupParam,
+        attackParam,
+        releaseParam,
+        mixParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        leftInput,
+        rightInput,
+        sideInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        leftOutput,
+        rightOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     float envelope = 0.0f; // gain reduction in dB, 0 = none
 
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makeCompressor();
-ModuleSpec compressorSpec();
 } // namespace lw

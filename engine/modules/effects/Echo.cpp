@@ -28,6 +28,7 @@ void Echo::prepare(float newSampleRate)
     left.allocate(wanted);
     right.allocate(wanted);
     smoothedDelay = -1.0f;
+    silentWrites = left.mask + 1; // fresh lines hold only zeros
 }
 
 namespace
@@ -53,29 +54,37 @@ void Echo::process(const ProcessContext& context)
     }
 
     const float fs = context.sampleRate;
-    const int division = std::min(static_cast<int>(param(3)), divisionCount - 1);
-    float baseSeconds = param(0);
+    const int division = std::min(static_cast<int>(param(syncParam)), divisionCount - 1);
+    float baseSeconds = param(timeParam);
     if (division > 0)
     {
         const double bpm = context.bpm > 20.0 ? context.bpm : 20.0;
         baseSeconds = static_cast<float>(divisionBeats[division] * 60.0 / bpm);
     }
-    const float feedback = param(1);
-    const float mix = param(2);
-    const float alpha = 1.0f - std::exp(-fast::twoPi * param(4) / fs);
-    const bool pingPong = param(5) > 0.5f;
-    const Signal* timeInput = inputs[2];
+    const float feedback = param(feedbackParam);
+    const float mix = param(mixParam);
+    const float alpha = onePoleLowpassCoefficient(param(toneParam), fs);
+    const bool pingPong = param(pingpongParam) > 0.5f;
+    const Signal* timeCv = inputs[timeInput];
     const float fixedTarget = clampSeconds(baseSeconds) * fs;
     const float longest = static_cast<float>(left.mask - 1);
 
-    float* outL = outputs[0].data[0];
-    float* outR = outputs[1].data[0];
-    for (int s = 0; s < n; ++s)
+    // The glide of the delay time depends only on the knobs and the time input.
+    float delays[subBlockSize];
+    float shortest = longest;
+    // At rest on a fixed time every step of the glide lands where it started.
+    const bool resting = timeCv == nullptr && smoothedDelay == fixedTarget;
+    if (resting)
+    {
+        shortest = smoothedDelay < 1.0f ? 1.0f : std::min(smoothedDelay, longest);
+        std::fill(delays, delays + subBlockSize, shortest);
+    }
+    for (int s = 0; s < n && ! resting; ++s)
     {
         float target = fixedTarget;
-        if (timeInput != nullptr)
+        if (timeCv != nullptr)
         {
-            const float cv = finiteOr(readInput(timeInput, 0, s), 0.0f);
+            const float cv = finiteOr(readInput(timeCv, 0, s), 0.0f);
             target = clampSeconds(baseSeconds * std::exp2(0.2f * cv)) * fs;
         }
         if (! (smoothedDelay >= 0.0f))
@@ -86,32 +95,21 @@ void Echo::process(const ProcessContext& context)
         if (next == smoothedDelay && next != target)
             next = std::nextafter(smoothedDelay, target);
         smoothedDelay = next;
-
-        const float inL = sumLeft(inputs, s);
-        const float inR = sumRight(inputs, s);
-
-        const float d = smoothedDelay < 1.0f ? 1.0f : std::min(smoothedDelay, longest);
-        const float yL = left.readLinear(d);
-        const float yR = right.readLinear(d);
-
-        toneLeft += (yL - toneLeft) * alpha;
-        toneRight += (yR - toneRight) * alpha;
-
-        if (pingPong)
-        {
-            left.write(5.0f * fast::tanh(0.2f * (0.5f * (inL + inR) + toneRight * feedback)));
-            right.write(feedback * toneLeft);
-        }
-        else
-        {
-            left.write(5.0f * fast::tanh(0.2f * (toneLeft * feedback + inL)));
-            right.write(5.0f * fast::tanh(0.2f * (toneRight * feedback + inR)));
-        }
-
-        outL[s] = (1.0f - mix) * inL + mix * yL;
-        outR[s] = (1.0f - mix) * inR + mix * yR;
+        delays[s] = smoothedDelay < 1.0f ? 1.0f : std::min(smoothedDelay, longest);
+        shortest = std::min(shortest, delays[s]);
     }
 
+    alignas(16) float inL[subBlockSize] = {}, inR[subBlockSize] = {};
+    sumStereoRows(inputs, inL, inR);
+    const Tone tone { feedback, mix, alpha, pingPong };
+    // A delay longer than the sub-block never reads what the sub-block writes:
+    // then all reads come first and the rest works on whole rows.
+    if (isSilent(inL, inR, n))
+        passSilence(n);
+    else if (shortest > static_cast<float>(n + 1))
+        processRows(tone, delays, inL, inR, n);
+    else
+        processSamples(tone, delays, inL, inR, n);
     // The lines never hold a non-finite sample, but a poisoned memory must not
     // outlive the block that poisoned it.
     toneLeft = finiteOr(toneLeft, 0.0f);
@@ -120,14 +118,101 @@ void Echo::process(const ProcessContext& context)
         smoothedDelay = -1.0f;
 }
 
-std::unique_ptr<Module> makeEcho()
+// Silent input, lines holding only zeros and tone filters at rest: every
+// sample the full path would compute is zero, so only the write positions move.
+bool Echo::isSilent(const float* inL, const float* inR, int n) const
 {
-    return std::make_unique<Echo>();
+    if (silentWrites <= left.mask || toneLeft != 0.0f || toneRight != 0.0f)
+        return false;
+    for (int s = 0; s < n; ++s)
+        if (inL[s] != 0.0f || inR[s] != 0.0f)
+            return false;
+    return true;
 }
 
-ModuleSpec echoSpec()
+void Echo::passSilence(int n)
 {
-    ModuleSpec spec = stereoEffectSpec("delay", "Echo", "Stereo-Delay bis 4 Sekunden, frei oder im Takt der DAW, mit Ping-Pong.", 12, 3);
+    left.writePos = (left.writePos + n) & left.mask;
+    right.writePos = (right.writePos + n) & right.mask;
+    std::fill(outputs[leftOutput].data[0], outputs[leftOutput].data[0] + n, 0.0f);
+    std::fill(outputs[rightOutput].data[0], outputs[rightOutput].data[0] + n, 0.0f);
+}
+
+void Echo::processSamples(const Tone& tone, const float* delays, const float* inL, const float* inR, int n)
+{
+    silentWrites = 0;
+    float* outL = outputs[leftOutput].data[0];
+    float* outR = outputs[rightOutput].data[0];
+    for (int s = 0; s < n; ++s)
+    {
+        const float yL = left.readLinear(delays[s]);
+        const float yR = right.readLinear(delays[s]);
+        toneLeft = smoothTowards(toneLeft, yL, tone.alpha);
+        toneRight = smoothTowards(toneRight, yR, tone.alpha);
+        if (tone.pingPong)
+        {
+            left.write(5.0f * fast::tanh(0.2f * (0.5f * (inL[s] + inR[s]) + toneRight * tone.feedback)));
+            right.write(tone.feedback * toneLeft);
+        }
+        else
+        {
+            left.write(5.0f * fast::tanh(0.2f * (toneLeft * tone.feedback + inL[s])));
+            right.write(5.0f * fast::tanh(0.2f * (toneRight * tone.feedback + inR[s])));
+        }
+        outL[s] = (1.0f - tone.mix) * inL[s] + tone.mix * yL;
+        outR[s] = (1.0f - tone.mix) * inR[s] + tone.mix * yR;
+    }
+}
+
+// The same steps as processSamples, stage by stage over the sub-block: only
+// the two tone filters stay serial, side by side.
+void Echo::processRows(const Tone& tone, const float* delays, const float* inL, const float* inR, int n)
+{
+    alignas(16) float yL[subBlockSize] = {}, yR[subBlockSize] = {};
+    for (int s = 0; s < n; ++s)
+    {
+        yL[s] = left.readLinearFrom(left.writePos + s, delays[s]);
+        yR[s] = right.readLinearFrom(right.writePos + s, delays[s]);
+    }
+    alignas(16) float tL[subBlockSize] = {}, tR[subBlockSize] = {};
+    for (int s = 0; s < n; ++s)
+    {
+        tL[s] = toneLeft = smoothTowards(toneLeft, yL[s], tone.alpha);
+        tR[s] = toneRight = smoothTowards(toneRight, yR[s], tone.alpha);
+    }
+    alignas(16) float wL[subBlockSize], wR[subBlockSize];
+    if (tone.pingPong)
+        for (int s = 0; s < subBlockSize; ++s)
+        {
+            wL[s] = 5.0f * fast::tanh(0.2f * (0.5f * (inL[s] + inR[s]) + tR[s] * tone.feedback));
+            wR[s] = tone.feedback * tL[s];
+        }
+    else
+        for (int s = 0; s < subBlockSize; ++s)
+        {
+            wL[s] = 5.0f * fast::tanh(0.2f * (tL[s] * tone.feedback + inL[s]));
+            wR[s] = 5.0f * fast::tanh(0.2f * (tR[s] * tone.feedback + inR[s]));
+        }
+    left.write(wL, n);
+    right.write(wR, n);
+    bool zeros = true;
+    for (int s = 0; s < n; ++s)
+        zeros = zeros && wL[s] == 0.0f && wR[s] == 0.0f;
+    silentWrites = zeros ? std::min(silentWrites + n, left.mask + 1) : 0;
+    alignas(16) float oL[subBlockSize], oR[subBlockSize];
+    for (int s = 0; s < subBlockSize; ++s)
+    {
+        oL[s] = (1.0f - tone.mix) * inL[s] + tone.mix * yL[s];
+        oR[s] = (1.0f - tone.mix) * inR[s] + tone.mix * yR[s];
+    }
+    std::copy(oL, oL + n, outputs[leftOutput].data[0]);
+    std::copy(oR, oR + n, outputs[rightOutput].data[0]);
+}
+
+ModuleSpec Echo::record()
+{
+    ModuleSpec spec = withStereoPorts(
+        moduleRecord<Echo>({ "delay", "Echo", "Stereo-Delay bis 4 Sekunden, frei oder im Takt der DAW, mit Ping-Pong.", effects, 12, 3 }));
     spec.params = {
         ParamSpec("time", "Zeit", 0.001f, 4.0f, 0.35f, Unit::seconds).withCentre(0.4f),
         ParamSpec("feedback", "Rückkopplung", 0.0f, 1.05f, 0.4f, Unit::percent),
@@ -140,7 +225,6 @@ ModuleSpec echoSpec()
         ParamSpec::choice("pingpong", "Ping-Pong", { "Aus", "An" }, 0),
     };
     spec.inputs.emplace_back("time", "Zeit", "Modulation der Zeit (5 V = doppelt so lang)", -1);
-    spec.factory = makeEcho;
     return spec;
 }
 } // namespace lw

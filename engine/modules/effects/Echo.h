@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/DelayLine.h"
+#include "engine/dsp/DelayLine.h"
 #include "engine/Module.h"
 
 #include <memory>
@@ -14,14 +14,43 @@ const std::vector<std::string>& delayDivisions();
 
 // Stereo delay up to 4 s, free or in note values of the host tempo, with a
 // saturated, low-passed feedback path and a ping-pong mode.
+// Type "delay".
 class Echo : public Module
 {
 public:
+    enum ParamId : int
+    {
+        timeParam,
+        feedbackParam,
+        mixParam,
+        syncParam,
+        toneParam,
+        pingpongParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        leftInput,
+        rightInput,
+        timeInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        leftOutput,
+        rightOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     DelayLine left;
     DelayLine right;
     float smoothedDelay = -1.0f; // samples; -1 = jump to the first target
     float toneLeft = 0.0f;
     float toneRight = 0.0f;
+    // Zeros written in a row to both lines; a whole line's worth means they hold nothing.
+    int32_t silentWrites = 0;
 
     Echo();
     void prepare(float newSampleRate) override;
@@ -30,11 +59,18 @@ public:
     static constexpr int divisionCount = 11;
 
 private:
+    struct Tone
+    {
+        float feedback, mix, alpha;
+        bool pingPong;
+    };
+    bool isSilent(const float* inL, const float* inR, int n) const;
+    void passSilence(int n);
+    void processSamples(const Tone& tone, const float* delays, const float* inL, const float* inR, int n);
+    void processRows(const Tone& tone, const float* delays, const float* inL, const float* inR, int n);
+
     // Quarter notes of each note value, read once here so the audio thread
     // never parses text.
     double divisionBeats[divisionCount] = {};
 };
-
-std::unique_ptr<Module> makeEcho();
-ModuleSpec echoSpec();
 } // namespace lw

@@ -1,7 +1,7 @@
 #include "Overdrive.h"
 
 #include "engine/FastMath.h"
-#include "EffectSpec.h"
+#include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 
 #include <algorithm>
@@ -64,9 +64,9 @@ void renderVoice(const DriveBlock& b, int v, float& toneState, float* out)
         if (b.cvIn != nullptr)
         {
             const float amount = std::min(std::max(b.drive + 0.1f * readInput(b.cvIn, v, s), 0.0f), 1.0f);
-            gain = std::exp(lnMaxGain * amount); // 60^amount
+            gain = fast::exp(lnMaxGain * amount); // 60^amount
         }
-        tone += (shape<curve>(0.2f * x * gain) - tone) * b.toneCoefficient;
+        tone = smoothTowards(tone, shape<curve>(0.2f * x * gain), b.toneCoefficient);
         // A non-finite input must not leave the tone memory poisoned.
         tone = finiteOr(tone, 0.0f);
         out[s] = b.wet * tone + b.dry * x;
@@ -80,21 +80,21 @@ void Overdrive::process(const ProcessContext& context)
     const int voices = voiceCount(*this);
     setOutputVoices(*this, voices);
 
-    const float mix = param(3);
-    const float levelGain = std::pow(10.0f, param(4) * 0.05f);
+    const float mix = param(mixParam);
+    const float levelGain = std::pow(10.0f, param(levelParam) * 0.05f);
     DriveBlock block;
-    block.in = inputs[0];
-    block.cvIn = inputs[1];
-    block.drive = param(0);
-    block.toneCoefficient = 1.0f - std::exp(-fast::twoPi * param(2) / context.sampleRate);
+    block.in = inputs[inInput];
+    block.cvIn = inputs[driveInput];
+    block.drive = param(driveParam);
+    block.toneCoefficient = onePoleLowpassCoefficient(param(toneParam), context.sampleRate);
     block.wet = 5.0f * mix * levelGain;
     block.dry = (1.0f - mix) * levelGain;
     block.numSamples = context.numSamples;
 
-    const int curve = static_cast<int>(param(1));
+    const int curve = static_cast<int>(param(typeParam));
     for (int v = 0; v < voices; ++v)
     {
-        float* out = outputs[0].data[v];
+        float* out = outputs[outOutput].data[v];
         switch (curve)
         {
         case hard:
@@ -113,14 +113,9 @@ void Overdrive::process(const ProcessContext& context)
     }
 }
 
-std::unique_ptr<Module> makeOverdrive()
+ModuleSpec Overdrive::record()
 {
-    return std::make_unique<Overdrive>();
-}
-
-ModuleSpec overdriveSpec()
-{
-    ModuleSpec spec = effectSpec("drive", "Verzerrer", "Sättigung bis Fuzz, mit Klangfarbe und Pegel.", 10, 2);
+    ModuleSpec spec = moduleRecord<Overdrive>({ "drive", "Verzerrer", "Sättigung bis Fuzz, mit Klangfarbe und Pegel.", effects, 10, 2 });
     spec.params = {
         ParamSpec("drive", "Drive", 0.0f, 1.0f, 0.4f, Unit::percent),
         ParamSpec::choice("type", "Art", { "Weich", "Hart", "Röhre", "Fuzz" }, 0),
@@ -130,7 +125,6 @@ ModuleSpec overdriveSpec()
     };
     spec.inputs = { PortSpec("in", "Eingang", "", -1), PortSpec("drive", "Drive", "10 V = voller Drive", -1) };
     spec.outputs = { PortSpec("out", "Ausgang", "", -1) };
-    spec.factory = makeOverdrive;
     return spec;
 }
 } // namespace lw

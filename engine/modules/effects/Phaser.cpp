@@ -13,27 +13,29 @@ void Phaser::process(const ProcessContext& context)
     beginStereo(*this);
     const int n = context.numSamples;
     const float fs = context.sampleRate;
-    const float increment = param(0) / fs;
-    const float sweepOctaves = 5.0f * param(1);
-    const float feedbackGain = param(2);
-    const float mix = param(3);
+    const float increment = param(rateParam) / fs;
+    const float sweepOctaves = 5.0f * param(depthParam);
+    const float feedbackGain = param(feedbackParam);
+    const float mix = param(mixParam);
     const float wet = 5.0f * mix;
     const float dry = 1.0f - 0.5f * mix;
     const float highest = 0.45f * fs;
     const float piOverFs = fast::pi / fs;
 
-    float* out[2] = { outputs[0].data[0], outputs[1].data[0] };
+    float* out[2] = { outputs[leftOutput].data[0], outputs[rightOutput].data[0] };
     for (int s = 0; s < n; ++s)
     {
         lfoPhase = fast::advancePhase(lfoPhase, increment);
-        const float angle = fast::twoPi * lfoPhase;
-        const float sweep[2] = { std::sin(angle), std::cos(angle) };
+        const float ahead = lfoPhase + 0.25f; // the right side, a quarter cycle ahead
+        const float sweep[2] = { fast::sinCycle(lfoPhase), fast::sinCycle(ahead < 1.0f ? ahead : ahead - 1.0f) };
         const float in[2] = { sumLeft(inputs, s), sumRight(inputs, s) };
         for (int j = 0; j < 2; ++j)
         {
             const float lfo = 0.5f * sweep[j] + 0.5f;
-            const float fc = 200.0f * std::exp2(sweepOctaves * lfo);
-            const float t = std::tan(std::min(fc, highest) * piOverFs);
+            const float fc = 200.0f * fast::exp2(sweepOctaves * lfo);
+            // tan of an angle below 0.45 pi, from the fast half-range sine and cosine.
+            const float w = std::min(fc, highest) * piOverFs;
+            const float t = fast::sinHalfRange(w) / fast::cosHalfRange(w);
             const float a = (t - 1.0f) / (t + 1.0f);
 
             float u = feedbackGain * feedback[j] + 0.2f * in[j];
@@ -56,21 +58,15 @@ void Phaser::process(const ProcessContext& context)
     }
 }
 
-std::unique_ptr<Module> makePhaser()
+ModuleSpec Phaser::record()
 {
-    return std::make_unique<Phaser>();
-}
-
-ModuleSpec phaserSpec()
-{
-    ModuleSpec spec = stereoEffectSpec("phaser", "Phaser", "Sechsstufiger Stereo-Phaser.", 9, 2);
+    ModuleSpec spec = withStereoPorts(moduleRecord<Phaser>({ "phaser", "Phaser", "Sechsstufiger Stereo-Phaser.", effects, 9, 2 }));
     spec.params = {
         ParamSpec("rate", "Tempo", 0.02f, 8.0f, 0.4f, Unit::hertz).withCentre(0.8f),
         ParamSpec("depth", "Tiefe", 0.0f, 1.0f, 0.7f, Unit::percent),
         ParamSpec("feedback", "Rückkopplung", 0.0f, 0.9f, 0.4f, Unit::percent),
         ParamSpec("mix", "Mix", 0.0f, 1.0f, 0.6f, Unit::percent),
     };
-    spec.factory = makePhaser;
     return spec;
 }
 } // namespace lw

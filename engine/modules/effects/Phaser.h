@@ -11,6 +11,29 @@ namespace lw
 class Phaser : public Module
 {
 public:
+    enum ParamId : int
+    {
+        rateParam,
+        depthParam,
+        feedbackParam,
+        mixParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        leftInput,
+        rightInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        leftOutput,
+        rightOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     static constexpr int stageCount = 6;
 
     float lfoPhase = 0.0f;
@@ -19,7 +42,4 @@ public:
 
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makePhaser();
-ModuleSpec phaserSpec();
 } // namespace lw

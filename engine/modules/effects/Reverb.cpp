@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace lw
 {
@@ -38,6 +39,12 @@ void Reverb::prepare(float newSampleRate)
             allpasses[side * allpassesPerSide + i].resize(scaled(allpassTuning[i] + side * stereoSpread));
     }
     predelay.allocate(4 + static_cast<int>(newSampleRate / 4.0f));
+    longestLine = predelay.mask + 1;
+    for (const Comb& c : combs)
+        longestLine = std::max(longestLine, static_cast<int32_t>(c.buffer.size()));
+    for (const Allpass& a : allpasses)
+        longestLine = std::max(longestLine, static_cast<int32_t>(a.buffer.size()));
+    silentWrites = longestLine; // fresh lines hold only zeros
 }
 
 void Reverb::clearMemory()
@@ -50,6 +57,160 @@ void Reverb::clearMemory()
     for (Allpass& a : allpasses)
         std::fill(a.buffer.begin(), a.buffer.end(), 0.0f);
     predelay.clear();
+    silentWrites = 0;
+}
+
+namespace
+{
+// n samples of a circular buffer from `pos` copied out, in one or two stretches.
+inline void readRow(const std::vector<float>& buffer, int32_t pos, int n, float* row)
+{
+    const int first = std::min(n, static_cast<int>(buffer.size()) - pos);
+    if (first == subBlockSize) // the usual case, as one inlined copy
+    {
+        std::memcpy(row, buffer.data() + pos, sizeof(float) * subBlockSize);
+        return;
+    }
+    std::memcpy(row, buffer.data() + pos, sizeof(float) * static_cast<size_t>(first));
+    std::memcpy(row + first, buffer.data(), sizeof(float) * static_cast<size_t>(n - first));
+}
+
+// n samples copied into a circular buffer from `pos`; returns the position after them.
+inline int32_t writeRow(std::vector<float>& buffer, int32_t pos, int n, const float* row)
+{
+    const int length = static_cast<int>(buffer.size());
+    const int first = std::min(n, length - pos);
+    if (first == subBlockSize)
+    {
+        std::memcpy(buffer.data() + pos, row, sizeof(float) * subBlockSize);
+    }
+    else
+    {
+        std::memcpy(buffer.data() + pos, row, sizeof(float) * static_cast<size_t>(first));
+        std::memcpy(buffer.data(), row + first, sizeof(float) * static_cast<size_t>(n - first));
+    }
+    return pos + n < length ? pos + n : pos + n - length;
+}
+
+using CombRows = float[Reverb::combsPerSide][subBlockSize];
+
+// Whether a whole row is zero; NaN counts as sound.
+bool isZeroRow(const float* row)
+{
+    bool sound = false;
+    for (int s = 0; s < subBlockSize; ++s)
+        sound = sound || row[s] != 0.0f;
+    return ! sound;
+}
+
+// The damping recursions of the eight combs, side by side so their chains overlap.
+static_assert(Reverb::combsPerSide == 8, "one chain per comb");
+void dampRows(const CombRows& y, CombRows& damped, Reverb::Comb* bank, int n, float keep, float damp)
+{
+    float s0 = bank[0].filterStore, s1 = bank[1].filterStore, s2 = bank[2].filterStore, s3 = bank[3].filterStore;
+    float s4 = bank[4].filterStore, s5 = bank[5].filterStore, s6 = bank[6].filterStore, s7 = bank[7].filterStore;
+    for (int s = 0; s < n; ++s)
+    {
+        damped[0][s] = s0 = y[0][s] * keep + s0 * damp;
+        damped[1][s] = s1 = y[1][s] * keep + s1 * damp;
+        damped[2][s] = s2 = y[2][s] * keep + s2 * damp;
+        damped[3][s] = s3 = y[3][s] * keep + s3 * damp;
+        damped[4][s] = s4 = y[4][s] * keep + s4 * damp;
+        damped[5][s] = s5 = y[5][s] * keep + s5 * damp;
+        damped[6][s] = s6 = y[6][s] * keep + s6 * damp;
+        damped[7][s] = s7 = y[7][s] * keep + s7 * damp;
+    }
+    const float stores[] = { s0, s1, s2, s3, s4, s5, s6, s7 };
+    for (int i = 0; i < Reverb::combsPerSide; ++i)
+        bank[i].filterStore = stores[i];
+}
+} // namespace
+
+// Every line is longer than a sub-block, so no sample a sub-block reads was
+// written in it: the reads and writes are whole rows, and only the damping
+// recursions are serial, run for the eight combs side by side. Rows are worked
+// on whole (32 samples, the tail of a short sub-block ignored) so the loops
+// vectorise. A line shorter than a sub-block (only at very low rates) takes
+// the sample-by-sample path.
+bool Reverb::runCombs(Comb* bank, const float* x, float* sum, int n, float room, float damp)
+{
+    bool rows = true;
+    for (int i = 0; i < combsPerSide; ++i)
+        rows = rows && static_cast<int>(bank[i].buffer.size()) >= n;
+    if (! rows)
+    {
+        for (int i = 0; i < combsPerSide; ++i)
+            bank[i].run(x, sum, n, room, damp);
+        return false;
+    }
+
+    CombRows y = {}, damped = {};
+    for (int i = 0; i < combsPerSide; ++i)
+        readRow(bank[i].buffer, bank[i].pos, n, y[i]);
+    dampRows(y, damped, bank, n, 1.0f - damp, damp);
+    bool zeros = true;
+    for (int i = 0; i < combsPerSide; ++i)
+    {
+        float fed[subBlockSize];
+        for (int s = 0; s < subBlockSize; ++s)
+            fed[s] = damped[i][s] * room + x[s];
+        zeros = zeros && isZeroRow(fed);
+        bank[i].pos = writeRow(bank[i].buffer, bank[i].pos, n, fed);
+        for (int s = 0; s < subBlockSize; ++s)
+            sum[s] += y[i][s];
+    }
+    return zeros;
+}
+
+bool Reverb::runAllpasses(Allpass* chain, float* signal, int n)
+{
+    bool zeros = true;
+    for (int i = 0; i < allpassesPerSide; ++i)
+    {
+        Allpass& a = chain[i];
+        if (static_cast<int>(a.buffer.size()) < n)
+        {
+            a.run(signal, n);
+            zeros = false;
+            continue;
+        }
+        float b[subBlockSize] = {}, fed[subBlockSize];
+        readRow(a.buffer, a.pos, n, b);
+        for (int s = 0; s < subBlockSize; ++s)
+        {
+            fed[s] = 0.5f * b[s] + signal[s];
+            signal[s] = b[s] - signal[s];
+        }
+        zeros = zeros && isZeroRow(fed);
+        a.pos = writeRow(a.buffer, a.pos, n, fed);
+    }
+    return zeros;
+}
+
+// Silent input into lines holding only zeros: every sample the full path
+// would compute is zero, so only the positions move.
+bool Reverb::isSilent(const float* inL, const float* inR, int n) const
+{
+    if (silentWrites < longestLine)
+        return false;
+    for (const Comb& c : combs)
+        if (c.filterStore != 0.0f)
+            return false;
+    for (int s = 0; s < n; ++s)
+        if (inL[s] != 0.0f || inR[s] != 0.0f)
+            return false;
+    return true;
+}
+
+void Reverb::passSilence(int n)
+{
+    predelay.writePos = (predelay.writePos + n) & predelay.mask;
+    for (Comb& c : combs)
+        c.pos = (c.pos + n) % static_cast<int32_t>(c.buffer.size());
+    for (Allpass& a : allpasses)
+        a.pos = (a.pos + n) % static_cast<int32_t>(a.buffer.size());
+    std::fill(outputs[leftOutput].data[0], outputs[leftOutput].data[0] + n, 0.0f);
+    std::fill(outputs[rightOutput].data[0], outputs[rightOutput].data[0] + n, 0.0f);
 }
 
 void Reverb::process(const ProcessContext& context)
@@ -62,41 +223,41 @@ void Reverb::process(const ProcessContext& context)
         return;
     }
 
-    const float room = 0.28f * param(0) + 0.7f;
-    const float damp = 0.4f * param(1);
-    const float mix = param(2);
-    const float width = param(3);
+    const float room = 0.28f * param(sizeParam) + 0.7f;
+    const float damp = 0.4f * param(dampParam);
+    const float mix = param(mixParam);
+    const float width = param(widthParam);
     const float wetScale = 15.0f * mix;
     const float wet1 = (0.5f * width + 0.5f) * wetScale;
     const float wet2 = 0.5f * (1.0f - width) * wetScale;
-    const float p = std::min(std::max(param(4) * context.sampleRate, 1.0f), static_cast<float>(predelay.mask - 1));
+    const float p = std::min(std::max(param(predelayParam) * context.sampleRate, 1.0f), static_cast<float>(predelay.mask - 1));
     constexpr float inputGain = 0.2f * 0.015f * 2.0f;
 
     // Stage by stage over the whole sub-block: each comb keeps its state in
     // registers for 32 samples instead of being revisited every sample.
-    float inL[subBlockSize], inR[subBlockSize], x[subBlockSize];
+    alignas(16) float inL[subBlockSize], inR[subBlockSize], x[subBlockSize] = {};
+    sumStereoRows(inputs, inL, inR);
+    if (isSilent(inL, inR, n))
+    {
+        passSilence(n);
+        return;
+    }
     for (int s = 0; s < n; ++s)
     {
-        inL[s] = sumLeft(inputs, s);
-        inR[s] = sumRight(inputs, s);
         predelay.write((inL[s] + inR[s]) * inputGain);
         x[s] = predelay.readLinear(p);
     }
     float aL[subBlockSize] = {};
     float aR[subBlockSize] = {};
-    for (int i = 0; i < combsPerSide; ++i)
-    {
-        combs[i].run(x, aL, n, room, damp);
-        combs[combsPerSide + i].run(x, aR, n, room, damp);
-    }
-    for (int i = 0; i < allpassesPerSide; ++i)
-    {
-        allpasses[i].run(aL, n);
-        allpasses[allpassesPerSide + i].run(aR, n);
-    }
+    bool zeros = isZeroRow(inL) && isZeroRow(inR);
+    zeros = runCombs(combs, x, aL, n, room, damp) && zeros;
+    zeros = runCombs(combs + combsPerSide, x, aR, n, room, damp) && zeros;
+    zeros = runAllpasses(allpasses, aL, n) && zeros;
+    zeros = runAllpasses(allpasses + allpassesPerSide, aR, n) && zeros;
+    silentWrites = zeros ? std::min(silentWrites + n, longestLine) : 0;
 
-    float* outL = outputs[0].data[0];
-    float* outR = outputs[1].data[0];
+    float* outL = outputs[leftOutput].data[0];
+    float* outR = outputs[rightOutput].data[0];
     bool overflowed = false;
     for (int s = 0; s < n; ++s)
     {
@@ -116,14 +277,10 @@ void Reverb::process(const ProcessContext& context)
     }
 }
 
-std::unique_ptr<Module> makeReverb()
+ModuleSpec Reverb::record()
 {
-    return std::make_unique<Reverb>();
-}
-
-ModuleSpec reverbSpec()
-{
-    ModuleSpec spec = stereoEffectSpec("reverb", "Hall", "Stereo-Hall vom kleinen Raum bis zur Kathedrale.", 12, 3);
+    ModuleSpec spec
+        = withStereoPorts(moduleRecord<Reverb>({ "reverb", "Hall", "Stereo-Hall vom kleinen Raum bis zur Kathedrale.", effects, 12, 3 }));
     spec.params = {
         ParamSpec("size", "Größe", 0.0f, 1.0f, 0.7f, Unit::percent),
         ParamSpec("damp", "Dämpfung", 0.0f, 1.0f, 0.45f, Unit::percent),
@@ -131,7 +288,6 @@ ModuleSpec reverbSpec()
         ParamSpec("width", "Breite", 0.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
         ParamSpec("predelay", "Vorverz.", 0.0f, 0.2f, 0.02f, Unit::seconds).withSmallKnob().withDescription("Verzögerung vor dem Hall"),
     };
-    spec.factory = makeReverb;
     return spec;
 }
 } // namespace lw

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/DelayLine.h"
+#include "engine/dsp/DelayLine.h"
 #include "engine/Module.h"
 
 #include <cstdint>
@@ -11,9 +11,34 @@ namespace lw
 {
 // Stereo hall: eight damped feedback combs per side into four series
 // allpasses per side, fed by a mono sum through a short predelay.
+// Schroeder-Moorer structure with the Freeverb tunings (Jezar at Dreampoint, 2000).
 class Reverb : public Module
 {
 public:
+    enum ParamId : int
+    {
+        sizeParam,
+        dampParam,
+        mixParam,
+        widthParam,
+        predelayParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        leftInput,
+        rightInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        leftOutput,
+        rightOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     struct Comb
     {
         std::vector<float> buffer;
@@ -86,8 +111,17 @@ public:
 
 private:
     void clearMemory();
-};
+    // One side's combs summed into `sum`, and its allpasses over `signal`,
+    // a whole sub-block at a time (see Reverb.cpp).
+    // Both return whether they wrote only zeros.
+    bool runCombs(Comb* bank, const float* x, float* sum, int n, float room, float damp);
+    static bool runAllpasses(Allpass* chain, float* signal, int n);
+    bool isSilent(const float* inL, const float* inR, int n) const;
+    void passSilence(int n);
 
-std::unique_ptr<Module> makeReverb();
-ModuleSpec reverbSpec();
+    // Zeros written in a row to every line, and the longest line: once the
+    // first reaches the second the reverb holds nothing.
+    int32_t silentWrites = 0;
+    int32_t longestLine = 0;
+};
 } // namespace lw

@@ -8,15 +8,33 @@ namespace lw
 {
 // The product of two signals per voice; without a carrier cable a built-in
 // sine, shared by all voices, takes its place.
+// Type "ring".
 class RingModulator : public Module
 {
 public:
+    enum ParamId : int
+    {
+        freqParam,
+        mixParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        aInput,
+        bInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        outOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     float carrierPhase = 0.0f;
     float carrier[subBlockSize] = {};
 
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makeRingModulator();
-ModuleSpec ringModulatorSpec();
 } // namespace lw

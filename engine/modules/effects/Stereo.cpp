@@ -12,9 +12,8 @@ std::vector<PortSpec> stereoOutputs()
     return { PortSpec("l", "L", "", -1), PortSpec("r", "R", "", -1) };
 }
 
-ModuleSpec stereoEffectSpec(const char* id, const char* name, const char* description, int width, int columns, int meterCount)
+ModuleSpec withStereoPorts(ModuleSpec spec)
 {
-    ModuleSpec spec = effectSpec(id, name, description, width, columns, meterCount);
     spec.inputs = stereoInputs();
     spec.outputs = stereoOutputs();
     return spec;

@@ -4,9 +4,9 @@
 // their jacks and the folding of a polyphonic patch into one stereo signal.
 
 #include "engine/Module.h"
+#include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 #include "engine/ModuleSpec.h"
-#include "EffectSpec.h"
 #include "engine/Signal.h"
 
 #include <vector>
@@ -28,9 +28,16 @@ inline float sumRight(const std::vector<const Signal*>& inputs, int sample)
     return sumVoices(inputs[1] != nullptr ? inputs[1] : inputs[0], sample);
 }
 
-// An effects spec with the stereo jacks in place; the echo and the compressor
-// append one more input.
-ModuleSpec stereoEffectSpec(const char* id, const char* name, const char* description, int width, int columns, int meterCount = 0);
+// sumLeft and sumRight for every sample of a sub-block.
+inline void sumStereoRows(const std::vector<const Signal*>& inputs, float* left, float* right)
+{
+    sumVoicesRow(inputs[0], left);
+    sumVoicesRow(inputs[1] != nullptr ? inputs[1] : inputs[0], right);
+}
+
+// A record with the stereo jacks in place; the echo and the compressor append
+// one more input.
+ModuleSpec withStereoPorts(ModuleSpec spec);
 
 // A stereo effect renders one voice, whatever its inputs carry.
 inline void beginStereo(Module& module)

@@ -1,7 +1,7 @@
 #include "Wavefolder.h"
 
 #include "engine/FastMath.h"
-#include "EffectSpec.h"
+#include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 
 #include <algorithm>
@@ -14,34 +14,32 @@ void Wavefolder::process(const ProcessContext& context)
     const int voices = voiceCount(*this);
     setOutputVoices(*this, voices);
     const int n = context.numSamples;
-    const float fold = param(0);
-    const float symmetry = param(1);
-    const float mix = param(2);
-    const Signal* in = inputs[0];
-    const Signal* cvIn = inputs[1];
+    const float fold = param(foldParam);
+    const float symmetry = param(symmetryParam);
+    const float mix = param(mixParam);
+    const Signal* in = inputs[inInput];
+    const Signal* cvIn = inputs[foldInput];
 
     for (int v = 0; v < voices; ++v)
     {
-        float* out = outputs[0].data[v];
+        float* out = outputs[outOutput].data[v];
         for (int s = 0; s < n; ++s)
         {
             const float x = readInput(in, v, s);
             const float f = std::min(std::max(fold + 0.5f * readInput(cvIn, v, s), 1.0f), 12.0f);
-            const float y = 5.0f * std::sin((0.2f * x * f + symmetry) * (0.5f * fast::pi));
+            // sin((0.2 x f + symmetry) pi / 2), through the fast sine of whole cycles.
+            const float cycles = (0.2f * x * f + symmetry) * 0.25f;
+            const float y = 5.0f * fast::sinCycle(cycles - std::floor(cycles));
             out[s] = mix * y + (1.0f - mix) * x;
         }
     }
 }
 
-std::unique_ptr<Module> makeWavefolder()
+ModuleSpec Wavefolder::record()
 {
-    return std::make_unique<Wavefolder>();
-}
-
-ModuleSpec wavefolderSpec()
-{
-    ModuleSpec spec = effectSpec(
-        "folder", "Falter", "Wavefolder: faltet die Welle zurück und erzeugt neue Obertöne, ideal mit Hüllkurve am Falten-Eingang.", 8, 1);
+    ModuleSpec spec = moduleRecord<Wavefolder>(
+        { "folder", "Falter", "Wavefolder: faltet die Welle zurück und erzeugt neue Obertöne, ideal mit Hüllkurve am Falten-Eingang.",
+          effects, 8, 1 });
     spec.params = {
         ParamSpec("fold", "Falten", 1.0f, 12.0f, 2.0f, Unit::number).withSmallKnob(),
         ParamSpec("symmetry", "Symmetrie", -1.0f, 1.0f, 0.0f, Unit::percent).withSmallKnob(),
@@ -49,7 +47,6 @@ ModuleSpec wavefolderSpec()
     };
     spec.inputs = { PortSpec("in", "Eingang", "", -1), PortSpec("fold", "Falten", "2 V = eine Faltstufe mehr", -1) };
     spec.outputs = { PortSpec("out", "Ausgang", "", -1) };
-    spec.factory = makeWavefolder;
     return spec;
 }
 } // namespace lw

@@ -7,12 +7,31 @@
 namespace lw
 {
 // Sine folding per voice: past ±90° the wave folds back on itself.
+// Type "folder".
 class Wavefolder : public Module
 {
 public:
+    enum ParamId : int
+    {
+        foldParam,
+        symmetryParam,
+        mixParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        inInput,
+        foldInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        outOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makeWavefolder();
-ModuleSpec wavefolderSpec();
 } // namespace lw

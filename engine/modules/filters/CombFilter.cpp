@@ -1,5 +1,6 @@
 #include "CombFilter.h"
 
+#include "engine/ModuleRecord.h"
 #include "engine/modules/DelayTap.h"
 #include "engine/FastMath.h"
 #include "engine/modules/VoiceBlock.h"
@@ -14,15 +15,15 @@ void CombFilter::prepare(float newSampleRate)
 
 void CombFilter::process(const ProcessContext& context)
 {
-    const Signal* in = patchedInput(*this, 0);
-    const Signal* voct = pitchInput(*this, 1, context);
+    const Signal* in = patchedInput(*this, inInput);
+    const Signal* voct = pitchInput(*this, voctInput, context);
     const int n = voiceCount({ in, voct });
     setOutputVoices(*this, n);
 
-    const float offset = param(0) / 12.0f + param(4) / 1200.0f;
-    const float feedback = param(1);
-    const float dampCoefficient = 1.0f - 0.95f * param(2);
-    const float mix = param(3);
+    const float offset = param(tuneParam) / 12.0f + param(fineParam) / 1200.0f;
+    const float feedback = param(feedbackParam);
+    const float dampCoefficient = 1.0f - 0.95f * param(dampParam);
+    const float mix = param(mixParam);
     const float fs = context.sampleRate;
 
     for (int v = 0; v < n; ++v)
@@ -30,7 +31,7 @@ void CombFilter::process(const ProcessContext& context)
         DelayLine& line = lines[v];
         const float* input = inputRow(in, v);
         const float* pitch = inputRow(voct, v);
-        float* out = outputs[0].data[v];
+        float* out = outputs[outOutput].data[v];
         float lp = damping[v];
 
         // The delay follows the pitch; recomputed only when it moves.
@@ -48,7 +49,7 @@ void CombFilter::process(const ProcessContext& context)
             }
             const float x = input[s];
             const float y = tap.read(line);
-            lp += (y - lp) * dampCoefficient;
+            lp = smoothTowards(lp, y, dampCoefficient);
             // Saturating on the way in bounds the memory to ±1.25 whatever the feedback.
             line.write(1.25f * fast::tanh(0.8f * (lp * feedback + 0.2f * x)));
             out[s] = 5.0f * y * mix + (1.0f - mix) * x;
@@ -58,23 +59,10 @@ void CombFilter::process(const ProcessContext& context)
     }
 }
 
-std::unique_ptr<Module> makeCombFilter()
+ModuleSpec CombFilter::record()
 {
-    return std::make_unique<CombFilter>();
-}
-
-ModuleSpec makeCombFilterSpec()
-{
-    ModuleSpec spec;
-    spec.id = "comb";
-    spec.name = "Kammfilter";
-    spec.description = "Gestimmte Rückkopplung: metallische Resonanzen, die der gespielten Note folgen.";
-    spec.category = filters;
-    spec.width = 9;
-    spec.columns = 2;
-    spec.display = DisplayKind::none;
-    spec.displayHeight = 0;
-    spec.meterCount = 0;
+    ModuleSpec spec = moduleRecord<CombFilter>(
+        { "comb", "Kammfilter", "Gestimmte Rückkopplung: metallische Resonanzen, die der gespielten Note folgen.", filters, 9, 2 });
     spec.params = {
         ParamSpec("tune", "Stimmung", -24.0f, 24.0f, 0.0f, Unit::semitones).withStepped(),
         ParamSpec("feedback", "Rückkopplung", -0.98f, 0.98f, 0.85f, Unit::percent),
@@ -87,7 +75,6 @@ ModuleSpec makeCombFilterSpec()
         PortSpec("voct", "V/Okt", "Frei: Klaviatur"),
     };
     spec.outputs = { PortSpec("out", "Ausgang") };
-    spec.factory = makeCombFilter;
     return spec;
 }
 } // namespace lw

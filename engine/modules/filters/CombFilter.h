@@ -1,22 +1,43 @@
 #pragma once
 
-#include "engine/DelayLine.h"
+#include "engine/dsp/DelayLine.h"
 #include "engine/Module.h"
 #include "engine/ModuleRules.h"
 
 namespace lw
 {
 // Tuned feedback comb: rings at the played note's pitch.
+// Type "comb".
 class CombFilter : public Module
 {
 public:
+    enum ParamId : int
+    {
+        tuneParam,
+        feedbackParam,
+        dampParam,
+        mixParam,
+        fineParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        inInput,
+        voctInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        outOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     DelayLine lines[maxVoices];
     float damping[maxVoices] = {};
 
     void prepare(float newSampleRate) override;
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makeCombFilter();
-ModuleSpec makeCombFilterSpec();
 } // namespace lw

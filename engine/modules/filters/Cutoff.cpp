@@ -2,7 +2,7 @@
 
 namespace lw
 {
-ParamSpec cutoffParam()
+ParamSpec cutoffKnobSpec()
 {
     return ParamSpec("cutoff", "Cutoff", 20.0f, 20000.0f, 1200.0f, Unit::hertz).withCentre(1000.0f).withDescription("Grenzfrequenz");
 }

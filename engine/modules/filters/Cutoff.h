@@ -8,7 +8,7 @@
 namespace lw
 {
 // The cutoff knob both resonant filters share.
-ParamSpec cutoffParam();
+ParamSpec cutoffKnobSpec();
 
 // Cutoff in Hz from the knob, the CV input (1 V per octave at depth 1) and the
 // key pitch, kept between 8 Hz and just below Nyquist.
@@ -45,19 +45,21 @@ struct FilterBlock
     int voices;
 };
 
-inline FilterBlock beginFilterBlock(Module& filter, const ProcessContext& context)
+// Both filter classes name the same knobs and jacks.
+template <class Filter>
+FilterBlock beginFilterBlock(Filter& filter, const ProcessContext& context)
 {
     FilterBlock b;
-    b.cutoff = filter.param(0);
-    b.reso = filter.param(1);
-    b.drive = filter.param(2);
-    b.cvDepth = filter.param(3);
-    b.keytrack = filter.param(4);
-    b.in = patchedInput(filter, 0);
-    b.cv = patchedInput(filter, 1);
-    b.resoCv = patchedInput(filter, 2);
+    b.cutoff = filter.param(Filter::cutoffParam);
+    b.reso = filter.param(Filter::resoParam);
+    b.drive = filter.param(Filter::driveParam);
+    b.cvDepth = filter.param(Filter::cvdepthParam);
+    b.keytrack = filter.param(Filter::keytrackParam);
+    b.in = patchedInput(filter, Filter::inInput);
+    b.cv = patchedInput(filter, Filter::cutoffInput);
+    b.resoCv = patchedInput(filter, Filter::resoInput);
     // The key pitch counts only while it moves the cutoff.
-    b.voct = b.keytrack > 0.0f ? pitchInput(filter, 3, context) : nullptr;
+    b.voct = b.keytrack > 0.0f ? pitchInput(filter, Filter::voctInput, context) : nullptr;
     b.voices = voiceCount({ b.in, b.cv, b.resoCv, b.voct });
     setOutputVoices(filter, b.voices);
     return b;

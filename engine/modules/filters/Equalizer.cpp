@@ -1,5 +1,7 @@
 #include "Equalizer.h"
 
+#include "engine/dsp/Pi.h"
+#include "engine/ModuleRecord.h"
 #include "engine/modules/VoiceBlock.h"
 
 #include <cmath>
@@ -10,7 +12,7 @@ namespace
 {
 using Biquad = Equalizer::Biquad;
 
-constexpr double twoPi = 6.283185307179586;
+constexpr double twoPi = 2.0 * piOf<double>;
 constexpr double lowCorner = 150.0;
 constexpr double highCorner = 5000.0;
 
@@ -63,14 +65,14 @@ bool changed(float a, float b)
 
 void Equalizer::process(const ProcessContext& context)
 {
-    const Signal* in = patchedInput(*this, 0);
+    const Signal* in = patchedInput(*this, inInput);
     const int n = in != nullptr ? in->voices : 1;
     setOutputVoices(*this, n);
 
-    const float low = param(0);
-    const float high = param(1);
-    const float mid = param(2);
-    const float midFreq = param(3);
+    const float low = param(lowParam);
+    const float high = param(highParam);
+    const float mid = param(midParam);
+    const float midFreq = param(midfreqParam);
     const float fs = context.sampleRate;
     if (changed(low, lastLow) || changed(high, lastHigh) || changed(mid, lastMid) || changed(midFreq, lastMidFreq)
         || fs != lastRate)
@@ -101,7 +103,7 @@ void Equalizer::process(const ProcessContext& context)
         for (int v = 0; v < n; ++v)
         {
             Biquad* b = bands[v];
-            outputs[0].data[v][s] = run(b[2], run(b[1], run(b[0], input[v][s])));
+            outputs[outOutput].data[v][s] = run(b[2], run(b[1], run(b[0], input[v][s])));
         }
 
     // A non-finite input would otherwise stay in the states for good.
@@ -111,23 +113,9 @@ void Equalizer::process(const ProcessContext& context)
                 b.z1 = b.z2 = 0.0f;
 }
 
-std::unique_ptr<Module> makeEqualizer()
+ModuleSpec Equalizer::record()
 {
-    return std::make_unique<Equalizer>();
-}
-
-ModuleSpec makeEqualizerSpec()
-{
-    ModuleSpec spec;
-    spec.id = "eq";
-    spec.name = "Equalizer";
-    spec.description = "Dreiband-Klangregelung mit verschiebbaren Mitten.";
-    spec.category = filters;
-    spec.width = 9;
-    spec.columns = 2;
-    spec.display = DisplayKind::none;
-    spec.displayHeight = 0;
-    spec.meterCount = 0;
+    ModuleSpec spec = moduleRecord<Equalizer>({ "eq", "Equalizer", "Dreiband-Klangregelung mit verschiebbaren Mitten.", filters, 9, 2 });
     spec.params = {
         ParamSpec("low", "Tiefen", -15.0f, 15.0f, 0.0f, Unit::decibels),
         ParamSpec("high", "Höhen", -15.0f, 15.0f, 0.0f, Unit::decibels),
@@ -136,7 +124,6 @@ ModuleSpec makeEqualizerSpec()
     };
     spec.inputs = { PortSpec("in", "Eingang") };
     spec.outputs = { PortSpec("out", "Ausgang") };
-    spec.factory = makeEqualizer;
     return spec;
 }
 } // namespace lw

@@ -9,9 +9,32 @@ namespace lw
 bool changed(float a, float b);
 
 // Three-band equalizer: low shelf, sweepable mid peak, high shelf.
+// Type "eq".
+// Shelf and peak biquads from R. Bristow-Johnson's "Audio EQ Cookbook".
 class Equalizer : public Module
 {
 public:
+    enum ParamId : int
+    {
+        lowParam,
+        highParam,
+        midParam,
+        midfreqParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        inInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        outOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     struct Biquad
     {
         float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
@@ -25,7 +48,4 @@ public:
 
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makeEqualizer();
-ModuleSpec makeEqualizerSpec();
 } // namespace lw

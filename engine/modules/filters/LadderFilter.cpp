@@ -1,5 +1,6 @@
 #include "LadderFilter.h"
 
+#include "engine/ModuleRecord.h"
 #include "Cutoff.h"
 
 namespace lw
@@ -71,9 +72,9 @@ LW_VECTOR_CLONES void LadderFilter::render(const ProcessContext& context)
                 st[i] = y[i] + t;
                 a = y[i];
             }
-            outputs[0].data[v][s] = y[3] * outScale;
-            outputs[1].data[v][s] = y[1] * outScale;
-            outputs[2].data[v][s] = 2.0f * (y[0] - y[1]) * outScale;
+            outputs[lp24Output].data[v][s] = y[3] * outScale;
+            outputs[lp12Output].data[v][s] = y[1] * outScale;
+            outputs[bpOutput].data[v][s] = 2.0f * (y[0] - y[1]) * outScale;
         }
 
     // A state poisoned by a non-finite input starts afresh in the next sub-block.
@@ -85,25 +86,12 @@ LW_VECTOR_CLONES void LadderFilter::render(const ProcessContext& context)
     }
 }
 
-std::unique_ptr<Module> makeLadderFilter()
+ModuleSpec LadderFilter::record()
 {
-    return std::make_unique<LadderFilter>();
-}
-
-ModuleSpec makeLadderFilterSpec()
-{
-    ModuleSpec spec;
-    spec.id = "ladder";
-    spec.name = "Leiterfilter";
-    spec.description = "Klassisches 24-dB-Leiterfilter mit warmer Sättigung.";
-    spec.category = filters;
-    spec.width = 12;
-    spec.columns = 3;
-    spec.display = DisplayKind::none;
-    spec.displayHeight = 0;
-    spec.meterCount = 0;
+    ModuleSpec spec
+        = moduleRecord<LadderFilter>({ "ladder", "Leiterfilter", "Klassisches 24-dB-Leiterfilter mit warmer Sättigung.", filters, 12, 3 });
     spec.params = {
-        cutoffParam(),
+        cutoffKnobSpec(),
         ParamSpec("reso", "Resonanz", 0.0f, 1.0f, 0.35f, Unit::percent),
         ParamSpec("drive", "Drive", 0.0f, 1.0f, 0.2f, Unit::percent),
         ParamSpec("cvdepth", "CV-Tiefe", -1.0f, 1.0f, 0.5f, Unit::percent).withSmallKnob(),
@@ -120,7 +108,6 @@ ModuleSpec makeLadderFilterSpec()
         PortSpec("lp12", "TP 12"),
         PortSpec("bp", "Bandpass"),
     };
-    spec.factory = makeLadderFilter;
     return spec;
 }
 } // namespace lw

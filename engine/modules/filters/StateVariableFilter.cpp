@@ -1,5 +1,6 @@
 #include "StateVariableFilter.h"
 
+#include "engine/ModuleRecord.h"
 #include "Cutoff.h"
 
 #include <algorithm>
@@ -95,10 +96,10 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
             hp[s] = 5.0f * high;
             notch[s] = 5.0f * (high + low[v][s]);
         }
-        std::copy(lp, lp + subBlockSize, outputs[0].data[v]);
-        std::copy(bp, bp + subBlockSize, outputs[1].data[v]);
-        std::copy(hp, hp + subBlockSize, outputs[2].data[v]);
-        std::copy(notch, notch + subBlockSize, outputs[3].data[v]);
+        std::copy(lp, lp + subBlockSize, outputs[lpOutput].data[v]);
+        std::copy(bp, bp + subBlockSize, outputs[bpOutput].data[v]);
+        std::copy(hp, hp + subBlockSize, outputs[hpOutput].data[v]);
+        std::copy(notch, notch + subBlockSize, outputs[notchOutput].data[v]);
 
         // A state poisoned by a non-finite input starts afresh in the next sub-block.
         const bool finite = isFinite(s1[v]) && isFinite(s2[v]);
@@ -107,25 +108,12 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
     }
 }
 
-std::unique_ptr<Module> makeStateVariableFilter()
+ModuleSpec StateVariableFilter::record()
 {
-    return std::make_unique<StateVariableFilter>();
-}
-
-ModuleSpec makeStateVariableFilterSpec()
-{
-    ModuleSpec spec;
-    spec.id = "vcf";
-    spec.name = "Filter";
-    spec.description = "Multimode-Filter (12 dB) mit Tiefpass, Bandpass, Hochpass und Kerbfilter gleichzeitig.";
-    spec.category = filters;
-    spec.width = 12;
-    spec.columns = 3;
-    spec.display = DisplayKind::none;
-    spec.displayHeight = 0;
-    spec.meterCount = 0;
+    ModuleSpec spec = moduleRecord<StateVariableFilter>(
+        { "vcf", "Filter", "Multimode-Filter (12 dB) mit Tiefpass, Bandpass, Hochpass und Kerbfilter gleichzeitig.", filters, 12, 3 });
     spec.params = {
-        cutoffParam(),
+        cutoffKnobSpec(),
         ParamSpec("reso", "Resonanz", 0.0f, 1.0f, 0.3f, Unit::percent)
             .withDescription("Betonung um die Grenzfrequenz, oben bis zur Selbstoszillation"),
         ParamSpec("drive", "Drive", 0.0f, 1.0f, 0.0f, Unit::percent).withDescription("Sättigung vor dem Filter"),
@@ -148,7 +136,6 @@ ModuleSpec makeStateVariableFilterSpec()
         PortSpec("hp", "Hochpass"),
         PortSpec("notch", "Kerbe"),
     };
-    spec.factory = makeStateVariableFilter;
     return spec;
 }
 } // namespace lw

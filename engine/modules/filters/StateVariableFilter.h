@@ -6,9 +6,40 @@
 namespace lw
 {
 // 12 dB state-variable filter with low-pass, band-pass, high-pass and notch at once.
+// Type "vcf".
+// Trapezoidal (zero-delay feedback) state-variable filter after Zavalishin,
+// "The Art of VA Filter Design" (2012).
 class StateVariableFilter : public Module
 {
 public:
+    enum ParamId : int
+    {
+        cutoffParam,
+        resoParam,
+        driveParam,
+        cvdepthParam,
+        keytrackParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        inInput,
+        cutoffInput,
+        resoInput,
+        voctInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        lpOutput,
+        bpOutput,
+        hpOutput,
+        notchOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     float state[maxVoices][2] = {};
 
     void process(const ProcessContext& context) override;
@@ -16,7 +47,4 @@ public:
 private:
     void render(const ProcessContext& context);
 };
-
-std::unique_ptr<Module> makeStateVariableFilter();
-ModuleSpec makeStateVariableFilterSpec();
 } // namespace lw

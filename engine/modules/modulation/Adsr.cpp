@@ -1,5 +1,6 @@
 #include "Adsr.h"
 
+#include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 #include "engine/modules/VoiceBlock.h"
 
@@ -84,8 +85,8 @@ void Adsr::process(const ProcessContext& context)
 
 LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
 {
-    const Signal* gate = gateInput(*this, 0, context);
-    const Signal* retrig = patchedInput(*this, 1);
+    const Signal* gate = lw::gateInput(*this, gateInput, context);
+    const Signal* retrig = patchedInput(*this, retrigInput);
     const int voices = voiceCount({ gate, retrig });
     setOutputVoices(*this, voices);
     const int numSamples = context.numSamples;
@@ -95,10 +96,10 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
     const double fs = sampleRate;
     Shape shape;
     // The attack is a straight line covering the full range in `a` seconds.
-    shape.attackStep = (1.0 / fs) / std::max(static_cast<double>(param(0)), 0.0005);
-    shape.decayCoef = onePoleCoefficient(timeToTau(param(1)), sampleRate);
-    shape.sustain = param(2);
-    shape.releaseCoef = onePoleCoefficient(timeToTau(param(3)), sampleRate);
+    shape.attackStep = (1.0 / fs) / std::max(static_cast<double>(param(attackParam)), 0.0005);
+    shape.decayCoef = onePoleCoefficient(timeToTau(param(decayParam)), sampleRate);
+    shape.sustain = param(sustainParam);
+    shape.releaseCoef = onePoleCoefficient(timeToTau(param(releaseParam)), sampleRate);
     // Times are stored as floats (0.001 is a hair above a millisecond): a
     // level within that rounding of the top counts as arrived, so a whole
     // number of samples is not stretched by one.
@@ -170,8 +171,8 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
             state.attacking = attacking;
         }
 
-        float* env = outputs[0].data[v];
-        float* inv = outputs[1].data[v];
+        float* env = outputs[envOutput].data[v];
+        float* inv = outputs[invOutput].data[v];
         for (int s = 0; s < subBlockSize; ++s)
         {
             const float out = 10.0f * static_cast<float>(level[s]);
@@ -187,23 +188,11 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
     setMeter(0, static_cast<float>(highest));
 }
 
-std::unique_ptr<Module> makeAdsr()
+ModuleSpec Adsr::record()
 {
-    return std::make_unique<Adsr>();
-}
-
-ModuleSpec makeAdsrSpec()
-{
-    ModuleSpec spec;
-    spec.id = "adsr";
-    spec.name = "Hüllkurve";
-    spec.description = "ADSR-Hüllkurve. Ohne Kabel am Gate startet sie bei jedem Tastenanschlag, pro Stimme.";
-    spec.category = modulation;
-    spec.width = 12;
-    spec.columns = 4;
-    spec.display = DisplayKind::envelope;
-    spec.displayHeight = 62;
-    spec.meterCount = 1;
+    ModuleSpec spec
+        = moduleRecord<Adsr>({ "adsr", "Hüllkurve", "ADSR-Hüllkurve. Ohne Kabel am Gate startet sie bei jedem Tastenanschlag, pro Stimme.",
+                               modulation, 12, 4, 1, DisplayKind::envelope, 62 });
     spec.params = {
         ParamSpec("a", "Attack", 0.001f, 10.0f, 0.01f, Unit::seconds).withCentre(0.3f).withSmallKnob(),
         ParamSpec("d", "Decay", 0.001f, 10.0f, 0.3f, Unit::seconds).withCentre(0.4f).withSmallKnob(),
@@ -218,7 +207,6 @@ ModuleSpec makeAdsrSpec()
         PortSpec("env", "Hüllkurve", "0 bis 10 V", -1),
         PortSpec("inv", "Invers", "0 bis -10 V", -1),
     };
-    spec.factory = makeAdsr;
     return spec;
 }
 } // namespace lw

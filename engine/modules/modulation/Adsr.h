@@ -12,6 +12,29 @@ namespace lw
 class Adsr : public Module
 {
 public:
+    enum ParamId : int
+    {
+        attackParam,
+        decayParam,
+        sustainParam,
+        releaseParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        gateInput,
+        retrigInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        envOutput,
+        invOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     struct VoiceState
     {
         // Double, so that the many small steps of a long attack add up to its set time.
@@ -39,7 +62,4 @@ private:
 
     void render(const ProcessContext& context);
 };
-
-std::unique_ptr<Module> makeAdsr();
-ModuleSpec makeAdsrSpec();
 } // namespace lw

@@ -1,5 +1,6 @@
 #include "EnvelopeFollower.h"
 
+#include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 
 #include <algorithm>
@@ -14,22 +15,22 @@ constexpr double envelopeCeiling = 10.0;
 
 void EnvelopeFollower::process(const ProcessContext& context)
 {
-    const Signal* in = patchedInput(*this, 0);
+    const Signal* in = patchedInput(*this, inInput);
     const int voices = voiceCount({ in });
     setOutputVoices(*this, voices);
 
     // A full-level signal of +-5 V reads 10 V at 0 dB.
-    const double gain = 2.0 * std::pow(10.0, param(0) / 20.0);
-    const float threshold = param(1);
-    const double attackCoef = onePoleCoefficient(param(2), sampleRate);
-    const double releaseCoef = onePoleCoefficient(param(3), sampleRate);
+    const double gain = 2.0 * std::pow(10.0, param(gainParam) / 20.0);
+    const float threshold = param(thresholdParam);
+    const double attackCoef = onePoleCoefficient(param(attackParam), sampleRate);
+    const double releaseCoef = onePoleCoefficient(param(releaseParam), sampleRate);
 
     double largest = 0.0;
     for (int v = 0; v < voices; ++v)
     {
         double e = envelope[v];
-        float* env = outputs[0].data[v];
-        float* gate = outputs[1].data[v];
+        float* env = outputs[envOutput].data[v];
+        float* gate = outputs[gateOutput].data[v];
         for (int s = 0; s < context.numSamples; ++s)
         {
             const double target = std::abs(static_cast<double>(readInput(in, v, s))) * gain;
@@ -48,23 +49,11 @@ void EnvelopeFollower::process(const ProcessContext& context)
     setMeter(0, static_cast<float>(std::min(1.0, largest / envelopeCeiling)));
 }
 
-std::unique_ptr<Module> makeEnvelopeFollower()
+ModuleSpec EnvelopeFollower::record()
 {
-    return std::make_unique<EnvelopeFollower>();
-}
-
-ModuleSpec makeEnvelopeFollowerSpec()
-{
-    ModuleSpec spec;
-    spec.id = "follower";
-    spec.name = "Hüllkurvenfolger";
-    spec.description = "Macht aus der Lautstärke eines Signals eine Steuerspannung und ein Gate.";
-    spec.category = modulation;
-    spec.width = 9;
-    spec.columns = 2;
-    spec.display = DisplayKind::none;
-    spec.displayHeight = 0;
-    spec.meterCount = 1;
+    ModuleSpec spec = moduleRecord<EnvelopeFollower>({ "follower", "Hüllkurvenfolger",
+                                                       "Macht aus der Lautstärke eines Signals eine Steuerspannung und ein Gate.",
+                                                       modulation, 9, 2, 1 });
     spec.params = {
         ParamSpec("gain", "Verstärkung", -12.0f, 24.0f, 0.0f, Unit::decibels).withSmallKnob(),
         ParamSpec("threshold", "Schwelle", 0.1f, 9.0f, 2.0f, Unit::volts).withSmallKnob().withMeter(0),
@@ -76,7 +65,6 @@ ModuleSpec makeEnvelopeFollowerSpec()
         PortSpec("env", "Hüllkurve", "", -1),
         PortSpec("gate", "Gate", "", -1),
     };
-    spec.factory = makeEnvelopeFollower;
     return spec;
 }
 } // namespace lw

@@ -8,15 +8,35 @@
 namespace lw
 {
 // Turns a signal's loudness into a control voltage and a gate, per voice.
+// Type "follower".
 class EnvelopeFollower : public Module
 {
 public:
+    enum ParamId : int
+    {
+        gainParam,
+        thresholdParam,
+        attackParam,
+        releaseParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        inInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        envOutput,
+        gateOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     // Double, so that a slow attack still reaches its target.
     double envelope[maxVoices] = {};
 
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makeEnvelopeFollower();
-ModuleSpec makeEnvelopeFollowerSpec();
 } // namespace lw

@@ -1,5 +1,7 @@
 #include "Lfo.h"
 
+#include "engine/FastMath.h"
+#include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 
 #include <algorithm>
@@ -9,22 +11,6 @@ namespace lw
 {
 namespace
 {
-// sin(2 pi p) for a phase p in [0, 1], within 4e-6: an odd polynomial on the
-// quarter wave after folding, cheaper than the library sine.
-inline float sineOfPhase(float p)
-{
-    float q = 0.5f - p; // sin(2 pi p) = sin(2 pi q), q in [-0.5, 0.5]
-    if (q > 0.25f)
-        q = 0.5f - q;
-    else if (q < -0.25f)
-        q = -0.5f - q;
-    const float x = 6.28318530718f * q;
-    const float x2 = x * x;
-    const float y = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f)))));
-    // Its tiny overshoot at the peaks would leave the 0..10 V range.
-    return std::clamp(y, -1.0f, 1.0f);
-}
-
 // Rate modulation beyond this many octaves either way only adds rounding noise
 // to the phase; the bound also keeps the speed finite.
 constexpr float rateOctaveLimit = 40.0f;
@@ -39,14 +25,14 @@ const std::vector<std::string>& lfoDivisions()
 void Lfo::process(const ProcessContext& context)
 {
     setOutputVoices(*this, 1);
-    const Signal* rateIn = patchedInput(*this, 0);
-    const Signal* resetIn = patchedInput(*this, 1);
+    const Signal* rateIn = patchedInput(*this, rateInput);
+    const Signal* resetIn = patchedInput(*this, resetInput);
 
-    const double rate = param(0);
+    const double rate = param(rateParam);
     const int lastDivision = static_cast<int>(lfoDivisions().size()) - 1;
-    const int syncIndex = std::clamp(static_cast<int>(param(1)), 0, lastDivision);
-    const bool unipolar = param(2) > 0.5f;
-    const float pw = param(3);
+    const int syncIndex = std::clamp(static_cast<int>(param(syncParam)), 0, lastDivision);
+    const bool unipolar = param(polarityParam) > 0.5f;
+    const float pw = param(pwParam);
     const double invRate = context.invSampleRate;
 
     const bool synced = syncIndex > 0;
@@ -109,16 +95,17 @@ void Lfo::process(const ProcessContext& context)
             randomValue = rng.nextBipolar();
 
         const float p = static_cast<float>(phase);
-        sine = sineOfPhase(p);
+        // The fast sine can overshoot the peaks by a hair, which would leave the 0..10 V range.
+        sine = std::clamp(fast::sinCycle(p), -1.0f, 1.0f);
         const float triangle = 1.0f - 4.0f * std::abs(p - 0.5f);
         const float saw = 2.0f * p - 1.0f;
         const float square = p < pw ? 1.0f : -1.0f;
 
-        outputs[0].data[0][j] = (sine + offset) * 5.0f;
-        outputs[1].data[0][j] = (triangle + offset) * 5.0f;
-        outputs[2].data[0][j] = (saw + offset) * 5.0f;
-        outputs[3].data[0][j] = (square + offset) * 5.0f;
-        outputs[4].data[0][j] = (randomValue + offset) * 5.0f;
+        outputs[sinOutput].data[0][j] = (sine + offset) * 5.0f;
+        outputs[triOutput].data[0][j] = (triangle + offset) * 5.0f;
+        outputs[sawOutput].data[0][j] = (saw + offset) * 5.0f;
+        outputs[sqrOutput].data[0][j] = (square + offset) * 5.0f;
+        outputs[rndOutput].data[0][j] = (randomValue + offset) * 5.0f;
     }
     rngState = rng.state;
     resetHigh = reset.on;
@@ -126,23 +113,10 @@ void Lfo::process(const ProcessContext& context)
         setMeter(0, (sine + 1.0f) * 0.5f);
 }
 
-std::unique_ptr<Module> makeLfo()
+ModuleSpec Lfo::record()
 {
-    return std::make_unique<Lfo>();
-}
-
-ModuleSpec makeLfoSpec()
-{
-    ModuleSpec spec;
-    spec.id = "lfo";
-    spec.name = "LFO";
-    spec.description = "Langsamer Oszillator für Modulation, frei oder im Takt der DAW.";
-    spec.category = modulation;
-    spec.width = 10;
-    spec.columns = 2;
-    spec.display = DisplayKind::none;
-    spec.displayHeight = 0;
-    spec.meterCount = 1;
+    ModuleSpec spec
+        = moduleRecord<Lfo>({ "lfo", "LFO", "Langsamer Oszillator für Modulation, frei oder im Takt der DAW.", modulation, 10, 2, 1 });
     spec.params = {
         ParamSpec("rate", "Tempo", 0.01f, 40.0f, 1.0f, Unit::hertz).withCentre(1.5f).withMeter(0),
         ParamSpec::choice("sync", "Takt", lfoDivisions(), 0).withDescription("Frei oder als Notenwert im DAW-Tempo"),
@@ -160,7 +134,6 @@ ModuleSpec makeLfoSpec()
         PortSpec("sqr", "Rechteck", "", -1),
         PortSpec("rnd", "Zufall", "Neuer Zufallswert pro Durchlauf", -1),
     };
-    spec.factory = makeLfo;
     return spec;
 }
 } // namespace lw

@@ -15,6 +15,32 @@ namespace lw
 class Lfo : public Module
 {
 public:
+    enum ParamId : int
+    {
+        rateParam,
+        syncParam,
+        polarityParam,
+        pwParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        rateInput,
+        resetInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        sinOutput,
+        triOutput,
+        sawOutput,
+        sqrOutput,
+        rndOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     double phase = 0.0;
     float randomValue = 0.0f;
     bool resetHigh = false;
@@ -25,7 +51,4 @@ public:
 
 // The note values of the tempo mode; entry 0 runs free.
 const std::vector<std::string>& lfoDivisions();
-
-std::unique_ptr<Module> makeLfo();
-ModuleSpec makeLfoSpec();
 } // namespace lw

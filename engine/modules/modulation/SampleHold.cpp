@@ -1,5 +1,6 @@
 #include "SampleHold.h"
 
+#include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 
 #include <cmath>
@@ -14,18 +15,18 @@ constexpr float glideSecondsAtFull = 0.3f;
 
 void SampleHold::process(const ProcessContext& context)
 {
-    const Signal* in = patchedInput(*this, 0);
-    const Signal* trig = gateInput(*this, 1, context);
+    const Signal* in = patchedInput(*this, inInput);
+    const Signal* trig = lw::gateInput(*this, trigInput, context);
     const int voices = voiceCount({ in, trig });
-    outputs[0].voices = voices;
-    outputs[1].voices = 1;
+    outputs[outOutput].voices = voices;
+    outputs[noiseOutput].voices = 1;
 
-    const double glide = onePoleCoefficient(param(0) * glideSecondsAtFull, sampleRate);
-    const double scale = param(1);
+    const double glide = onePoleCoefficient(param(slewParam) * glideSecondsAtFull, sampleRate);
+    const double scale = param(scaleParam);
 
     // One generator serves the noise output first, then the sampled values.
     Xorshift rng { rngState };
-    float* noise = outputs[1].data[0];
+    float* noise = outputs[noiseOutput].data[0];
     for (int j = 0; j < context.numSamples; ++j)
         noise[j] = rng.nextBipolar() * 5.0f;
 
@@ -35,7 +36,7 @@ void SampleHold::process(const ProcessContext& context)
         float target = held[v];
         double value = smoothed[v];
         GateDetector trigger { trigHigh[v] };
-        float* out = outputs[0].data[v];
+        float* out = outputs[outOutput].data[v];
         for (int s = 0; s < context.numSamples; ++s)
         {
             if (trigger.update(readInput(trig, v, s)))
@@ -56,23 +57,11 @@ void SampleHold::process(const ProcessContext& context)
     setMeter(0, triggered ? 1.0f : meter(0) * lampFade);
 }
 
-std::unique_ptr<Module> makeSampleHold()
+ModuleSpec SampleHold::record()
 {
-    return std::make_unique<SampleHold>();
-}
-
-ModuleSpec makeSampleHoldSpec()
-{
-    ModuleSpec spec;
-    spec.id = "sh";
-    spec.name = "Abtaster";
-    spec.description = "Sample & Hold: hält bei jedem Trigger den Eingang fest. Ohne Kabel: Zufall bei jedem Tastenanschlag.";
-    spec.category = modulation;
-    spec.width = 8;
-    spec.columns = 1;
-    spec.display = DisplayKind::none;
-    spec.displayHeight = 0;
-    spec.meterCount = 1;
+    ModuleSpec spec = moduleRecord<SampleHold>(
+        { "sh", "Abtaster", "Sample & Hold: hält bei jedem Trigger den Eingang fest. Ohne Kabel: Zufall bei jedem Tastenanschlag.",
+          modulation, 8, 1, 1 });
     spec.params = {
         ParamSpec("slew", "Glätten", 0.0f, 1.0f, 0.0f, Unit::percent).withSmallKnob(),
         ParamSpec("scale", "Stärke", -1.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
@@ -85,7 +74,6 @@ ModuleSpec makeSampleHoldSpec()
         PortSpec("out", "Ausgang", "", -1),
         PortSpec("noise", "Rauschen", "", -1),
     };
-    spec.factory = makeSampleHold;
     return spec;
 }
 } // namespace lw

@@ -10,9 +10,31 @@ namespace lw
 {
 // Holds its input at each trigger, per voice, with a glide towards the new
 // value. Its own white noise is both a source to sample and an output.
+// Type "sh".
 class SampleHold : public Module
 {
 public:
+    enum ParamId : int
+    {
+        slewParam,
+        scaleParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        inInput,
+        trigInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        outOutput,
+        noiseOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     float held[maxVoices] = {};
     // Double, so that a long glide arrives at its value instead of stalling
     // short of it.
@@ -22,7 +44,4 @@ public:
 
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makeSampleHold();
-ModuleSpec makeSampleHoldSpec();
 } // namespace lw

@@ -1,5 +1,6 @@
 #include "Slew.h"
 
+#include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 
 #include <cmath>
@@ -8,17 +9,17 @@ namespace lw
 {
 void Slew::process(const ProcessContext& context)
 {
-    const Signal* in = patchedInput(*this, 0);
+    const Signal* in = patchedInput(*this, inInput);
     const int voices = voiceCount({ in });
-    outputs[0].voices = voices;
+    outputs[outOutput].voices = voices;
 
-    const double riseCoef = onePoleCoefficient(timeToTau(param(0)), sampleRate);
-    const double fallCoef = onePoleCoefficient(timeToTau(param(1)), sampleRate);
+    const double riseCoef = onePoleCoefficient(timeToTau(param(riseParam)), sampleRate);
+    const double fallCoef = onePoleCoefficient(timeToTau(param(fallParam)), sampleRate);
 
     for (int v = 0; v < voices; ++v)
     {
         double y = value[v];
-        float* out = outputs[0].data[v];
+        float* out = outputs[outOutput].data[v];
         for (int s = 0; s < context.numSamples; ++s)
         {
             const double x = readInput(in, v, s);
@@ -34,30 +35,18 @@ void Slew::process(const ProcessContext& context)
     }
 }
 
-std::unique_ptr<Module> makeSlew()
+ModuleSpec Slew::record()
 {
-    return std::make_unique<Slew>();
-}
-
-ModuleSpec makeSlewSpec()
-{
-    ModuleSpec spec;
-    spec.id = "slew";
-    spec.name = "Gleiter";
-    spec.description = "Portamento und Glättung: Sprünge werden zu Gleitbewegungen. Zwischen Klaviatur-V/Okt und Oszillator ergibt das Glide.";
-    spec.category = modulation;
-    spec.width = 7;
-    spec.columns = 1;
-    spec.display = DisplayKind::none;
-    spec.displayHeight = 0;
-    spec.meterCount = 0;
+    ModuleSpec spec = moduleRecord<Slew>(
+        { "slew", "Gleiter",
+          "Portamento und Glättung: Sprünge werden zu Gleitbewegungen. Zwischen Klaviatur-V/Okt und Oszillator ergibt das Glide.",
+          modulation, 7, 1 });
     spec.params = {
         ParamSpec("rise", "Anstieg", 0.0f, 5.0f, 0.1f, Unit::seconds).withCentre(0.3f).withSmallKnob(),
         ParamSpec("fall", "Abfall", 0.0f, 5.0f, 0.1f, Unit::seconds).withCentre(0.3f).withSmallKnob(),
     };
     spec.inputs = { PortSpec("in", "Eingang", "", -1) };
     spec.outputs = { PortSpec("out", "Ausgang", "", -1) };
-    spec.factory = makeSlew;
     return spec;
 }
 } // namespace lw

@@ -12,13 +12,29 @@ namespace lw
 class Slew : public Module
 {
 public:
+    enum ParamId : int
+    {
+        riseParam,
+        fallParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        inInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        outOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     // Double: a float glide with a long time stalls short of its target by
     // millivolts, which is cents of pitch.
     double value[maxVoices] = {};
 
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makeSlew();
-ModuleSpec makeSlewSpec();
 } // namespace lw

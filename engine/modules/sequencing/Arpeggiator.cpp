@@ -1,20 +1,12 @@
 #include "Arpeggiator.h"
 
+#include "engine/ModuleRecord.h"
 #include <algorithm>
 
 namespace lw
 {
 namespace
 {
-enum Param
-{
-    modeParam,
-    octavesParam,
-    divisionParam,
-    gateLengthParam,
-    latchParam
-};
-
 enum Mode
 {
     up,
@@ -83,7 +75,7 @@ void Arpeggiator::process(const ProcessContext& context)
 
     for (int s = 0; s < context.numSamples; ++s)
     {
-        const StepClock::Edges edges = clock.advance(*this, context, s, beatsPerStep, false);
+        const StepClock::Edges edges = clock.advance(inputs[clockInput], inputs[resetInput], context, s, beatsPerStep, false);
         if (edges.reset)
             position = -1;
         if (edges.tick && patternLength > 0)
@@ -95,30 +87,18 @@ void Arpeggiator::process(const ProcessContext& context)
         if (patternLength == 0)
             clock.gateCount = 0;
 
-        outputs[0].data[0][s] = static_cast<float>(currentNote - 60) / 12.0f + context.pitchBend;
-        outputs[1].data[0][s] = clock.gateOutput();
+        outputs[voctOutput].data[0][s] = static_cast<float>(currentNote - 60) / 12.0f + context.pitchBend;
+        outputs[gateOutput].data[0][s] = clock.gateOutput();
     }
 
     setMeter(0, clock.gateCount > 0 ? 1.0f : 0.0f);
 }
 
-std::unique_ptr<Module> makeArpeggiator()
+ModuleSpec Arpeggiator::record()
 {
-    return std::make_unique<Arpeggiator>();
-}
-
-ModuleSpec arpeggiatorSpec()
-{
-    ModuleSpec spec;
-    spec.id = "arp";
-    spec.name = "Arpeggiator";
-    spec.description = "Spielt die gehaltenen Tasten nacheinander, im Tempo der DAW oder eines Taktgebers.";
-    spec.category = sequencing;
-    spec.width = 12;
-    spec.columns = 3;
-    spec.display = DisplayKind::none;
-    spec.displayHeight = 0;
-    spec.meterCount = 1;
+    ModuleSpec spec = moduleRecord<Arpeggiator>({ "arp", "Arpeggiator",
+                                                  "Spielt die gehaltenen Tasten nacheinander, im Tempo der DAW oder eines Taktgebers.",
+                                                  sequencing, 12, 3, 1 });
     spec.params = {
         ParamSpec::choice("mode", "Richtung", { "Auf", "Ab", "Auf & Ab", "Zufall", "Gespielt" }, 0),
         ParamSpec("octaves", "Oktaven", 1.0f, 4.0f, 1.0f, Unit::integer).withSmallKnob(),
@@ -135,7 +115,6 @@ ModuleSpec arpeggiatorSpec()
         PortSpec("voct", "V/Okt", "", -1),
         PortSpec("gate", "Gate", "", 0),
     };
-    spec.factory = makeArpeggiator;
     return spec;
 }
 } // namespace lw

@@ -7,9 +7,34 @@
 namespace lw
 {
 // Plays the held keys one after another as a monophonic pitch and gate.
+// Type "arp".
 class Arpeggiator : public Module
 {
 public:
+    enum ParamId : int
+    {
+        modeParam,
+        octavesParam,
+        divisionParam,
+        gateLengthParam,
+        latchParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        clockInput,
+        resetInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        voctOutput,
+        gateOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     static constexpr int maxNotes = 32;
     static constexpr uint32_t seed = 0x2545F491u;
 
@@ -28,7 +53,4 @@ private:
     void collectNotes(const ProcessContext& context, bool latch);
     int32_t noteAt(int mode, int total);
 };
-
-std::unique_ptr<Module> makeArpeggiator();
-ModuleSpec arpeggiatorSpec();
 } // namespace lw

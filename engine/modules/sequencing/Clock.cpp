@@ -1,6 +1,7 @@
 #include "Clock.h"
 
-#include "Pulse.h"
+#include "engine/ModuleRecord.h"
+#include "engine/dsp/Pulse.h"
 
 #include <cmath>
 
@@ -8,16 +9,7 @@ namespace lw
 {
 namespace
 {
-enum Param
-{
-    bpmParam,
-    sourceParam,
-    runParam,
-    pwParam
-};
-
-constexpr int pulseOutputs = 5;
-constexpr int resetOutput = 5;
+constexpr int pulseOutputs = Clock::resetOutput - Clock::x1Output;
 // Pulses per quarter note of outputs "1/4", "1/8", "1/16", "1/2", "1/1".
 constexpr double pulsesPerQuarter[pulseOutputs] = { 1.0, 2.0, 4.0, 0.5, 0.25 };
 } // namespace
@@ -30,7 +22,7 @@ void Clock::process(const ProcessContext& context)
     const bool running = hostMode ? context.playing : param(runParam) > 0.5f;
     const double pw = param(pwParam);
     const double step = static_cast<double>(param(bpmParam)) / 60.0 * static_cast<double>(context.invSampleRate);
-    const Signal* resetIn = patchedInput(*this, 0);
+    const Signal* resetIn = patchedInput(*this, resetInput);
 
     for (int s = 0; s < context.numSamples; ++s)
     {
@@ -61,33 +53,21 @@ void Clock::process(const ProcessContext& context)
                 const double y = phase * pulsesPerQuarter[o];
                 out = y - std::floor(y) < pw ? gateHigh : 0.0f;
             }
-            outputs[static_cast<size_t>(o)].data[0][s] = out;
+            outputs[static_cast<size_t>(x1Output + o)].data[0][s] = out;
         }
 
         outputs[resetOutput].data[0][s] = countDownPulse(resetPulse);
     }
 
     if (context.numSamples > 0)
-        setMeter(0, outputs[0].data[0][context.numSamples - 1] > 0.0f ? 1.0f : 0.0f);
+        setMeter(0, outputs[x1Output].data[0][context.numSamples - 1] > 0.0f ? 1.0f : 0.0f);
 }
 
-std::unique_ptr<Module> makeClock()
+ModuleSpec Clock::record()
 {
-    return std::make_unique<Clock>();
-}
-
-ModuleSpec clockSpec()
-{
-    ModuleSpec spec;
-    spec.id = "clock";
-    spec.name = "Taktgeber";
-    spec.description = "Taktimpulse in Vierteln, Achteln, Sechzehnteln, Halben und Ganzen, frei oder im Takt der DAW.";
-    spec.category = sequencing;
-    spec.width = 10;
-    spec.columns = 2;
-    spec.display = DisplayKind::none;
-    spec.displayHeight = 0;
-    spec.meterCount = 1;
+    ModuleSpec spec = moduleRecord<Clock>({ "clock", "Taktgeber",
+                                            "Taktimpulse in Vierteln, Achteln, Sechzehnteln, Halben und Ganzen, frei oder im Takt der DAW.",
+                                            sequencing, 10, 2, 1 });
     spec.params = {
         ParamSpec("bpm", "Tempo", 30.0f, 300.0f, 120.0f, Unit::bpm).withMeter(0),
         ParamSpec::choice("source", "Quelle", { "Intern", "DAW" }, 1)
@@ -97,14 +77,9 @@ ModuleSpec clockSpec()
     };
     spec.inputs = { PortSpec("reset", "Reset", "", -1) };
     spec.outputs = {
-        PortSpec("x1", "1/4", "", -1),
-        PortSpec("x2", "1/8", "", -1),
-        PortSpec("x4", "1/16", "", -1),
-        PortSpec("d2", "1/2", "", -1),
-        PortSpec("d4", "1/1", "", -1),
-        PortSpec("reset", "Reset", "Impuls beim Start", -1),
+        PortSpec("x1", "1/4", "", -1), PortSpec("x2", "1/8", "", -1), PortSpec("x4", "1/16", "", -1),
+        PortSpec("d2", "1/2", "", -1), PortSpec("d4", "1/1", "", -1), PortSpec("reset", "Reset", "Impuls beim Start", -1),
     };
-    spec.factory = makeClock;
     return spec;
 }
 } // namespace lw

@@ -12,6 +12,32 @@ namespace lw
 class Clock : public Module
 {
 public:
+    enum ParamId : int
+    {
+        bpmParam,
+        sourceParam,
+        runParam,
+        pwParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        resetInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        x1Output,
+        x2Output,
+        x4Output,
+        d2Output,
+        d4Output,
+        resetOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     double phase = 0.0;
     bool wasRunning = false;
     int32_t resetPulse = 0;
@@ -19,7 +45,4 @@ public:
 
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makeClock();
-ModuleSpec clockSpec();
 } // namespace lw

@@ -1,6 +1,7 @@
 #include "MidiToCv.h"
 
-#include "Pulse.h"
+#include "engine/ModuleRecord.h"
+#include "engine/dsp/Pulse.h"
 
 #include <algorithm>
 
@@ -9,10 +10,10 @@ namespace lw
 void MidiToCv::process(const ProcessContext& context)
 {
     const int n = std::clamp(static_cast<int>(context.pitch->voices), 1, maxVoices);
-    for (int o = voct; o <= retrig; ++o)
+    for (int o = voctOutput; o <= retrigOutput; ++o)
         outputs[static_cast<size_t>(o)].voices = n;
-    outputs[bend].voices = 1;
-    outputs[mod].voices = 1;
+    outputs[bendOutput].voices = 1;
+    outputs[modOutput].voices = 1;
 
     const int numSamples = context.numSamples;
     for (int v = 0; v < n; ++v)
@@ -20,14 +21,14 @@ void MidiToCv::process(const ProcessContext& context)
         for (int s = 0; s < numSamples; ++s)
         {
             const float g = context.gate->data[v][s];
-            outputs[voct].data[v][s] = flushSubnormal(context.pitch->data[v][s]);
-            outputs[gate].data[v][s] = flushSubnormal(g);
-            outputs[vel].data[v][s] = flushSubnormal(context.velocity->data[v][s]);
-            outputs[at].data[v][s] = flushSubnormal(context.pressure->data[v][s]);
+            outputs[voctOutput].data[v][s] = flushSubnormal(context.pitch->data[v][s]);
+            outputs[gateOutput].data[v][s] = flushSubnormal(g);
+            outputs[velOutput].data[v][s] = flushSubnormal(context.velocity->data[v][s]);
+            outputs[atOutput].data[v][s] = flushSubnormal(context.pressure->data[v][s]);
 
             if (gateHigh[v].update(g))
                 retrigCount[v] = pulseSamples(sampleRate, triggerSeconds);
-            outputs[retrig].data[v][s] = countDownPulse(retrigCount[v]);
+            outputs[retrigOutput].data[v][s] = countDownPulse(retrigCount[v]);
         }
     }
 
@@ -36,28 +37,15 @@ void MidiToCv::process(const ProcessContext& context)
     const float wheelVolts = flushSubnormal(context.modWheel * 10.0f);
     for (int s = 0; s < numSamples; ++s)
     {
-        outputs[bend].data[0][s] = bendVolts;
-        outputs[mod].data[0][s] = wheelVolts;
+        outputs[bendOutput].data[0][s] = bendVolts;
+        outputs[modOutput].data[0][s] = wheelVolts;
     }
 }
 
-std::unique_ptr<Module> makeMidiToCv()
+ModuleSpec MidiToCv::record()
 {
-    return std::make_unique<MidiToCv>();
-}
-
-ModuleSpec midiToCvSpec()
-{
-    ModuleSpec spec;
-    spec.id = "midi";
-    spec.name = "MIDI-Eingang";
-    spec.description = "Die Noten aus DAW, MIDI-Keyboard und Klaviatur als Steuerspannungen, polyphon.";
-    spec.category = sequencing;
-    spec.width = 10;
-    spec.columns = 0;
-    spec.display = DisplayKind::none;
-    spec.displayHeight = 0;
-    spec.meterCount = 0;
+    ModuleSpec spec = moduleRecord<MidiToCv>(
+        { "midi", "MIDI-Eingang", "Die Noten aus DAW, MIDI-Keyboard und Klaviatur als Steuerspannungen, polyphon.", sequencing, 10, 0 });
     spec.outputs = {
         PortSpec("voct", "V/Okt", "", -1),
         PortSpec("gate", "Gate", "", -1),
@@ -67,7 +55,6 @@ ModuleSpec midiToCvSpec()
         PortSpec("bend", "Bend", "Pitch-Bend -5 bis +5 V", -1),
         PortSpec("mod", "Modrad", "0 bis 10 V", -1),
     };
-    spec.factory = makeMidiToCv;
     return spec;
 }
 } // namespace lw

@@ -8,26 +8,35 @@
 namespace lw
 {
 // The keyboard's signals on jacks, so a patch can route them like any voltage.
+// Type "midi".
 class MidiToCv : public Module
 {
 public:
-    enum Output
+    enum ParamId : int
     {
-        voct,
-        gate,
-        vel,
-        at,
-        retrig,
-        bend,
-        mod
+        paramsLen
     };
+    enum InputId : int
+    {
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        voctOutput,
+        gateOutput,
+        velOutput,
+        atOutput,
+        retrigOutput,
+        bendOutput,
+        modOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
 
     GateDetector gateHigh[maxVoices];
     int32_t retrigCount[maxVoices] = {};
 
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makeMidiToCv();
-ModuleSpec midiToCvSpec();
 } // namespace lw

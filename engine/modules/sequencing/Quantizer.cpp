@@ -1,6 +1,7 @@
 #include "Quantizer.h"
 
-#include "Pulse.h"
+#include "engine/ModuleRecord.h"
+#include "engine/dsp/Pulse.h"
 #include "engine/ModuleRules.h"
 
 #include <algorithm>
@@ -10,13 +11,6 @@ namespace lw
 {
 namespace
 {
-enum Param
-{
-    scaleParam,
-    rootParam,
-    transposeParam
-};
-
 // Far beyond any pitch, and small enough that 12 × x stays finite.
 constexpr float inputLimit = 1.0e6f;
 } // namespace
@@ -56,7 +50,7 @@ float snapToScale(const Scale& scale, float semitones)
 
 void Quantizer::process(const ProcessContext& context)
 {
-    const Signal* in = patchedInput(*this, 0);
+    const Signal* in = patchedInput(*this, inInput);
     const int n = voiceCount({ in });
     setOutputVoices(*this, n);
 
@@ -66,6 +60,13 @@ void Quantizer::process(const ProcessContext& context)
     const float root = static_cast<float>(static_cast<int>(param(rootParam)));
     const float transpose = param(transposeParam);
     const int32_t pulse = pulseSamples(sampleRate, markerSeconds);
+    if (k != snapScale || root != snapRoot || transpose != snapTranspose)
+    {
+        std::fill(std::begin(snapped), std::end(snapped), false);
+        snapScale = k;
+        snapRoot = root;
+        snapTranspose = transpose;
+    }
 
     for (int v = 0; v < n; ++v)
     {
@@ -76,35 +77,28 @@ void Quantizer::process(const ProcessContext& context)
             // the change pulses for good.
             if (! (std::fabs(x) <= inputLimit))
                 x = 0.0f;
-            const float y = snapToScale(scale, 12.0f * x - root) + root + transpose;
+            if (! snapped[v] || x != snappedInput[v])
+            {
+                snappedInput[v] = x;
+                snappedPitch[v] = snapToScale(scale, 12.0f * x - root) + root + transpose;
+                snapped[v] = true;
+            }
+            const float y = snappedPitch[v];
             if (std::fabs(y - lastPitch[v]) > 0.0001f)
             {
                 lastPitch[v] = y;
                 changeCount[v] = pulse;
             }
-            outputs[0].data[v][s] = y / 12.0f;
-            outputs[1].data[v][s] = countDownPulse(changeCount[v]);
+            outputs[outOutput].data[v][s] = y / 12.0f;
+            outputs[trigOutput].data[v][s] = countDownPulse(changeCount[v]);
         }
     }
 }
 
-std::unique_ptr<Module> makeQuantizer()
+ModuleSpec Quantizer::record()
 {
-    return std::make_unique<Quantizer>();
-}
-
-ModuleSpec quantizerSpec()
-{
-    ModuleSpec spec;
-    spec.id = "quant";
-    spec.name = "Quantisierer";
-    spec.description = "Rastet Tonhöhen auf die Töne einer Tonleiter ein.";
-    spec.category = sequencing;
-    spec.width = 8;
-    spec.columns = 1;
-    spec.display = DisplayKind::none;
-    spec.displayHeight = 0;
-    spec.meterCount = 0;
+    ModuleSpec spec
+        = moduleRecord<Quantizer>({ "quant", "Quantisierer", "Rastet Tonhöhen auf die Töne einer Tonleiter ein.", sequencing, 8, 1 });
     spec.params = {
         ParamSpec::choice("scale", "Skala", scaleNames(), 1),
         ParamSpec::choice("root", "Grundton", { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "H" }, 0),
@@ -115,7 +109,6 @@ ModuleSpec quantizerSpec()
         PortSpec("out", "Ausgang", "", -1),
         PortSpec("trig", "Wechsel", "Impuls bei jedem neuen Ton", -1),
     };
-    spec.factory = makeQuantizer;
     return spec;
 }
 } // namespace lw

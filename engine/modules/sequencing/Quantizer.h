@@ -38,15 +38,41 @@ const std::vector<std::string>& scaleNames();
 float snapToScale(const Scale& scale, float semitones);
 
 // Snaps a pitch to a scale on a root and transposes it; triggers on each new tone.
+// Type "quant".
 class Quantizer : public Module
 {
 public:
+    enum ParamId : int
+    {
+        scaleParam,
+        rootParam,
+        transposeParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        inInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        outOutput,
+        trigOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     float lastPitch[maxVoices] = {};
+    // The last input each voice snapped and its result, and the knob settings
+    // they were snapped with: a held input needs no new search.
+    float snappedInput[maxVoices] = {};
+    float snappedPitch[maxVoices] = {};
+    bool snapped[maxVoices] = {};
+    int snapScale = -1;
+    float snapRoot = 0.0f, snapTranspose = 0.0f;
     int32_t changeCount[maxVoices] = {};
 
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makeQuantizer();
-ModuleSpec quantizerSpec();
 } // namespace lw

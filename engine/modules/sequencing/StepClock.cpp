@@ -32,17 +32,17 @@ int64_t beatIndex(double position, double beatsPerStep, int64_t previous)
 }
 } // namespace
 
-StepClock::Edges StepClock::advance(const Module& module, const ProcessContext& context, int sample, double beatsPerStep,
-                                    bool resetRestartsBeat)
+StepClock::Edges StepClock::advance(const Signal* clockIn, const Signal* resetIn, const ProcessContext& context, int sample,
+                                    double beatsPerStep, bool resetRestartsBeat)
 {
     Edges edges;
-    edges.reset = resetHigh.update(readInput(patchedInput(module, 1), 0, sample));
+    edges.reset = resetHigh.update(readInput(resetIn, 0, sample));
     if (edges.reset && resetRestartsBeat)
         beatPos = 0.0;
 
-    if (const Signal* clock = patchedInput(module, 0))
+    if (clockIn != nullptr)
     {
-        edges.tick = clockHigh.update(readInput(clock, 0, sample));
+        edges.tick = clockHigh.update(readInput(clockIn, 0, sample));
     }
     else
     {

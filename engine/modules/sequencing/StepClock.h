@@ -2,7 +2,7 @@
 
 #include "engine/Module.h"
 #include "engine/ModuleRules.h"
-#include "Pulse.h"
+#include "engine/dsp/Pulse.h"
 
 #include <cstdint>
 #include <limits>
@@ -20,7 +20,7 @@ const std::vector<std::string>& stepDivisions();
 double stepBeats(float divisionParam);
 
 // Ticks from a clock cable or the internal clock, the measured step period and
-// the gate it sets. Inputs 0 ("clock") and 1 ("reset") of the owning module.
+// the gate it sets.
 struct StepClock
 {
     int32_t gateCount = 0;
@@ -38,7 +38,8 @@ struct StepClock
     };
 
     // One sample. A reset edge restarts the internal clock only when asked to.
-    Edges advance(const Module& module, const ProcessContext& context, int sample, double beatsPerStep,
+    // An unpatched clock (nullptr) runs on the host's beat.
+    Edges advance(const Signal* clockIn, const Signal* resetIn, const ProcessContext& context, int sample, double beatsPerStep,
                   bool resetRestartsBeat);
 
     // Opens a gate lasting `fraction` of the measured period, at least one sample.

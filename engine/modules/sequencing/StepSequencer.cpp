@@ -1,6 +1,7 @@
 #include "StepSequencer.h"
 
-#include "Pulse.h"
+#include "engine/ModuleRecord.h"
+#include "engine/dsp/Pulse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,26 +9,6 @@
 
 namespace lw
 {
-namespace
-{
-constexpr int stepCount = 8;
-constexpr int firstGateParam = 8;
-enum Param
-{
-    lengthParam = 16,
-    gateLengthParam,
-    snapParam,
-    divisionParam
-};
-
-enum Output
-{
-    voctOutput,
-    gateOutput,
-    endOutput
-};
-} // namespace
-
 void StepSequencer::process(const ProcessContext& context)
 {
     setOutputVoices(*this, 1);
@@ -36,11 +17,11 @@ void StepSequencer::process(const ProcessContext& context)
     const float gateLength = param(gateLengthParam);
     const bool snap = param(snapParam) < 0.5f;
     const double beatsPerStep = stepBeats(param(divisionParam));
-    const Signal* transpose = patchedInput(*this, 2);
+    const Signal* transpose = patchedInput(*this, transposeInput);
 
     for (int s = 0; s < context.numSamples; ++s)
     {
-        const StepClock::Edges edges = clock.advance(*this, context, s, beatsPerStep, true);
+        const StepClock::Edges edges = clock.advance(inputs[clockInput], inputs[resetInput], context, s, beatsPerStep, true);
         if (edges.reset)
             step = -1;
         if (edges.tick)
@@ -55,7 +36,7 @@ void StepSequencer::process(const ProcessContext& context)
                 endCount = pulseSamples(sampleRate, markerSeconds);
         }
 
-        float semitones = param(std::max(step, 0));
+        float semitones = param(firstStepParam + std::max(step, 0));
         if (snap)
             semitones = std::round(semitones);
         outputs[voctOutput].data[0][s] = semitones / 12.0f + readInput(transpose, 0, s);
@@ -63,34 +44,21 @@ void StepSequencer::process(const ProcessContext& context)
         outputs[endOutput].data[0][s] = countDownPulse(endCount);
     }
 
-    for (int k = 0; k < stepCount && k < meterCount; ++k)
+    for (int k = 0; k < steps && k < meterCount; ++k)
         setMeter(k, k == step ? 1.0f : 0.0f);
 }
 
-std::unique_ptr<Module> makeStepSequencer()
+ModuleSpec StepSequencer::record()
 {
-    return std::make_unique<StepSequencer>();
-}
-
-ModuleSpec stepSequencerSpec()
-{
-    ModuleSpec spec;
-    spec.id = "seq";
-    spec.name = "Sequenzer";
-    spec.description = "Acht Schritte mit Tonhöhe und Gate. Ohne Takt-Kabel läuft er im Tempo der DAW.";
-    spec.category = sequencing;
-    spec.width = 30;
-    spec.columns = 8;
-    spec.display = DisplayKind::none;
-    spec.displayHeight = 0;
-    spec.meterCount = 8;
+    ModuleSpec spec = moduleRecord<StepSequencer>(
+        { "seq", "Sequenzer", "Acht Schritte mit Tonhöhe und Gate. Ohne Takt-Kabel läuft er im Tempo der DAW.", sequencing, 30, 8, 8 });
 
     std::vector<ParamSpec> params;
-    for (int k = 1; k <= stepCount; ++k)
+    for (int k = 1; k <= steps; ++k)
         params.push_back(ParamSpec("step" + std::to_string(k), std::to_string(k), -12.0f, 24.0f, 0.0f, Unit::semitones)
                              .withSmallKnob()
                              .withMeter(k - 1));
-    for (int k = 1; k <= stepCount; ++k)
+    for (int k = 1; k <= steps; ++k)
         params.push_back(ParamSpec::choice("gate" + std::to_string(k), "Gate", { "Aus", "An" }, 1));
     params.push_back(ParamSpec("length", "Schritte", 1.0f, 8.0f, 8.0f, Unit::integer).withSmallKnob());
     params.push_back(ParamSpec("gatelen", "Gatelänge", 0.05f, 1.0f, 0.5f, Unit::percent).withSmallKnob());
@@ -109,7 +77,6 @@ ModuleSpec stepSequencerSpec()
         PortSpec("gate", "Gate", "", -1),
         PortSpec("eoc", "Ende", "Impuls am letzten Schritt", -1),
     };
-    spec.factory = makeStepSequencer;
     return spec;
 }
 } // namespace lw

@@ -1,13 +1,14 @@
 #include "Noise.h"
 
+#include "engine/ModuleRecord.h"
 namespace lw
 {
 void Noise::process(const ProcessContext& context)
 {
-    const bool perVoice = param(1) > 0.5f;
+    const bool perVoice = param(polyParam) > 0.5f;
     const int n = perVoice ? context.voices : 1;
     setOutputVoices(*this, n);
-    const float c = 5.0f * param(0);
+    const float c = 5.0f * param(levelParam);
 
     for (int v = 0; v < n; ++v)
     {
@@ -27,30 +28,16 @@ void Noise::process(const ProcessContext& context)
             b[6] = 0.115926f * w;
             m.brown = (m.brown + 0.02f * w) * 0.998f;
             const float brown = std::clamp(3.5f * m.brown, -1.0f, 1.0f);
-            outputs[0].data[v][s] = w * c;
-            outputs[1].data[v][s] = pink * c;
-            outputs[2].data[v][s] = brown * c;
+            outputs[whiteOutput].data[v][s] = w * c;
+            outputs[pinkOutput].data[v][s] = pink * c;
+            outputs[brownOutput].data[v][s] = brown * c;
         }
     }
 }
 
-std::unique_ptr<Module> makeNoise()
+ModuleSpec Noise::record()
 {
-    return std::make_unique<Noise>();
-}
-
-ModuleSpec makeNoiseSpec()
-{
-    ModuleSpec spec;
-    spec.id = "noise";
-    spec.name = "Rauschen";
-    spec.description = "Weißes, rosa und braunes Rauschen.";
-    spec.category = sources;
-    spec.width = 7;
-    spec.columns = 1;
-    spec.display = DisplayKind::none;
-    spec.displayHeight = 0;
-    spec.meterCount = 0;
+    ModuleSpec spec = moduleRecord<Noise>({ "noise", "Rauschen", "Weißes, rosa und braunes Rauschen.", sources, 7, 1 });
     spec.params = {
         ParamSpec("level", "Pegel", 0.0f, 1.0f, 1.0f, Unit::percent),
         ParamSpec::choice("poly", "Kanäle", { "Mono", "Je Stimme" }, 0)
@@ -61,7 +48,6 @@ ModuleSpec makeNoiseSpec()
         PortSpec("pink", "Rosa"),
         PortSpec("brown", "Braun"),
     };
-    spec.factory = makeNoise;
     return spec;
 }
 } // namespace lw

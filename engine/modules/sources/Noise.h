@@ -9,6 +9,26 @@ namespace lw
 class Noise : public Module
 {
 public:
+    enum ParamId : int
+    {
+        levelParam,
+        polyParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        whiteOutput,
+        pinkOutput,
+        brownOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     struct VoiceState
     {
         float pink[7] = {};
@@ -20,7 +40,4 @@ public:
 
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makeNoise();
-ModuleSpec makeNoiseSpec();
 } // namespace lw

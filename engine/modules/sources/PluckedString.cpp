@@ -1,5 +1,6 @@
 #include "PluckedString.h"
 
+#include "engine/ModuleRecord.h"
 #include "engine/modules/DelayTap.h"
 #include "engine/FastMath.h"
 #include "engine/modules/VoiceBlock.h"
@@ -14,15 +15,15 @@ void PluckedString::prepare(float newSampleRate)
 
 void PluckedString::process(const ProcessContext& context)
 {
-    const Signal* voct = pitchInput(*this, 0, context);
-    const Signal* gate = gateInput(*this, 1, context);
+    const Signal* voct = pitchInput(*this, voctInput, context);
+    const Signal* gate = lw::gateInput(*this, gateInput, context);
     const int n = voiceCount({ voct, gate });
     setOutputVoices(*this, n);
 
-    const float decay = param(0);
-    const float bright = param(1);
-    const float pluck = param(2);
-    const float offset = param(3) / 12.0f + param(4) / 1200.0f;
+    const float decay = param(decayParam);
+    const float bright = param(brightParam);
+    const float pluck = param(pluckParam);
+    const float offset = param(tuneParam) / 12.0f + param(fineParam) / 1200.0f;
     const float fs = context.sampleRate;
     const float burstCoefficient = 0.92f * pluck + 0.08f;
     const float loopCoefficient = 0.85f * bright + 0.15f;
@@ -33,7 +34,7 @@ void PluckedString::process(const ProcessContext& context)
         VoiceState& m = voiceState[v];
         const float* pitch = inputRow(voct, v);
         const float* trigger = inputRow(gate, v);
-        float* out = outputs[0].data[v];
+        float* out = outputs[outOutput].data[v];
 
         // Frequency, loop gain and delay follow the pitch; recomputed only when it moves.
         float lastPitch = 0.0f, f = 0.0f, gain = 0.0f;
@@ -61,12 +62,12 @@ void PluckedString::process(const ProcessContext& context)
             {
                 const float w = rng.nextBipolar();
                 --m.burstLeft;
-                m.burstLp += (w - m.burstLp) * burstCoefficient;
+                m.burstLp = smoothTowards(m.burstLp, w, burstCoefficient);
                 excitation = 0.9f * m.burstLp;
             }
 
             const float x = tap.read(line);
-            m.loopLp += (x - m.loopLp) * loopCoefficient;
+            m.loopLp = smoothTowards(m.loopLp, x, loopCoefficient);
             const float y = m.loopLp * gain + excitation;
             line.write(y);
             out[s] = 4.0f * std::clamp(y, -1.5f, 1.5f);
@@ -78,24 +79,13 @@ void PluckedString::process(const ProcessContext& context)
     }
 }
 
-std::unique_ptr<Module> makePluckedString()
+ModuleSpec PluckedString::record()
 {
-    return std::make_unique<PluckedString>();
-}
-
-ModuleSpec makePluckedStringSpec()
-{
-    ModuleSpec spec;
-    spec.id = "string";
-    spec.name = "Saite";
-    spec.description = "Gezupfte Saite (Karplus-Strong). Spielt ohne Kabel die Noten der Klaviatur und klingt von "
-                       "selbst aus.";
-    spec.category = sources;
-    spec.width = 9;
-    spec.columns = 2;
-    spec.display = DisplayKind::none;
-    spec.displayHeight = 0;
-    spec.meterCount = 0;
+    ModuleSpec spec
+        = moduleRecord<PluckedString>({ "string", "Saite",
+                                        "Gezupfte Saite (Karplus-Strong). Spielt ohne Kabel die Noten der Klaviatur und klingt von "
+                                        "selbst aus.",
+                                        sources, 9, 2 });
     spec.params = {
         ParamSpec("decay", "Ausklang", 0.1f, 15.0f, 2.5f, Unit::seconds).withCentre(2.0f),
         ParamSpec("bright", "Helligkeit", 0.0f, 1.0f, 0.6f, Unit::percent),
@@ -110,7 +100,6 @@ ModuleSpec makePluckedStringSpec()
         PortSpec("gate", "Zupfen", "Steigende Flanke zupft. Frei: Tastenanschlag"),
     };
     spec.outputs = { PortSpec("out", "Ausgang") };
-    spec.factory = makePluckedString;
     return spec;
 }
 } // namespace lw

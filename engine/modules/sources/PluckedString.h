@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/DelayLine.h"
+#include "engine/dsp/DelayLine.h"
 #include "engine/Module.h"
 #include "engine/ModuleRules.h"
 
@@ -8,9 +8,34 @@ namespace lw
 {
 // A plucked string: a noise burst at each gate edge circulating in a damped
 // delay loop tuned to the note.
+// Type "string".
+// Karplus-Strong plucked string (Karplus and Strong, Computer Music Journal, 1983).
 class PluckedString : public Module
 {
 public:
+    enum ParamId : int
+    {
+        decayParam,
+        brightParam,
+        pluckParam,
+        tuneParam,
+        fineParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        voctInput,
+        gateInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        outOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     struct VoiceState
     {
         int32_t burstLeft = 0;
@@ -26,7 +51,4 @@ public:
     void prepare(float newSampleRate) override;
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makePluckedString();
-ModuleSpec makePluckedStringSpec();
 } // namespace lw

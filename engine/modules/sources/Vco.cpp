@@ -1,29 +1,15 @@
 #include "Vco.h"
 
+#include "engine/ModuleRecord.h"
 #include "engine/FastMath.h"
 #include "engine/modules/VoiceBlock.h"
+
+#include <utility>
 
 namespace lw
 {
 namespace
 {
-enum Input
-{
-    voctIn,
-    fmIn,
-    pwmIn,
-    syncIn
-};
-
-enum Output
-{
-    sinOut,
-    triOut,
-    sawOut,
-    sqrOut,
-    formOut
-};
-
 // Polynomial correction that rounds off a unit step at phase 0 over one sample each side.
 LW_INLINE float stepCorrection(float t, float dt, float invDt)
 {
@@ -42,19 +28,19 @@ void Vco::process(const ProcessContext& context)
 
 LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
 {
-    const Signal* voct = pitchInput(*this, voctIn, context);
-    const Signal* fm = patchedInput(*this, fmIn);
-    const Signal* pwm = patchedInput(*this, pwmIn);
-    const Signal* sync = patchedInput(*this, syncIn);
+    const Signal* voct = pitchInput(*this, voctInput, context);
+    const Signal* fm = patchedInput(*this, fmInput);
+    const Signal* pwm = patchedInput(*this, pwmInput);
+    const Signal* sync = patchedInput(*this, syncInput);
     const int n = voiceCount({ voct, fm, pwm, sync });
     setOutputVoices(*this, n);
 
-    const float octave = param(0);
-    const float tune = param(1);
-    const float form = param(2);
-    const float width = param(3);
-    const float fmDepth = param(4);
-    const float fine = param(5);
+    const float octave = param(octParam);
+    const float tune = param(tuneParam);
+    const float form = param(formParam);
+    const float width = param(pwParam);
+    const float fmDepth = param(fmParam);
+    const float fine = param(fineParam);
     const float offset = tune / 12.0f + octave + fine / 1200.0f;
     const float maxFrequency = 0.45f * context.sampleRate;
     const float invRate = context.invSampleRate;
@@ -148,53 +134,62 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
         }
     }
 
+    // Only the shapes a cable reads, directly or through the morph, are worked out.
+    const bool formRead = outputRead(formOutput);
+    const bool needSine = outputRead(sinOutput) || (formRead && weight[0] != 0.0f);
+    const bool needTriangle = outputRead(triOutput) || (formRead && weight[1] != 0.0f);
+    const bool needSquare = outputRead(sqrOutput) || (formRead && weight[3] != 0.0f);
+    const bool needSaw = outputRead(sawOutput) || (formRead && weight[2] != 0.0f);
     for (int v = 0; v < n; ++v)
     {
-        float* outSin = outputs[sinOut].data[v];
-        float* outTri = outputs[triOut].data[v];
-        float* outSaw = outputs[sawOut].data[v];
-        float* outSqr = outputs[sqrOut].data[v];
-        float* outForm = outputs[formOut].data[v];
-        for (int s = 0; s < subBlockSize; ++s)
+        alignas(32) float sine[subBlockSize], triangle[subBlockSize], saw[subBlockSize], square[subBlockSize];
+        const float* t = phases[v];
+        if (needSine)
+            for (int s = 0; s < subBlockSize; ++s)
+                sine[s] = fast::sinCycle(t[s]);
+        if (needTriangle)
+            for (int s = 0; s < subBlockSize; ++s)
+                triangle[s] = 1.0f - 4.0f * std::abs(t[s] - 0.5f);
+        if (needSaw || needSquare)
+            for (int s = 0; s < subBlockSize; ++s)
+            {
+                const float b = stepCorrection(t[s], dt[v][s], invDt[v][s]);
+                saw[s] = 2.0f * t[s] - 1.0f - b;
+                float q = t[s] - pulse[v][s];
+                q = q < 0.0f ? q + 1.0f : q;
+                square[s] = (t[s] < pulse[v][s] ? 1.0f : -1.0f) + b - stepCorrection(q, dt[v][s], invDt[v][s]);
+            }
+        const std::pair<OutputId, const float*> shapes[]
+            = { { sinOutput, sine }, { triOutput, triangle }, { sawOutput, saw }, { sqrOutput, square } };
+        for (const auto& [port, shape] : shapes)
+            if (outputRead(port))
+            {
+                float* out = outputs[port].data[v];
+                for (int s = 0; s < subBlockSize; ++s)
+                    out[s] = 5.0f * shape[s];
+            }
+        if (formRead)
         {
-            const float t = phases[v][s];
-            const float w = pulse[v][s];
-            const float d = dt[v][s];
-            const float inv = invDt[v][s];
-            const float sine = fast::sinCycle(t);
-            const float triangle = 1.0f - 4.0f * std::abs(t - 0.5f);
-            const float b = stepCorrection(t, d, inv);
-            const float saw = 2.0f * t - 1.0f - b;
-            float q = t - w;
-            q = q < 0.0f ? q + 1.0f : q;
-            const float square = (t < w ? 1.0f : -1.0f) + b - stepCorrection(q, d, inv);
-            outSin[s] = 5.0f * sine;
-            outTri[s] = 5.0f * triangle;
-            outSaw[s] = 5.0f * saw;
-            outSqr[s] = 5.0f * square;
-            outForm[s] = 5.0f * (weight[0] * sine + weight[1] * triangle + weight[2] * saw + weight[3] * square);
+            // A shape left out has weight 0 and enters as a row of zeros.
+            alignas(32) static const float silent[subBlockSize] = {};
+            const float* w0 = needSine ? sine : silent;
+            const float* w1 = needTriangle ? triangle : silent;
+            const float* w2 = needSaw || needSquare ? saw : silent;
+            const float* w3 = needSaw || needSquare ? square : silent;
+            alignas(32) float form[subBlockSize];
+            for (int s = 0; s < subBlockSize; ++s)
+                form[s] = 5.0f * (weight[0] * w0[s] + weight[1] * w1[s] + weight[2] * w2[s] + weight[3] * w3[s]);
+            std::copy(form, form + subBlockSize, outputs[formOutput].data[v]);
         }
     }
 }
 
-std::unique_ptr<Module> makeVco()
+ModuleSpec Vco::record()
 {
-    return std::make_unique<Vco>();
-}
-
-ModuleSpec makeVcoSpec()
-{
-    ModuleSpec spec;
-    spec.id = "vco";
-    spec.name = "Oszillator";
-    spec.description = "Sinus, Dreieck, Sägezahn und Rechteck gleichzeitig, dazu ein Ausgang mit stufenloser Form. "
-                       "Ohne Kabel an V/Okt spielt er die Noten aus der DAW und von der Klaviatur.";
-    spec.category = sources;
-    spec.width = 15;
-    spec.columns = 3;
-    spec.display = DisplayKind::wave;
-    spec.displayHeight = 54;
-    spec.meterCount = 0;
+    ModuleSpec spec = moduleRecord<Vco>({ "vco", "Oszillator",
+                                          "Sinus, Dreieck, Sägezahn und Rechteck gleichzeitig, dazu ein Ausgang mit stufenloser Form. "
+                                          "Ohne Kabel an V/Okt spielt er die Noten aus der DAW und von der Klaviatur.",
+                                          sources, 15, 3, 0, DisplayKind::wave, 54 });
     spec.params = {
         ParamSpec("oct", "Oktave", -3.0f, 3.0f, 0.0f, Unit::octaves).withDescription("Fußlage in Oktaven"),
         ParamSpec("tune", "Stimmung", -12.0f, 12.0f, 0.0f, Unit::semitones)
@@ -222,7 +217,6 @@ ModuleSpec makeVcoSpec()
         PortSpec("sqr", "Rechteck"),
         PortSpec("out", "Form", "Stufenlose Wellenform aus dem Form-Regler"),
     };
-    spec.factory = makeVco;
     return spec;
 }
 } // namespace lw

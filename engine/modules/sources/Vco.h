@@ -10,6 +10,36 @@ namespace lw
 class Vco : public Module
 {
 public:
+    enum ParamId : int
+    {
+        octParam,
+        tuneParam,
+        formParam,
+        pwParam,
+        fmParam,
+        fineParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        voctInput,
+        fmInput,
+        pwmInput,
+        syncInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        sinOutput,
+        triOutput,
+        sawOutput,
+        sqrOutput,
+        formOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     float phase[maxVoices] = {};
     GateDetector syncHigh[maxVoices];
 
@@ -18,7 +48,4 @@ public:
 private:
     void render(const ProcessContext& context);
 };
-
-std::unique_ptr<Module> makeVco();
-ModuleSpec makeVcoSpec();
 } // namespace lw

@@ -1,6 +1,6 @@
 #include "Attenuverter.h"
 
-#include "UtilitySpec.h"
+#include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 
 #include <algorithm>
@@ -9,40 +9,33 @@ namespace lw
 {
 void Attenuverter::process(const ProcessContext& context)
 {
-    for (int half = 0; half < 2; ++half)
+    for (const bool first : { true, false })
     {
-        const Signal* in = patchedInput(*this, half);
+        const Signal* in = patchedInput(*this, first ? aInput : bInput);
         // Each half keeps its own input's voice count.
         const int n = voiceCount({ in });
-        Signal& out = outputs[static_cast<size_t>(half)];
+        Signal& out = outputs[first ? aOutput : bOutput];
         out.voices = n;
-        const float scale = param(2 * half);
-        const float offset = param(2 * half + 1);
+        const float scale = param(first ? scale1Param : scale2Param);
+        const float offset = param(first ? offset1Param : offset2Param);
         for (int v = 0; v < n; ++v)
             for (int s = 0; s < context.numSamples; ++s)
                 out.data[v][s] = std::clamp(readInput(in, v, s) * scale + offset, -12.0f, 12.0f);
     }
 }
 
-std::unique_ptr<Module> makeAttenuverter()
+ModuleSpec Attenuverter::record()
 {
-    return std::make_unique<Attenuverter>();
-}
-
-ModuleSpec attenuverterSpec()
-{
-    ModuleSpec s = utilitySpec("atten", "Abschwächer",
-                               "Zweifach Abschwächen, Umkehren und Verschieben. Ohne Eingang eine feste Spannung.",
-                               8, 2, 0);
-    s.params = {
+    ModuleSpec spec = moduleRecord<Attenuverter>(
+        { "atten", "Abschwächer", "Zweifach Abschwächen, Umkehren und Verschieben. Ohne Eingang eine feste Spannung.", utilities, 8, 2 });
+    spec.params = {
         ParamSpec("scale1", "Stärke A", -1.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
         ParamSpec("offset1", "Versatz A", -10.0f, 10.0f, 0.0f, Unit::volts).withSmallKnob(),
         ParamSpec("scale2", "Stärke B", -1.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
         ParamSpec("offset2", "Versatz B", -10.0f, 10.0f, 0.0f, Unit::volts).withSmallKnob(),
     };
-    s.inputs = { PortSpec("a", "Ein A", "", -1), PortSpec("b", "Ein B", "", -1) };
-    s.outputs = { PortSpec("a", "Aus A", "", -1), PortSpec("b", "Aus B", "", -1) };
-    s.factory = makeAttenuverter;
-    return s;
+    spec.inputs = { PortSpec("a", "Ein A", "", -1), PortSpec("b", "Ein B", "", -1) };
+    spec.outputs = { PortSpec("a", "Aus A", "", -1), PortSpec("b", "Aus B", "", -1) };
+    return spec;
 }
 } // namespace lw

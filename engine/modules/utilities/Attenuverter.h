@@ -7,12 +7,33 @@
 namespace lw
 {
 // Two independent halves: scale, invert and offset; a fixed voltage with nothing patched.
+// Type "atten".
 class Attenuverter : public Module
 {
 public:
+    enum ParamId : int
+    {
+        scale1Param,
+        offset1Param,
+        scale2Param,
+        offset2Param,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        aInput,
+        bInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        aOutput,
+        bOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     void process(const ProcessContext& context) override;
 };
-
-std::unique_ptr<Module> makeAttenuverter();
-ModuleSpec attenuverterSpec();
 } // namespace lw

@@ -1,6 +1,6 @@
 #include "Crossfader.h"
 
-#include "UtilitySpec.h"
+#include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 #include "engine/modules/VoiceBlock.h"
 
@@ -31,36 +31,29 @@ void Crossfader::process(const ProcessContext&)
 
 LW_VECTOR_CLONES void Crossfader::render()
 {
-    const Signal* a = patchedInput(*this, 0);
-    const Signal* b = patchedInput(*this, 1);
-    const Signal* cv = patchedInput(*this, 2);
+    const Signal* a = patchedInput(*this, aInput);
+    const Signal* b = patchedInput(*this, bInput);
+    const Signal* cv = patchedInput(*this, cvInput);
     const int n = voiceCount(*this);
-    Signal& out = outputs[0];
+    Signal& out = outputs[outOutput];
     out.voices = n;
 
-    const float fade = param(0);
-    const float depth = param(1) * 0.1f;
+    const float fade = param(fadeParam);
+    const float depth = param(depthParam) * 0.1f;
     for (int v = 0; v < n; ++v)
         crossfade(inputRow(a, v), inputRow(b, v), inputRow(cv, v), depth, fade, out.data[v]);
 }
 
-std::unique_ptr<Module> makeCrossfader()
+ModuleSpec Crossfader::record()
 {
-    return std::make_unique<Crossfader>();
-}
-
-ModuleSpec crossfaderSpec()
-{
-    ModuleSpec s = utilitySpec("xfade", "Überblender",
-                               "Blendet zwischen zwei Signalen über, von Hand oder per Steuerspannung.",
-                               8, 1, 0);
-    s.params = {
+    ModuleSpec spec = moduleRecord<Crossfader>(
+        { "xfade", "Überblender", "Blendet zwischen zwei Signalen über, von Hand oder per Steuerspannung.", utilities, 8, 1 });
+    spec.params = {
         ParamSpec("fade", "Blende", 0.0f, 1.0f, 0.5f, Unit::percent),
         ParamSpec("depth", "CV-Tiefe", -1.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
     };
-    s.inputs = { PortSpec("a", "A", "", -1), PortSpec("b", "B", "", -1), PortSpec("cv", "Blende", "10 V = ganz B", -1) };
-    s.outputs = { PortSpec("out", "Ausgang", "", -1) };
-    s.factory = makeCrossfader;
-    return s;
+    spec.inputs = { PortSpec("a", "A", "", -1), PortSpec("b", "B", "", -1), PortSpec("cv", "Blende", "10 V = ganz B", -1) };
+    spec.outputs = { PortSpec("out", "Ausgang", "", -1) };
+    return spec;
 }
 } // namespace lw

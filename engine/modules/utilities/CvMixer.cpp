@@ -1,6 +1,6 @@
 #include "CvMixer.h"
 
-#include "UtilitySpec.h"
+#include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 
 #include <algorithm>
@@ -13,13 +13,13 @@ void CvMixer::process(const ProcessContext& context)
 {
     const int n = voiceCount(*this);
     setOutputVoices(*this, n);
-    Signal& sum = outputs[0];
-    Signal& inverse = outputs[1];
+    Signal& sum = outputs[sumOutput];
+    Signal& inverse = outputs[invOutput];
 
     const float offset = param(offsetParam);
     float levels[channels];
     for (int k = 0; k < channels; ++k)
-        levels[k] = param(k);
+        levels[k] = param(firstLevelParam + k);
 
     float peak = 0.0f;
     for (int v = 0; v < n; ++v)
@@ -27,7 +27,7 @@ void CvMixer::process(const ProcessContext& context)
         {
             float y = offset;
             for (int k = 0; k < channels; ++k)
-                if (const Signal* in = inputs[static_cast<size_t>(k)])
+                if (const Signal* in = inputs[static_cast<size_t>(firstInput + k)])
                     y = levels[k] * readInput(in, v, s) + y;
             y = std::clamp(y, -12.0f, 12.0f);
             sum.data[v][s] = y;
@@ -37,18 +37,14 @@ void CvMixer::process(const ProcessContext& context)
     setMeter(0, std::min(peak / 10.0f, 1.0f));
 }
 
-std::unique_ptr<Module> makeCvMixer()
+ModuleSpec CvMixer::record()
 {
-    return std::make_unique<CvMixer>();
-}
-
-ModuleSpec cvMixerSpec()
-{
-    ModuleSpec s = utilitySpec("cvmix", "CV-Mischer",
-                               "Addiert Steuerspannungen und Gleichspannung (DC-gekoppelt). Jeder Eingang hat einen Abschwächer "
-                               "von -100 % (umgepolt) bis +100 %, dazu ein Versatz. Einkanalige Signale wirken auf alle Stimmen, "
-                               "z. B. ein LFO als Vibrato zur polyphonen Tonhöhe.",
-                               12, 4, 1);
+    ModuleSpec spec
+        = moduleRecord<CvMixer>({ "cvmix", "CV-Mischer",
+                                  "Addiert Steuerspannungen und Gleichspannung (DC-gekoppelt). Jeder Eingang hat einen Abschwächer "
+                                  "von -100 % (umgepolt) bis +100 %, dazu ein Versatz. Einkanalige Signale wirken auf alle Stimmen, "
+                                  "z. B. ein LFO als Vibrato zur polyphonen Tonhöhe.",
+                                  utilities, 12, 4, 1 });
 
     std::vector<ParamSpec> params;
     std::vector<PortSpec> ins;
@@ -65,13 +61,12 @@ ModuleSpec cvMixerSpec()
                          .withMeter(0)
                          .withDescription("Feste Spannung, die zur Summe kommt"));
 
-    s.params = params;
-    s.inputs = ins;
-    s.outputs = {
+    spec.params = params;
+    spec.inputs = ins;
+    spec.outputs = {
         PortSpec("sum", "Summe", "Summe aller Eingänge plus Versatz, begrenzt auf ±12 V", -1),
         PortSpec("inv", "Invers", "Die Summe umgepolt", -1),
     };
-    s.factory = makeCvMixer;
-    return s;
+    return spec;
 }
 } // namespace lw

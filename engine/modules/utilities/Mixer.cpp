@@ -1,7 +1,9 @@
 #include "Mixer.h"
 
-#include "UtilitySpec.h"
+#include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
+#include "engine/dsp/Peak.h"
+#include "engine/dsp/Pi.h"
 #include "engine/modules/VoiceBlock.h"
 
 #include <algorithm>
@@ -14,7 +16,7 @@ int Mixer::visibleChannels() const
 {
     int highest = -1;
     for (int c = 0; c < static_cast<int>(inputs.size()) && c < channels; ++c)
-        if (inputs[static_cast<size_t>(c)] != nullptr)
+        if (inputs[static_cast<size_t>(firstInput + c)] != nullptr)
             highest = c;
     return std::clamp(highest + 2, 2, channels);
 }
@@ -36,16 +38,17 @@ void Mixer::process(const ProcessContext& context)
 
 void Mixer::updateChannelTarget(int c)
 {
-    const float level = param(3 * c);
-    const float pan = param(3 * c + 1);
-    const float mute = param(3 * c + 2);
+    const int knobs = channelParams * c;
+    const float level = param(knobs + levelParam);
+    const float pan = param(knobs + panParam);
+    const float mute = param(knobs + muteParam);
     ChannelTarget& t = targets[c];
     if (level == t.level && pan == t.pan && mute == t.mute)
         return;
     t.level = level;
     t.pan = pan;
     t.mute = mute;
-    constexpr float quarterPi = 3.1415927f * 0.25f;
+    constexpr float quarterPi = piOf<float> * 0.25f;
     constexpr float sqrt2 = 1.4142135f;
     t.gain = mute > 0.5f ? 0.0f : level;
     // Constant power, unity at the centre: pan -1 gives the level times sqrt 2 on the left.
@@ -82,14 +85,6 @@ LW_INLINE void clearRows(float (*left)[subBlockSize], float (*right)[subBlockSiz
         std::fill(right[v], right[v] + subBlockSize, 0.0f);
     }
 }
-
-LW_INLINE float peakOf(const float* peaks, int numSamples)
-{
-    float peak = 0.0f;
-    for (int s = 0; s < numSamples; ++s)
-        peak = std::max(peak, peaks[s]);
-    return peak;
-}
 } // namespace
 
 LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
@@ -109,7 +104,7 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
     {
         updateChannelTarget(c);
         const ChannelTarget& t = targets[c];
-        if (const Signal* b = inputs[static_cast<size_t>(c)])
+        if (const Signal* b = inputs[static_cast<size_t>(firstInput + c)])
         {
             rampTo(rampL, channelGain[c][0], t.left, inv);
             rampTo(rampR, channelGain[c][1], t.right, inv);
@@ -155,24 +150,19 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
             peaksL[s] = std::max(peaksL[s], std::abs(l[s]));
             peaksR[s] = std::max(peaksR[s], std::abs(r[s]));
         }
-        std::copy(l, l + subBlockSize, outputs[0].data[v]);
-        std::copy(r, r + subBlockSize, outputs[1].data[v]);
+        std::copy(l, l + subBlockSize, outputs[leftOutput].data[v]);
+        std::copy(r, r + subBlockSize, outputs[rightOutput].data[v]);
     }
     setMeter(leftMeter, std::min(peakOf(peaksL, numSamples) / 5.0f, 1.0f));
     setMeter(rightMeter, std::min(peakOf(peaksR, numSamples) / 5.0f, 1.0f));
 }
 
-std::unique_ptr<Module> makeMixer()
+ModuleSpec Mixer::record()
 {
-    return std::make_unique<Mixer>();
-}
-
-ModuleSpec mixerSpec()
-{
-    ModuleSpec s = utilitySpec("mixer", "Mischpult",
-                               "Stereo-Mischpult: Sobald ein Kanal belegt ist, kommt ein neuer Fader dazu (bis 12). "
-                               "Die Ausgänge L und R passen direkt auf den festen Stereo-Ausgang.",
-                               12, 0, 14);
+    ModuleSpec spec = moduleRecord<Mixer>({ "mixer", "Mischpult",
+                                            "Stereo-Mischpult: Sobald ein Kanal belegt ist, kommt ein neuer Fader dazu (bis 12). "
+                                            "Die Ausgänge L und R passen direkt auf den festen Stereo-Ausgang.",
+                                            utilities, 12, 0, 14 });
 
     std::vector<ParamSpec> params;
     std::vector<PortSpec> ins;
@@ -190,10 +180,9 @@ ModuleSpec mixerSpec()
     master.control = ControlKind::fader;
     params.push_back(master);
 
-    s.params = params;
-    s.inputs = ins;
-    s.outputs = { PortSpec("l", "L", "", -1), PortSpec("r", "R", "", -1) };
-    s.factory = makeMixer;
-    return s;
+    spec.params = params;
+    spec.inputs = ins;
+    spec.outputs = { PortSpec("l", "L", "", -1), PortSpec("r", "R", "", -1) };
+    return spec;
 }
 } // namespace lw

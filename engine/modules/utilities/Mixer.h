@@ -14,7 +14,30 @@ class Mixer : public Module
 {
 public:
     static constexpr int channels = 12;
-    static constexpr int masterParam = 36;
+
+    // Channel c's knobs start at channelParams * c, its input is firstInput + c.
+    enum ParamId : int
+    {
+        levelParam,
+        panParam,
+        muteParam,
+        channelParams,
+        masterParam = channelParams * channels,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        firstInput,
+        inputsLen = firstInput + channels
+    };
+    enum OutputId : int
+    {
+        leftOutput,
+        rightOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
     static constexpr int leftMeter = 12;
     static constexpr int rightMeter = 13;
 
@@ -42,7 +65,4 @@ private:
     void updateChannelTarget(int c);
     void render(const ProcessContext& context);
 };
-
-std::unique_ptr<Module> makeMixer();
-ModuleSpec mixerSpec();
 } // namespace lw

@@ -1,6 +1,6 @@
 #include "Scope.h"
 
-#include "UtilitySpec.h"
+#include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 
 #include <algorithm>
@@ -26,8 +26,8 @@ void Scope::publish()
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < points; ++i)
             trace[c][i].store(capture[c][i], std::memory_order_relaxed);
-    traceActive[0].store(inputs[0] != nullptr);
-    traceActive[1].store(inputs[1] != nullptr);
+    traceActive[0].store(inputs[aInput] != nullptr);
+    traceActive[1].store(inputs[bInput] != nullptr);
     frameCount.fetch_add(1);
     traceSequence.store(sequence + 2, std::memory_order_release);
 }
@@ -61,12 +61,12 @@ bool Scope::readFrame(ScopeFrame& frame) const
 
 void Scope::process(const ProcessContext& context)
 {
-    const float step = std::max(1.0f, param(0) * sampleRate * 0.00390625f);
-    const bool trig = param(2) > 0.5f;
+    const float step = std::max(1.0f, param(timeParam) * sampleRate * 0.00390625f);
+    const bool trig = param(triggerParam) > 0.5f;
     // Wait at most this long for a crossing: the fixed wait plus one frame length.
     const int32_t waitLimit = triggerWait - static_cast<int32_t>(step * -256.0f);
-    const Signal* inA = patchedInput(*this, 0);
-    const Signal* inB = patchedInput(*this, 1);
+    const Signal* inA = patchedInput(*this, aInput);
+    const Signal* inB = patchedInput(*this, bInput);
 
     for (int s = 0; s < context.numSamples; ++s)
     {
@@ -107,25 +107,19 @@ void Scope::process(const ProcessContext& context)
     }
 }
 
-std::unique_ptr<Module> makeScope()
+ModuleSpec Scope::record()
 {
-    return std::make_unique<Scope>();
-}
-
-ModuleSpec scopeSpec()
-{
-    ModuleSpec s = utilitySpec("scope", "Oszilloskop",
-                               "Zeigt zwei Signale als Kurve. Gelb: Kanal 1, Blau: Kanal 2 (jeweils die erste Stimme).",
-                               16, 3, 0);
-    s.display = DisplayKind::scope;
-    s.displayHeight = 170;
-    s.params = {
+    ModuleSpec spec = moduleRecord<Scope>({ "scope", "Oszilloskop",
+                                            "Zeigt zwei Signale als Kurve. Gelb: Kanal 1, Blau: Kanal 2 (jeweils die erste Stimme).",
+                                            utilities, 16, 3 });
+    spec.display = DisplayKind::scope;
+    spec.displayHeight = 170;
+    spec.params = {
         ParamSpec("time", "Zeit", 0.005f, 2.0f, 0.03f, Unit::seconds).withCentre(0.05f).withSmallKnob(),
         ParamSpec("range", "Bereich", 1.0f, 12.0f, 6.0f, Unit::volts).withSmallKnob(),
         ParamSpec::choice("trigger", "Trigger", { "Aus", "An" }, 1),
     };
-    s.inputs = { PortSpec("a", "Kanal 1", "", -1), PortSpec("b", "Kanal 2", "", -1) };
-    s.factory = makeScope;
-    return s;
+    spec.inputs = { PortSpec("a", "Kanal 1", "", -1), PortSpec("b", "Kanal 2", "", -1) };
+    return spec;
 }
 } // namespace lw

@@ -23,6 +23,26 @@ struct ScopeFrame
 class Scope : public Module
 {
 public:
+    enum ParamId : int
+    {
+        timeParam,
+        rangeParam,
+        triggerParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        aInput,
+        bInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     static constexpr int points = ScopeFrame::points;
     static constexpr int triggerWait = 4800;
 
@@ -53,7 +73,4 @@ public:
 private:
     void publish();
 };
-
-std::unique_ptr<Module> makeScope();
-ModuleSpec scopeSpec();
 } // namespace lw

@@ -1,6 +1,6 @@
 #include "Vca.h"
 
-#include "UtilitySpec.h"
+#include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 #include "engine/modules/VoiceBlock.h"
 
@@ -16,8 +16,8 @@ void Vca::process(const ProcessContext& context)
 LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
 {
     const int numSamples = context.numSamples;
-    const Signal* in = patchedInput(*this, 0);
-    const Signal* cv = patchedInput(*this, 1);
+    const Signal* in = patchedInput(*this, inInput);
+    const Signal* cv = patchedInput(*this, cvInput);
     const Signal* keys = context.gateLevel;
 
     enum class GainSource
@@ -50,8 +50,8 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
     }
     setOutputVoices(*this, n);
 
-    const bool expo = param(1) > 0.5f;
-    const float level = param(0);
+    const bool expo = param(curveParam) > 0.5f;
+    const float level = param(levelParam);
     const float step = (level - lastLevel) / static_cast<float>(numSamples);
     alignas(32) float ramp[subBlockSize];
     fillRamp(ramp, lastLevel, step);
@@ -77,7 +77,7 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
             out[s] = audio[s] * gain * ramp[s];
             peaks[s] = std::max(peaks[s], gain);
         }
-        std::copy(out, out + subBlockSize, outputs[0].data[v]);
+        std::copy(out, out + subBlockSize, outputs[outOutput].data[v]);
     }
     lastLevel = level;
     float peak = 0.0f;
@@ -86,27 +86,22 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
     setMeter(0, peak);
 }
 
-std::unique_ptr<Module> makeVca()
+ModuleSpec Vca::record()
 {
-    return std::make_unique<Vca>();
-}
-
-ModuleSpec vcaSpec()
-{
-    ModuleSpec s = utilitySpec("vca", "VCA",
-                               "Spannungsgesteuerter Verstärker: macht aus dem Dauerton eines Oszillators eine Note. "
-                               "Ohne CV-Kabel öffnet er bei gedrückter Taste (pro Stimme), mit Hüllkurve am CV-Eingang folgt er ihr.",
-                               7, 1, 1);
-    s.params = {
+    ModuleSpec spec
+        = moduleRecord<Vca>({ "vca", "VCA",
+                              "Spannungsgesteuerter Verstärker: macht aus dem Dauerton eines Oszillators eine Note. "
+                              "Ohne CV-Kabel öffnet er bei gedrückter Taste (pro Stimme), mit Hüllkurve am CV-Eingang folgt er ihr.",
+                              utilities, 7, 1, 1 });
+    spec.params = {
         ParamSpec("level", "Pegel", 0.0f, 1.0f, 1.0f, Unit::percent),
         ParamSpec::choice("curve", "Kennlinie", { "Linear", "Expo" }, 0),
     };
-    s.inputs = {
+    spec.inputs = {
         PortSpec("in", "Eingang", "", -1),
         PortSpec("cv", "CV", "0 bis 10 V, z. B. von einer Hüllkurve. Frei: öffnet bei gedrückter Taste", 0),
     };
-    s.outputs = { PortSpec("out", "Ausgang", "", -1) };
-    s.factory = makeVca;
-    return s;
+    spec.outputs = { PortSpec("out", "Ausgang", "", -1) };
+    return spec;
 }
 } // namespace lw

@@ -12,6 +12,26 @@ namespace lw
 class Vca : public Module
 {
 public:
+    enum ParamId : int
+    {
+        levelParam,
+        curveParam,
+        paramsLen
+    };
+    enum InputId : int
+    {
+        inInput,
+        cvInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        outOutput,
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     // Level at the end of the previous call; matches the default so a new VCA does not ramp.
     float lastLevel = 1.0f;
 
@@ -20,7 +40,4 @@ public:
 private:
     void render(const ProcessContext& context);
 };
-
-std::unique_ptr<Module> makeVca();
-ModuleSpec vcaSpec();
 } // namespace lw

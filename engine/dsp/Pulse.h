@@ -1,11 +1,13 @@
 #pragma once
 
-#include "engine/ModuleRules.h"
+#include "GateDetector.h"
 
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 
+// Fixed-length pulses counted in samples. When to use: a trigger, marker or
+// gate output that lasts a set time, the same in every clocked module.
 namespace lw
 {
 // Samples of a pulse lasting `seconds`: 1 + floor(seconds × rate), counted in

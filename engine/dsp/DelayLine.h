@@ -7,7 +7,8 @@
 
 namespace lw
 {
-// A power-of-two delay memory. Sized (and allocated) only in a module's prepare.
+// A power-of-two delay memory. When to use: any module that reads its own past
+// input or output (echo, chorus, comb, string, reverb); size it in prepare only.
 struct DelayLine
 {
     std::vector<float> buffer;
@@ -25,19 +26,20 @@ struct DelayLine
         writePos = 0;
     }
 
-    void clear()
-    {
-        std::fill(buffer.begin(), buffer.end(), 0.0f);
-    }
+    void clear() { std::fill(buffer.begin(), buffer.end(), 0.0f); }
 
     bool empty() const { return buffer.empty(); }
 
     float at(int32_t index) const { return buffer[static_cast<size_t>(index & mask)]; }
 
     // The sample written `delay` samples ago, linearly interpolated.
-    float readLinear(float delay) const
+    float readLinear(float delay) const { return readLinearFrom(writePos, delay); }
+
+    // As readLinear, as if the write position were `position`: reads ahead of
+    // writes that a whole sub-block does at once.
+    float readLinearFrom(int32_t position, float delay) const
     {
-        const float r = static_cast<float>(writePos) - delay;
+        const float r = static_cast<float>(position & mask) - delay;
         const float floorR = std::floor(r);
         const int32_t i = static_cast<int32_t>(floorR);
         const float a = at(i);
@@ -51,6 +53,12 @@ struct DelayLine
     {
         buffer[static_cast<size_t>(writePos)] = std::isfinite(value) ? value : 0.0f;
         writePos = (writePos + 1) & mask;
+    }
+
+    void write(const float* values, int count)
+    {
+        for (int s = 0; s < count; ++s)
+            write(values[s]);
     }
 };
 } // namespace lw

@@ -1,0 +1,100 @@
+// Inside an engine a module skips outputs no cable reads; connecting one of
+// them must not change what is heard.
+
+#include "engine/Denormals.h"
+#include "engine/Engine.h"
+#include "engine/modules/filters/StateVariableFilter.h"
+#include "engine/modules/sources/Vco.h"
+#include "engine/modules/utilities/Vca.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+using lw::StateVariableFilter;
+using lw::Vco;
+
+// An oscillator through a filter whose band-pass bends the oscillator's pitch:
+// a feedback loop. With `listenElsewhere` every output left unread before is
+// patched into a VCA that nothing hears.
+std::vector<float> renderLoop(bool listenElsewhere)
+{
+    lw::Engine engine;
+    engine.prepare(48000.0);
+    lw::Module* osc = engine.addModule("vco", 0, 0);
+    lw::Module* filter = engine.addModule("vcf", 150, 0);
+    osc->setParam(osc->paramIndex("fm"), 0.4f);
+    EXPECT_TRUE(engine.connect(osc->id, Vco::sawOutput, filter->id, StateVariableFilter::inInput, 0));
+    EXPECT_TRUE(engine.connect(filter->id, StateVariableFilter::bpOutput, osc->id, Vco::fmInput, 1));
+    EXPECT_TRUE(engine.connect(filter->id, StateVariableFilter::lpOutput, 0, 0, 2));
+    if (listenElsewhere)
+    {
+        const std::pair<lw::Module*, int> unheard[] = {
+            { osc, Vco::sinOutput },
+            { osc, Vco::triOutput },
+            { osc, Vco::sqrOutput },
+            { osc, Vco::formOutput },
+            { filter, StateVariableFilter::hpOutput },
+            { filter, StateVariableFilter::notchOutput },
+        };
+        for (const auto& [source, port] : unheard)
+        {
+            lw::Module* sink = engine.addModule("vca", 300, 1);
+            EXPECT_TRUE(engine.connect(source->id, port, sink->id, lw::Vca::inInput, 3));
+        }
+    }
+
+    lw::ScopedFlushDenormals flush;
+    std::vector<float> heard;
+    std::vector<float> left(100), right(100);
+    lw::Transport transport;
+    for (int block = 0; block < 200; ++block)
+    {
+        std::vector<lw::MidiEvent> events;
+        if (block % 50 == 0)
+            events.push_back({ 7, 0x90, static_cast<uint8_t>(48 + block / 10), 100 });
+        if (block % 50 == 30)
+            events.push_back({ 0, 0x80, static_cast<uint8_t>(48 + block / 10 - 3), 0 });
+        engine.process(left.data(), right.data(), 100, events.data(), static_cast<int>(events.size()), transport);
+        heard.insert(heard.end(), left.begin(), left.end());
+    }
+    return heard;
+}
+
+TEST(UnreadOutputs, PatchingThemChangesNoSampleEvenInsideAFeedbackLoop)
+{
+    const std::vector<float> plain = renderLoop(false);
+    const std::vector<float> listened = renderLoop(true);
+    ASSERT_EQ(plain.size(), listened.size());
+    float loudest = 0.0f;
+    for (float x : plain)
+        loudest = std::max(loudest, std::abs(x));
+    EXPECT_GT(loudest, 0.05f) << "the loop must sound for the comparison to mean anything";
+    EXPECT_EQ(std::memcmp(plain.data(), listened.data(), plain.size() * sizeof(float)), 0);
+}
+
+TEST(UnreadOutputs, AModuleOutsideAnEngineComputesEveryOutput)
+{
+    const lw::ModuleSpec* spec = lw::findSpec("vco");
+    ASSERT_NE(spec, nullptr);
+    auto osc = spec->factory();
+    osc->init(*spec, 1);
+    osc->prepare(48000.0f);
+    lw::Signal pitch;
+    lw::ProcessContext context;
+    context.numSamples = lw::subBlockSize;
+    context.pitch = &pitch;
+    for (int block = 0; block < 4; ++block)
+        osc->process(context);
+    for (int port = 0; port < Vco::outputsLen; ++port)
+    {
+        float loudest = 0.0f;
+        for (float x : osc->outputs[static_cast<size_t>(port)].data[0])
+            loudest = std::max(loudest, std::abs(x));
+        EXPECT_GT(loudest, 1.0f) << "output " << port;
+    }
+}
+} // namespace
