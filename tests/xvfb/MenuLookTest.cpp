@@ -102,16 +102,22 @@ TEST(MenuLook, PanelChoiceMenusOpenInTheEditorsLook)
     std::set<juce::Component*> before;
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         before.insert(desktop.getComponent(i));
-    button->triggerClick();
-    // Bare Xvfb closes the menu soon after it opens: look in small steps.
+    // A click delivered directly opens the menu window before this returns;
+    // bare Xvfb would close it again at the next turn of the message loop.
+    auto source = desktop.getMainMouseSource();
+    const auto centre = button->getLocalBounds().toFloat().getCentre();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent press(source, centre, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 button, button, now, centre, now, 1, false);
+    const juce::MouseEvent release(source, centre, juce::ModifierKeys(), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                   button, button, now, centre, now, 1, false);
+    juce::Component& clicked = *button;
+    clicked.mouseDown(press);
+    clicked.mouseUp(release);
     juce::LookAndFeel* menuLook = nullptr;
-    for (int step = 0; step < 200 && menuLook == nullptr; ++step)
-    {
-        settle(5);
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent(i); before.count(c) == 0)
-                menuLook = &c->getLookAndFeel();
-    }
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent(i); before.count(c) == 0)
+            menuLook = &c->getLookAndFeel();
     juce::PopupMenu::dismissAllActiveMenus();
     ASSERT_NE(menuLook, nullptr) << "no menu window opened";
     EXPECT_EQ(menuLook, &editor->getLookAndFeel());
