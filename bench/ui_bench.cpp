@@ -159,7 +159,7 @@ double percentile(std::vector<double> values, double p)
 
 lw::Module* moduleWithOutputLamp(rack::PatchArea& area, int& lamp)
 {
-    for (const auto& panel : area.getModules())
+    for (const auto& panel : area.modules)
         for (size_t i = 0; i < panel->module.spec->outputs.size(); ++i)
             if (panel->module.spec->outputs[i].meter >= 0)
             {
@@ -171,7 +171,7 @@ lw::Module* moduleWithOutputLamp(rack::PatchArea& area, int& lamp)
 
 void refreshPanels(rack::PatchArea& area)
 {
-    for (const auto& panel : area.getModules())
+    for (const auto& panel : area.modules)
         panel->refresh();
 }
 
@@ -194,7 +194,7 @@ void measureRepaintAreas(rack::PatchArea& area)
     std::vector<double> times;
     for (int i = 0; i < 500; ++i)
         times.push_back(millisecondsFor([&area] { refreshPanels(area); }));
-    std::printf("refresh of %zu unchanged panels: median %.3f ms, 95th percentile %.3f ms\n", area.getModules().size(),
+    std::printf("refresh of %zu unchanged panels: median %.3f ms, 95th percentile %.3f ms\n", area.modules.size(),
                 percentile(times, 0.5), percentile(times, 0.95));
     printAreas("  500 refreshes of unchanged panels", recorder.areas);
 
@@ -276,7 +276,7 @@ void clickAndPaint(LitzenwirrProcessor& processor, juce::Component& editor, cons
 
 size_t panelsShown(juce::Component& editor)
 {
-    return dynamic_cast<rack::PatchArea&>(*editor.findChildWithID(LitzenwirrEditor::Ids::rack)).getModules().size();
+    return dynamic_cast<rack::PatchArea&>(*editor.findChildWithID(LitzenwirrEditor::Ids::rack)).modules.size();
 }
 
 size_t modulesIn(const PatchData& patch)
@@ -385,8 +385,8 @@ int main(int argc, char** argv)
         rack::PatchArea area(processor);
         area.setSize(1408, 654);
         area.stopTimer(); // ticks are driven here, so every tick is measured
-        std::printf("rack: %zu modules, %zu cables, %dx%d at zoom %.2f\n", area.getModules().size(), area.getCables().size(),
-                    area.getWidth(), area.getHeight(), static_cast<double>(area.getZoom()));
+        std::printf("rack: %zu modules, %zu cables, %dx%d at zoom %.2f\n", area.modules.size(), area.getCables().size(),
+                    area.getWidth(), area.getHeight(), static_cast<double>(area.zoom));
 
         AudioThread audio(processor);
         audio.start();

@@ -266,7 +266,7 @@ void LitzenwirrEditor::buildZoomSlider()
     zoomSlider.setSliderStyle(juce::Slider::LinearHorizontal);
     zoomSlider.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
     zoomSlider.setRange(percent(lw::editorLimits::minZoom), percent(lw::editorLimits::maxZoom), 1.0);
-    zoomSlider.setValue(patchArea.getZoom() * 100.0, juce::dontSendNotification);
+    zoomSlider.setValue(patchArea.zoom * 100.0, juce::dontSendNotification);
     zoomSlider.setDoubleClickReturnValue(true, percent(lw::editorLimits::defaultZoom));
     zoomSlider.setTooltip(utf8("Rack vergr\xc3\xb6\xc3\x9f" "ern oder verkleinern"));
     zoomSlider.setPopupDisplayEnabled(true, false, this, 2000);
@@ -421,7 +421,7 @@ void LitzenwirrEditor::showTemplates()
 
 void LitzenwirrEditor::confirmReplace(std::function<void()> action)
 {
-    if (patchArea.getModules().empty())
+    if (patchArea.modules.empty())
     {
         action();
         return;

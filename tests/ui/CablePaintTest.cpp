@@ -125,7 +125,7 @@ TEST_F(CablePaint, CablesAreDrawnOnTheirCurveAfterEveryChangeOfView)
         const auto cable = processor.engine.getCables().at(0);
         const auto from = centreOf(output(cable.fromModule, cable.fromPort));
         const auto to = centreOf(input(cable.toModule, cable.toPort));
-        expectCablesOnCurves(paintCables(*area), { { from, to, rack::cableColour(2) } }, area->getZoom());
+        expectCablesOnCurves(paintCables(*area), { { from, to, rack::cableColour(2) } }, area->zoom);
     }
 }
 
@@ -157,13 +157,13 @@ TEST_F(CablePaint, ADraggedPanelCarriesItsCablesAndRepaintsOnlyAroundThem)
     expectCablesOnCurves(paintCables(*area),
                          { { centreOf(output(1, 0)), centreOf(input(2, 0)), rack::cableColour(2) },
                            { centreOf(output(1, 1)), centreOf(input(3, 0)), rack::cableColour(4) } },
-                         area->getZoom());
+                         area->zoom);
 
     moving.mouseUp(uitest::mouseAt(moving, down, uitest::left, 1, down));
     expectCablesOnCurves(paintCables(*area),
                          { { centreOf(output(1, 0)), centreOf(input(2, 0)), rack::cableColour(2) },
                            { centreOf(output(1, 1)), centreOf(input(3, 0)), rack::cableColour(4) } },
-                         area->getZoom());
+                         area->zoom);
 }
 
 // Also leaves a picture of the start patch for a person to look at.

@@ -90,15 +90,15 @@ TEST_F(EditorTest, CategoryButtonsOfferExactlyTheirRegisteredTypes)
 TEST_F(EditorTest, CategoryMenuItemAddsItsModuleIntoTheRack)
 {
     openEditor();
-    const auto before = rack().getModules().size();
+    const auto before = rack().modules.size();
     part<juce::TextButton>("category5").triggerClick();
     settle();
     ASSERT_EQ(dialogs.menus.size(), 1u);
     const auto& scope = *lw::findSpec("scope");
     ASSERT_EQ(scope.category, 5);
     uitest::chooseItem(dialogs.menus.back().menu, utf8(scope.name.c_str()));
-    ASSERT_EQ(rack().getModules().size(), before + 1);
-    EXPECT_EQ(rack().getModules().back()->module.spec->id, "scope");
+    ASSERT_EQ(rack().modules.size(), before + 1);
+    EXPECT_EQ(rack().modules.back()->module.spec->id, "scope");
 
     // A menu still open when the editor closes: its items do nothing.
     part<juce::TextButton>("category0").triggerClick();
@@ -116,10 +116,10 @@ TEST_F(EditorTest, ZoomSliderAndRackFollowEachOther)
     auto& zoom = part<juce::Slider>(Ids::zoom);
     EXPECT_EQ(zoom.getMinimum(), 40.0);
     EXPECT_EQ(zoom.getMaximum(), 150.0);
-    EXPECT_NEAR(zoom.getValue(), rack().getZoom() * 100.0, 0.5); // whole percents
+    EXPECT_NEAR(zoom.getValue(), rack().zoom * 100.0, 0.5); // whole percents
 
     zoom.setValue(150.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ(rack().getZoom(), 1.5f);
+    EXPECT_FLOAT_EQ(rack().zoom, 1.5f);
     EXPECT_FLOAT_EQ(processor.editorZoom.load(), 1.5f);
 
     struct Counter : juce::Slider::Listener
@@ -135,7 +135,7 @@ TEST_F(EditorTest, ZoomSliderAndRackFollowEachOther)
 
     zoom.mouseDoubleClick(uitest::mouseAt(zoom, zoom.getLocalBounds().getCentre().toFloat(), uitest::left, 2));
     EXPECT_DOUBLE_EQ(zoom.getValue(), 80.0);
-    EXPECT_FLOAT_EQ(rack().getZoom(), 0.8f);
+    EXPECT_FLOAT_EQ(rack().zoom, 0.8f);
 }
 
 TEST_F(EditorTest, VoicesBoxAndHostParameterFollowEachOther)
@@ -162,7 +162,7 @@ TEST_P(EditorTemplateTest, MenuItemLoadsTheTemplateBeforeIt)
 {
     const int item = GetParam();
     openEditor();
-    ASSERT_FALSE(rack().getModules().empty());
+    ASSERT_FALSE(rack().modules.empty());
     part<juce::TextButton>(Ids::templates).triggerClick();
     settle();
     ASSERT_EQ(dialogs.menus.size(), 1u);
@@ -187,7 +187,7 @@ TEST_P(EditorTemplateTest, MenuItemLoadsTheTemplateBeforeIt)
     dialogs.answerAlert(1);
     settle();
     EXPECT_EQ(engineTypes(), typesOf(buildTemplate(item - 1)));
-    EXPECT_EQ(rack().getModules().size(), typesOf(buildTemplate(item - 1)).size());
+    EXPECT_EQ(rack().modules.size(), typesOf(buildTemplate(item - 1)).size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, EditorTemplateTest, ::testing::Range(1, 7));
@@ -210,7 +210,7 @@ TEST_F(EditorTest, TemplatesAskOnlyWhenTheRackHoldsModules)
     dialogs.menus.back().done(1); // the empty rack
     dialogs.answerAlert(1);
     settle();
-    ASSERT_TRUE(rack().getModules().empty());
+    ASSERT_TRUE(rack().modules.empty());
 
     const auto alertsBefore = dialogs.alerts.size();
     dialogs.menus.back().done(4);

@@ -145,7 +145,7 @@ TEST_F(EditorTest, OpeningAFileLoadsOnlyAPatch)
                 dialogs.answerAlert(1);
                 settle();
                 EXPECT_EQ(engineTypes(), typesOf(harp()));
-                EXPECT_EQ(rack().getModules().size(), typesOf(harp()).size());
+                EXPECT_EQ(rack().modules.size(), typesOf(harp()).size());
                 break;
             case Outcome::refused:
             {

@@ -85,19 +85,19 @@ TEST_F(Menus, AddMenuOffersEveryCategoryWithItsTypes)
 
     // Choosing "Filter" from the second sub-menu adds one where the rack was clicked.
     entriesOf(*entries[2].subMenu)[0].action();
-    ASSERT_EQ(area->getModules().size(), 1u);
-    EXPECT_EQ(area->getModules()[0]->module.spec->id, "vcf");
-    EXPECT_EQ(area->getModules()[0]->module.x.load(), 105);
-    EXPECT_EQ(area->getModules()[0]->module.row.load(), 1);
+    ASSERT_EQ(area->modules.size(), 1u);
+    EXPECT_EQ(area->modules[0]->module.spec->id, "vcf");
+    EXPECT_EQ(area->modules[0]->module.x.load(), 105);
+    EXPECT_EQ(area->modules[0]->module.row.load(), 1);
 
     // A double click with any button opens it too; the point is taken back to zoom 1.
     area->setZoom(0.5f);
     content.mouseDoubleClick(uitest::mouseAt(content, { 150.0f, 200.0f }, uitest::left, 2));
     ASSERT_EQ(menus.size(), 2u);
     entriesOf(*entriesOf(menus[1].menu)[6].subMenu)[1].action(); // "Werkzeuge": the second type
-    ASSERT_EQ(area->getModules().size(), 2u);
-    EXPECT_EQ(area->getModules()[1]->module.x.load(), 300);
-    EXPECT_EQ(area->getModules()[1]->module.row.load(), 1);
+    ASSERT_EQ(area->modules.size(), 2u);
+    EXPECT_EQ(area->modules[1]->module.x.load(), 300);
+    EXPECT_EQ(area->modules[1]->module.row.load(), 1);
 }
 
 TEST_F(Menus, DuplicateCopiesValuesButNoCables)
@@ -120,7 +120,7 @@ TEST_F(Menus, DuplicateCopiesValuesButNoCables)
     for (int i = 0; i < original.paramCount; ++i)
         EXPECT_EQ(copy->param(i), original.param(i)) << original.spec->params[static_cast<size_t>(i)].id;
     EXPECT_EQ(cableCount(), 1);
-    EXPECT_EQ(area->getModules().size(), 3u);
+    EXPECT_EQ(area->modules.size(), 3u);
 }
 
 TEST_F(Menus, DefaultsResetEveryParameter)
@@ -179,10 +179,10 @@ TEST_F(Menus, RemovalIsPostedAndRunsOnce)
     const auto close = p.getCloseBox().getCentre().toFloat();
     p.mouseDown(uitest::mouseAt(p, close));
     p.mouseUp(uitest::mouseAt(p, close));
-    EXPECT_EQ(area->getModules().size(), 2u) << "nothing goes while the panel's own callback runs";
+    EXPECT_EQ(area->modules.size(), 2u) << "nothing goes while the panel's own callback runs";
 
     runPosted();
-    EXPECT_EQ(area->getModules().size(), 1u);
+    EXPECT_EQ(area->modules.size(), 1u);
     EXPECT_EQ(processor.engine.findModule(1), nullptr);
     EXPECT_NE(processor.engine.findModule(2), nullptr) << "the second posted removal removes nothing else";
     EXPECT_EQ(cableCount(), 0);
@@ -191,7 +191,7 @@ TEST_F(Menus, RemovalIsPostedAndRunsOnce)
     area->moduleMenuRequested(panel(2));
     menus.back().done(0);
     runPosted();
-    EXPECT_EQ(area->getModules().size(), 1u) << "a dismissed menu changes nothing";
+    EXPECT_EQ(area->modules.size(), 1u) << "a dismissed menu changes nothing";
 }
 
 // After a load another module carries the old id: late results must not hit
@@ -257,7 +257,7 @@ TEST_F(Menus, AFullRackSaysSoAndChangesNothing)
     }
     openRack();
     const auto before = processor.engine.getModules().size();
-    const auto panels = area->getModules().size();
+    const auto panels = area->modules.size();
 
     area->addModule("vco");
     area->addModule("vco", juce::Point<int>(0, 0));
@@ -273,7 +273,7 @@ TEST_F(Menus, AFullRackSaysSoAndChangesNothing)
         EXPECT_EQ(alert.getButtonText(0), "OK");
     }
     EXPECT_EQ(processor.engine.getModules().size(), before);
-    EXPECT_EQ(area->getModules().size(), panels);
+    EXPECT_EQ(area->modules.size(), panels);
 
     area->addModule("nonsense");
     area->addModule("output");

@@ -66,7 +66,7 @@ public:
 
     rack::ModuleComponent& panel(int id)
     {
-        for (const auto& p : area->getModules())
+        for (const auto& p : area->modules)
             if (p->module.id == id)
                 return *p;
         throw std::logic_error("no panel for module " + std::to_string(id));

@@ -115,7 +115,7 @@ TEST_F(PatchAreaLayout, ZoomIsClampedStoredAndScalesThePanels)
     for (const auto& [asked, expected] : std::vector<std::pair<float, float>> { { 2.0f, 1.5f }, { 0.1f, 0.4f }, { 0.8f, 0.8f } })
     {
         area->setZoom(asked);
-        EXPECT_FLOAT_EQ(area->getZoom(), expected);
+        EXPECT_FLOAT_EQ(area->zoom, expected);
         EXPECT_FLOAT_EQ(processor.editorZoom.load(), expected);
         EXPECT_FLOAT_EQ(area->getContent().scale, expected);
         ASSERT_FALSE(reported.empty());
@@ -147,12 +147,12 @@ TEST_F(PatchAreaLayout, AutomaticZoomFillsTwoRowsUntilAZoomIsChosen)
     for (const auto& [height, expected] : std::vector<std::pair<int, float>> { { 806, 1.0f }, { 200, 0.5f }, { 3000, 1.25f } })
     {
         openRack(1408, height);
-        EXPECT_FLOAT_EQ(area->getZoom(), expected) << "height " << height;
+        EXPECT_FLOAT_EQ(area->zoom, expected) << "height " << height;
         EXPECT_FLOAT_EQ(processor.editorZoom.load(), 0.0f) << "the automatic zoom is not stored";
     }
     area->setZoom(0.7f);
     area->setSize(1408, 806);
-    EXPECT_FLOAT_EQ(area->getZoom(), 0.7f) << "a chosen zoom survives a resize";
+    EXPECT_FLOAT_EQ(area->zoom, 0.7f) << "a chosen zoom survives a resize";
 }
 
 TEST_F(PatchAreaLayout, ContentLeavesRoomRightAndBelow)

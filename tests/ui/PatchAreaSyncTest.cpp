@@ -15,7 +15,7 @@ using PatchAreaSync = uitest::PatchAreaFixture;
 void expectOnePanelPerModule(rack::PatchArea& area, lw::Engine& engine)
 {
     const auto modules = engine.getModules();
-    const auto& panels = area.getModules();
+    const auto& panels = area.modules;
     ASSERT_EQ(panels.size(), modules.size() - 1) << "every module but the output has a panel";
     std::set<const lw::Module*> shown;
     for (const auto& p : panels)
@@ -30,7 +30,7 @@ void expectOnePanelPerModule(rack::PatchArea& area, lw::Engine& engine)
 TEST_F(PatchAreaSync, PanelsFollowAddAndRemove)
 {
     openRack();
-    EXPECT_TRUE(area->getModules().empty());
+    EXPECT_TRUE(area->modules.empty());
 
     add("vco", 0, 0);
     const int filter = add("vcf", 300, 0).id;
@@ -41,7 +41,7 @@ TEST_F(PatchAreaSync, PanelsFollowAddAndRemove)
     processor.engine.removeModule(filter);
     area->syncWithEngine();
     expectOnePanelPerModule(*area, processor.engine);
-    EXPECT_EQ(area->getModules().size(), 2u);
+    EXPECT_EQ(area->modules.size(), 2u);
 }
 
 TEST_F(PatchAreaSync, EveryTemplateLoadReplacesEveryPanel)
@@ -51,13 +51,13 @@ TEST_F(PatchAreaSync, EveryTemplateLoadReplacesEveryPanel)
     {
         SCOPED_TRACE(templateNames()[static_cast<size_t>(index)]);
         std::vector<juce::Component::SafePointer<rack::ModuleComponent>> before;
-        for (const auto& p : area->getModules())
+        for (const auto& p : area->modules)
             before.emplace_back(p.get());
 
         loadWithRackOpen(buildTemplate(index));
 
         expectOnePanelPerModule(*area, processor.engine);
-        EXPECT_FALSE(area->getModules().empty());
+        EXPECT_FALSE(area->modules.empty());
         for (const auto& old : before)
             EXPECT_EQ(old.getComponent(), nullptr) << "a panel survived the load";
         std::lock_guard<std::mutex> lock(processor.pendingMutex);
@@ -100,9 +100,9 @@ TEST_F(PatchAreaSync, ParkedModulesAreFreedOnlyAfterTheirPanelsAreGone)
     processor.applyPatch(buildTemplate(1));
     openRack();
     ParkedWhilePanelDies watcher(processor);
-    for (const auto& p : area->getModules())
+    for (const auto& p : area->modules)
         watcher.watch(*p);
-    const auto panelCount = static_cast<int>(area->getModules().size());
+    const auto panelCount = static_cast<int>(area->modules.size());
 
     loadWithRackOpen(buildTemplate(2));
 
@@ -134,10 +134,10 @@ TEST_F(PatchAreaSync, ModulesAtTheFarEndOfTheRackStayReachable)
     for (int id = 1; id <= 40; ++id)
         patch.modules.push_back(ModuleState { id, "seq", 2000000000, 1000000, {} });
     loadWithRackOpen(patch);
-    ASSERT_EQ(area->getModules().size(), 40u);
+    ASSERT_EQ(area->modules.size(), 40u);
 
     int right = 0;
-    for (const auto& p : area->getModules())
+    for (const auto& p : area->modules)
         right = std::max(right, p->module.x.load() + p->module.width() * 15);
     EXPECT_GT(right, 1000000) << "packed one after another";
     area->setZoom(1.5f);

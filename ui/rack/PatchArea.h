@@ -48,8 +48,6 @@ public:
 
     void syncWithEngine();
     void setZoom(float newZoom);
-    float getZoom() const { return zoom; }
-    const std::vector<std::unique_ptr<ModuleComponent>>& getModules() const { return modules; }
 
     static void fillAddMenu(juce::PopupMenu& menu, lw::Category category, std::function<void(const std::string&)> onChosen);
     void showAddMenu(juce::Point<int> rackPos, juce::Point<int> screenPos);
@@ -91,9 +89,15 @@ private:
     RackContent content;
     OutputPanel outputPanel;
     CableOverlay overlay;
+
+public:
+    // Read from outside (the editor's zoom slider and replace question);
+    // written only by the rack itself.
     std::vector<std::unique_ptr<ModuleComponent>> modules;
-    std::vector<lw::Cable> cables;
     float zoom = 0.8f;
+
+private:
+    std::vector<lw::Cable> cables;
 
     // The cable drag record. dragOrigin is the pressed jack, which may differ
     // from dragSource when a cable was picked up from an input.
