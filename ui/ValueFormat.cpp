@@ -328,6 +328,6 @@ std::optional<float> valueFromText(const lw::ParamSpec& spec, const juce::String
     const auto value = readUnit(spec, text.trim());
     if (!value || !std::isfinite(*value))
         return std::nullopt;
-    // Not std::clamp: a spec whose range is empty (a choice without names) must not break it.
+    // Not std::clamp: a parameter whose range is empty (a choice without names) must not break it.
     return static_cast<float>(std::min(std::max(*value, static_cast<double>(spec.min)), static_cast<double>(spec.max)));
 }

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-// The German display text of a parameter value, chosen by the spec's unit.
+// The German display text of a parameter value, chosen by the parameter's unit.
 juce::String formatValue(const lw::ParamSpec& spec, float value);
 
 // "+" for values above 0, else nothing (negative numbers carry their own sign).

@@ -20,7 +20,7 @@ protected:
     void paintBackground(juce::Graphics& g);
 };
 
-// The display the module's spec names; null for none, or a scope kind on a
+// The display the module type's record names; null for none, or a scope kind on a
 // module that is not a scope.
 std::unique_ptr<LiveDisplay> makeLiveDisplay(lw::Module& module);
 } // namespace rack

@@ -16,7 +16,7 @@ namespace rack
 {
 class PatchHost;
 
-// The panel of one engine module, built from its spec: title, one control per
+// The panel of one engine module, built from its type's record: title, one control per
 // parameter, one jack per port, lamps, an optional live display, a close box.
 // Laid out once at zoom 1; the rack places and scales it with a transform.
 class ModuleComponent : public juce::Component
