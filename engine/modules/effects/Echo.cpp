@@ -2,6 +2,7 @@
 
 #include "engine/FastMath.h"
 #include "Stereo.h"
+#include "engine/dsp/ZeroRow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,10 +125,7 @@ bool Echo::isSilent(const float* inL, const float* inR, int n) const
 {
     if (silentWrites <= left.mask || toneLeft != 0.0f || toneRight != 0.0f)
         return false;
-    for (int s = 0; s < n; ++s)
-        if (inL[s] != 0.0f || inR[s] != 0.0f)
-            return false;
-    return true;
+    return isZeroRow(inL, n) && isZeroRow(inR, n);
 }
 
 void Echo::passSilence(int n)

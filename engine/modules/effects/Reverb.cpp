@@ -1,6 +1,7 @@
 #include "Reverb.h"
 
 #include "Stereo.h"
+#include "engine/dsp/ZeroRow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,15 +95,6 @@ inline int32_t writeRow(std::vector<float>& buffer, int32_t pos, int n, const fl
 
 using CombRows = float[Reverb::combsPerSide][subBlockSize];
 
-// Whether a whole row is zero; NaN counts as sound.
-bool isZeroRow(const float* row)
-{
-    bool sound = false;
-    for (int s = 0; s < subBlockSize; ++s)
-        sound = sound || row[s] != 0.0f;
-    return ! sound;
-}
-
 // The damping recursions of the eight combs, side by side so their chains overlap.
 static_assert(Reverb::combsPerSide == 8, "one chain per comb");
 void dampRows(const CombRows& y, CombRows& damped, Reverb::Comb* bank, int n, float keep, float damp)
@@ -154,7 +146,7 @@ bool Reverb::runCombs(Comb* bank, const float* x, float* sum, int n, float room,
         float fed[subBlockSize];
         for (int s = 0; s < subBlockSize; ++s)
             fed[s] = damped[i][s] * room + x[s];
-        zeros = zeros && isZeroRow(fed);
+        zeros = zeros && isZeroRow(fed, subBlockSize);
         bank[i].pos = writeRow(bank[i].buffer, bank[i].pos, n, fed);
         for (int s = 0; s < subBlockSize; ++s)
             sum[s] += y[i][s];
@@ -181,7 +173,7 @@ bool Reverb::runAllpasses(Allpass* chain, float* signal, int n)
             fed[s] = 0.5f * b[s] + signal[s];
             signal[s] = b[s] - signal[s];
         }
-        zeros = zeros && isZeroRow(fed);
+        zeros = zeros && isZeroRow(fed, subBlockSize);
         a.pos = writeRow(a.buffer, a.pos, n, fed);
     }
     return zeros;
@@ -196,10 +188,7 @@ bool Reverb::isSilent(const float* inL, const float* inR, int n) const
     for (const Comb& c : combs)
         if (c.filterStore != 0.0f)
             return false;
-    for (int s = 0; s < n; ++s)
-        if (inL[s] != 0.0f || inR[s] != 0.0f)
-            return false;
-    return true;
+    return isZeroRow(inL, n) && isZeroRow(inR, n);
 }
 
 void Reverb::passSilence(int n)
@@ -249,7 +238,7 @@ void Reverb::process(const ProcessContext& context)
     }
     float aL[subBlockSize] = {};
     float aR[subBlockSize] = {};
-    bool zeros = isZeroRow(inL) && isZeroRow(inR);
+    bool zeros = isZeroRow(inL, subBlockSize) && isZeroRow(inR, subBlockSize);
     zeros = runCombs(combs, x, aL, n, room, damp) && zeros;
     zeros = runCombs(combs + combsPerSide, x, aR, n, room, damp) && zeros;
     zeros = runAllpasses(allpasses, aL, n) && zeros;
