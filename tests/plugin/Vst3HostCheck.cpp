@@ -7,6 +7,7 @@
 
 #include "engine/ModuleSpec.h"
 #include "plugin/Templates.h"
+#include "tests/kit/ConsoleChecks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -19,16 +20,7 @@
 
 namespace
 {
-int failures = 0;
-
-void check(bool ok, const juce::String& what)
-{
-    if (! ok)
-    {
-        ++failures;
-        std::fprintf(stderr, "FAILED: %s\n", what.toRawUTF8());
-    }
-}
+using lwtest::check;
 
 // JUCE's assertions, in this program or in the loaded plug-in's log, count as failures.
 class FailOnAssertion : public juce::Logger
@@ -37,7 +29,7 @@ class FailOnAssertion : public juce::Logger
     {
         std::fprintf(stderr, "%s\n", message.toRawUTF8());
         if (message.contains("JUCE Assertion failure"))
-            ++failures;
+            ++lwtest::consoleFailures;
     }
 };
 
@@ -248,6 +240,6 @@ int main(int argc, char** argv)
 
     checkFactory(bundle);
     juce::Logger::setCurrentLogger(nullptr);
-    std::printf(failures == 0 ? "all hosting checks passed\n" : "%d hosting checks failed\n", failures);
-    return failures == 0 ? 0 : 1;
+    std::printf(lwtest::consoleFailures == 0 ? "all hosting checks passed\n" : "%d hosting checks failed\n", lwtest::consoleFailures);
+    return lwtest::consoleFailures == 0 ? 0 : 1;
 }

@@ -5,22 +5,15 @@
 //
 //   screenshot_check shot.xwd picture.png
 
+#include "tests/kit/ConsoleChecks.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdio>
 
 namespace
 {
-int failures = 0;
-
-void check(bool ok, const juce::String& what)
-{
-    if (! ok)
-    {
-        ++failures;
-        std::fprintf(stderr, "FAILED: %s\n", what.toRawUTF8());
-    }
-}
+using lwtest::check;
 
 // The XWD dump format: a header of big-endian 32-bit fields, the window name,
 // a colour map, then the pixels row by row (X11's XWDFile.h).
@@ -143,5 +136,5 @@ int main(int argc, char** argv)
         const float keyWidth = static_cast<float>(w - 32) / 43.0f;
         std::printf("click %d %d\n", juce::roundToInt(16.0f + 21.5f * keyWidth), keyBottom - 10);
     }
-    return failures == 0 ? 0 : 1;
+    return lwtest::consoleFailures == 0 ? 0 : 1;
 }
