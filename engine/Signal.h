@@ -9,6 +9,14 @@ constexpr int subBlockSize = 32;
 // Host macro parameters, read by the macro module.
 constexpr int macroCount = 8;
 
+// Samples a row loop covers in a sub-block of numSamples: whole vectors of 8,
+// so a short sub-block costs about its share of a full one. Samples past
+// numSamples are computed from whatever the rows hold and read by nobody.
+constexpr int rowLength(int numSamples)
+{
+    return (numSamples + 7) & ~7;
+}
+
 // The buffer behind one output jack: up to eight voices of one sub-block.
 struct Signal
 {
