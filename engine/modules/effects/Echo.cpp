@@ -1,7 +1,9 @@
 #include "Echo.h"
 
 #include "engine/FastMath.h"
+#include "LineRows.h"
 #include "Stereo.h"
+#include "UnfusedClones.h"
 #include "engine/dsp/ZeroRow.h"
 
 #include <algorithm>
@@ -44,6 +46,12 @@ float clampSeconds(float seconds)
 }
 } // namespace
 
+// The voices of each input added up, in the vector build.
+LW_UNFUSED_CLONES void Echo::sumInputs(float* inL, float* inR) const
+{
+    sumStereoRows(inputs, inL, inR);
+}
+
 void Echo::process(const ProcessContext& context)
 {
     beginStereo(*this);
@@ -64,7 +72,13 @@ void Echo::process(const ProcessContext& context)
     }
     const float feedback = param(feedbackParam);
     const float mix = param(mixParam);
-    const float alpha = onePoleLowpassCoefficient(param(toneParam), fs);
+    const float toneHz = param(toneParam);
+    if (toneHz != alphaHz || fs != alphaRate)
+    {
+        alpha = onePoleLowpassCoefficient(toneHz, fs);
+        alphaHz = toneHz;
+        alphaRate = fs;
+    }
     const bool pingPong = param(pingpongParam) > 0.5f;
     const Signal* timeCv = inputs[timeInput];
     const float fixedTarget = clampSeconds(baseSeconds) * fs;
@@ -100,15 +114,15 @@ void Echo::process(const ProcessContext& context)
         shortest = std::min(shortest, delays[s]);
     }
 
-    alignas(16) float inL[subBlockSize] = {}, inR[subBlockSize] = {};
-    sumStereoRows(inputs, inL, inR);
+    alignas(32) float inL[subBlockSize], inR[subBlockSize];
+    sumInputs(inL, inR);
     const Tone tone { feedback, mix, alpha, pingPong };
     // A delay longer than the sub-block never reads what the sub-block writes:
     // then all reads come first and the rest works on whole rows.
     if (isSilent(inL, inR, n))
         passSilence(n);
     else if (shortest > static_cast<float>(n + 1))
-        processRows(tone, delays, inL, inR, n);
+        processRows(tone, delays, resting, inL, inR, n);
     else
         processSamples(tone, delays, inL, inR, n);
     // The lines never hold a non-finite sample, but a poisoned memory must not
@@ -136,7 +150,7 @@ void Echo::passSilence(int n)
     std::fill(outputs[rightOutput].data[0], outputs[rightOutput].data[0] + n, 0.0f);
 }
 
-void Echo::processSamples(const Tone& tone, const float* delays, const float* inL, const float* inR, int n)
+LW_UNFUSED_CLONES void Echo::processSamples(const Tone& tone, const float* delays, const float* inL, const float* inR, int n)
 {
     silentWrites = 0;
     float* outL = outputs[leftOutput].data[0];
@@ -162,49 +176,68 @@ void Echo::processSamples(const Tone& tone, const float* delays, const float* in
     }
 }
 
+namespace
+{
+// A row of a line read `delay` samples behind each of the next `length` write
+// positions. A steady whole-number delay interpolates with weight zero, so it
+// reads a plain stretch of the line.
+LW_INLINE void readDelayedRow(const DelayLine& line, const float* delays, bool steady, int n, float* row)
+{
+    if (steady && delays[0] == std::floor(delays[0]))
+    {
+        const int32_t from = (line.writePos - static_cast<int32_t>(delays[0])) & line.mask;
+        copyFromRing(line.buffer.data(), line.mask + 1, from, rowLength(n), row);
+        return;
+    }
+    for (int s = 0; s < n; ++s)
+        row[s] = line.readLinearFrom(line.writePos + s, delays[s]);
+    std::fill(row + n, row + rowLength(n), 0.0f);
+}
+
+LW_INLINE void mixRow(float* __restrict out, const float* __restrict in, const float* __restrict wet, float mix, int length)
+{
+    for (int s = 0; s < length; ++s)
+        out[s] = (1.0f - mix) * in[s] + mix * wet[s];
+}
+} // namespace
+
 // The same steps as processSamples, stage by stage over the sub-block: only
 // the two tone filters stay serial, side by side.
-void Echo::processRows(const Tone& tone, const float* delays, const float* inL, const float* inR, int n)
+LW_UNFUSED_CLONES void Echo::processRows(const Tone& tone, const float* delays, bool steady, const float* inL, const float* inR, int n)
 {
-    alignas(16) float yL[subBlockSize] = {}, yR[subBlockSize] = {};
-    for (int s = 0; s < n; ++s)
-    {
-        yL[s] = left.readLinearFrom(left.writePos + s, delays[s]);
-        yR[s] = right.readLinearFrom(right.writePos + s, delays[s]);
-    }
-    alignas(16) float tL[subBlockSize] = {}, tR[subBlockSize] = {};
+    const int length = rowLength(n);
+    alignas(32) float yL[subBlockSize], yR[subBlockSize];
+    readDelayedRow(left, delays, steady, n, yL);
+    readDelayedRow(right, delays, steady, n, yR);
+    alignas(32) float tL[subBlockSize], tR[subBlockSize];
     for (int s = 0; s < n; ++s)
     {
         tL[s] = toneLeft = smoothTowards(toneLeft, yL[s], tone.alpha);
         tR[s] = toneRight = smoothTowards(toneRight, yR[s], tone.alpha);
     }
-    alignas(16) float wL[subBlockSize], wR[subBlockSize];
+    for (int s = n; s < length; ++s)
+        tL[s] = tR[s] = 0.0f;
+    alignas(32) float wL[subBlockSize], wR[subBlockSize];
     if (tone.pingPong)
-        for (int s = 0; s < subBlockSize; ++s)
+        for (int s = 0; s < length; ++s)
         {
             wL[s] = 5.0f * fast::tanh(0.2f * (0.5f * (inL[s] + inR[s]) + tR[s] * tone.feedback));
             wR[s] = tone.feedback * tL[s];
         }
     else
-        for (int s = 0; s < subBlockSize; ++s)
+        for (int s = 0; s < length; ++s)
         {
             wL[s] = 5.0f * fast::tanh(0.2f * (tL[s] * tone.feedback + inL[s]));
             wR[s] = 5.0f * fast::tanh(0.2f * (tR[s] * tone.feedback + inR[s]));
         }
-    left.write(wL, n);
-    right.write(wR, n);
-    bool zeros = true;
-    for (int s = 0; s < n; ++s)
-        zeros = zeros && wL[s] == 0.0f && wR[s] == 0.0f;
-    silentWrites = zeros ? std::min(silentWrites + n, left.mask + 1) : 0;
-    alignas(16) float oL[subBlockSize], oR[subBlockSize];
-    for (int s = 0; s < subBlockSize; ++s)
-    {
-        oL[s] = (1.0f - tone.mix) * inL[s] + tone.mix * yL[s];
-        oR[s] = (1.0f - tone.mix) * inR[s] + tone.mix * yR[s];
-    }
-    std::copy(oL, oL + n, outputs[leftOutput].data[0]);
-    std::copy(oR, oR + n, outputs[rightOutput].data[0]);
+    int heard = 0;
+    for (int s = 0; s < length; ++s)
+        heard |= ((wL[s] != 0.0f) | (wR[s] != 0.0f)) & (s < n);
+    silentWrites = heard == 0 ? std::min(silentWrites + n, left.mask + 1) : 0;
+    writeFiniteRow(left, wL, n);
+    writeFiniteRow(right, wR, n);
+    mixRow(outputs[leftOutput].data[0], inL, yL, tone.mix, length);
+    mixRow(outputs[rightOutput].data[0], inR, yR, tone.mix, length);
 }
 
 ModuleSpec Echo::record()

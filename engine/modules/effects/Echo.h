@@ -64,13 +64,18 @@ private:
         float feedback, mix, alpha;
         bool pingPong;
     };
+    void sumInputs(float* inL, float* inR) const;
     bool isSilent(const float* inL, const float* inR, int n) const;
     void passSilence(int n);
     void processSamples(const Tone& tone, const float* delays, const float* inL, const float* inR, int n);
-    void processRows(const Tone& tone, const float* delays, const float* inL, const float* inR, int n);
+    void processRows(const Tone& tone, const float* delays, bool steady, const float* inL, const float* inR, int n);
 
     // Quarter notes of each note value, read once here so the audio thread
     // never parses text.
     double divisionBeats[divisionCount] = {};
+    // The tone filter's coefficient and the setting it was worked out for.
+    float alpha = 1.0f;
+    float alphaHz = -1.0f;
+    float alphaRate = 0.0f;
 };
 } // namespace lw

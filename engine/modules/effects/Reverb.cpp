@@ -1,11 +1,14 @@
 #include "Reverb.h"
 
+#include "LineRows.h"
 #include "Stereo.h"
+#include "UnfusedClones.h"
 #include "engine/dsp/ZeroRow.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace lw
 {
@@ -63,120 +66,308 @@ void Reverb::clearMemory()
 
 namespace
 {
-// n samples of a circular buffer from `pos` copied out, in one or two stretches.
-inline void readRow(const std::vector<float>& buffer, int32_t pos, int n, float* row)
+constexpr float inputGain = 0.2f * 0.015f * 2.0f;
+
+LW_INLINE int32_t writeRow(std::vector<float>& buffer, int32_t pos, int n, const float* row)
 {
-    const int first = std::min(n, static_cast<int>(buffer.size()) - pos);
-    if (first == subBlockSize) // the usual case, as one inlined copy
-    {
-        std::memcpy(row, buffer.data() + pos, sizeof(float) * subBlockSize);
-        return;
-    }
-    std::memcpy(row, buffer.data() + pos, sizeof(float) * static_cast<size_t>(first));
-    std::memcpy(row + first, buffer.data(), sizeof(float) * static_cast<size_t>(n - first));
+    return copyToRing(buffer.data(), static_cast<int32_t>(buffer.size()), pos, n, row);
 }
 
-// n samples copied into a circular buffer from `pos`; returns the position after them.
-inline int32_t writeRow(std::vector<float>& buffer, int32_t pos, int n, const float* row)
+// Eight floats, one AVX register: the eight combs of a side, one per lane.
+typedef float Lanes __attribute__((vector_size(32)));
+typedef int32_t LaneBits __attribute__((vector_size(32)));
+static_assert(Reverb::combsPerSide == 8, "one lane per comb");
+
+// The same, read from or written to any float.
+typedef float UnalignedLanes __attribute__((vector_size(32), aligned(4), may_alias));
+
+// By reference: the plain x86-64 build passes these vectors differently.
+LW_INLINE void loadLanes(Lanes& v, const float* p)
 {
-    const int length = static_cast<int>(buffer.size());
-    const int first = std::min(n, length - pos);
-    if (first == subBlockSize)
-    {
-        std::memcpy(buffer.data() + pos, row, sizeof(float) * subBlockSize);
-    }
-    else
-    {
-        std::memcpy(buffer.data() + pos, row, sizeof(float) * static_cast<size_t>(first));
-        std::memcpy(buffer.data(), row + first, sizeof(float) * static_cast<size_t>(n - first));
-    }
-    return pos + n < length ? pos + n : pos + n - length;
+    v = *reinterpret_cast<const UnalignedLanes*>(p);
 }
 
-using CombRows = float[Reverb::combsPerSide][subBlockSize];
-
-// The damping recursions of the eight combs, side by side so their chains overlap.
-static_assert(Reverb::combsPerSide == 8, "one chain per comb");
-void dampRows(const CombRows& y, CombRows& damped, Reverb::Comb* bank, int n, float keep, float damp)
+LW_INLINE void storeLanes(float* p, const Lanes& v)
 {
-    float s0 = bank[0].filterStore, s1 = bank[1].filterStore, s2 = bank[2].filterStore, s3 = bank[3].filterStore;
-    float s4 = bank[4].filterStore, s5 = bank[5].filterStore, s6 = bank[6].filterStore, s7 = bank[7].filterStore;
-    for (int s = 0; s < n; ++s)
+    *reinterpret_cast<UnalignedLanes*>(p) = v;
+}
+
+// Eight rows of eight samples in, eight vectors of one sample each out
+// (o_j[i] = r_i[j]): the usual unpack, shuffle and swap-halves transpose.
+LW_INLINE void transpose(const Lanes& r0, const Lanes& r1, const Lanes& r2, const Lanes& r3, const Lanes& r4, const Lanes& r5,
+                         const Lanes& r6, const Lanes& r7, Lanes& o0, Lanes& o1, Lanes& o2, Lanes& o3, Lanes& o4, Lanes& o5,
+                         Lanes& o6, Lanes& o7)
+{
+    const Lanes t0 = __builtin_shufflevector(r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Lanes t1 = __builtin_shufflevector(r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
+    const Lanes t2 = __builtin_shufflevector(r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Lanes t3 = __builtin_shufflevector(r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
+    const Lanes t4 = __builtin_shufflevector(r4, r5, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Lanes t5 = __builtin_shufflevector(r4, r5, 2, 10, 3, 11, 6, 14, 7, 15);
+    const Lanes t6 = __builtin_shufflevector(r6, r7, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Lanes t7 = __builtin_shufflevector(r6, r7, 2, 10, 3, 11, 6, 14, 7, 15);
+    const Lanes u0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+    const Lanes u1 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+    const Lanes u2 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    const Lanes u3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+    const Lanes u4 = __builtin_shufflevector(t4, t6, 0, 1, 8, 9, 4, 5, 12, 13);
+    const Lanes u5 = __builtin_shufflevector(t4, t6, 2, 3, 10, 11, 6, 7, 14, 15);
+    const Lanes u6 = __builtin_shufflevector(t5, t7, 0, 1, 8, 9, 4, 5, 12, 13);
+    const Lanes u7 = __builtin_shufflevector(t5, t7, 2, 3, 10, 11, 6, 7, 14, 15);
+    o0 = __builtin_shufflevector(u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
+    o1 = __builtin_shufflevector(u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
+    o2 = __builtin_shufflevector(u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
+    o3 = __builtin_shufflevector(u3, u7, 0, 1, 2, 3, 8, 9, 10, 11);
+    o4 = __builtin_shufflevector(u0, u4, 4, 5, 6, 7, 12, 13, 14, 15);
+    o5 = __builtin_shufflevector(u1, u5, 4, 5, 6, 7, 12, 13, 14, 15);
+    o6 = __builtin_shufflevector(u2, u6, 4, 5, 6, 7, 12, 13, 14, 15);
+    o7 = __builtin_shufflevector(u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
+}
+
+// Rows of eight combs turned into one vector per sample: [sample][comb].
+LW_INLINE void rowsToLanes(const float* const* rows, int length, Lanes* lanes)
+{
+    for (int b = 0; b < length; b += 8)
     {
-        damped[0][s] = s0 = y[0][s] * keep + s0 * damp;
-        damped[1][s] = s1 = y[1][s] * keep + s1 * damp;
-        damped[2][s] = s2 = y[2][s] * keep + s2 * damp;
-        damped[3][s] = s3 = y[3][s] * keep + s3 * damp;
-        damped[4][s] = s4 = y[4][s] * keep + s4 * damp;
-        damped[5][s] = s5 = y[5][s] * keep + s5 * damp;
-        damped[6][s] = s6 = y[6][s] * keep + s6 * damp;
-        damped[7][s] = s7 = y[7][s] * keep + s7 * damp;
+        Lanes r0, r1, r2, r3, r4, r5, r6, r7;
+        loadLanes(r0, rows[0] + b);
+        loadLanes(r1, rows[1] + b);
+        loadLanes(r2, rows[2] + b);
+        loadLanes(r3, rows[3] + b);
+        loadLanes(r4, rows[4] + b);
+        loadLanes(r5, rows[5] + b);
+        loadLanes(r6, rows[6] + b);
+        loadLanes(r7, rows[7] + b);
+        Lanes* o = lanes + b;
+        transpose(r0, r1, r2, r3, r4, r5, r6, r7, o[0], o[1], o[2], o[3], o[4], o[5], o[6], o[7]);
     }
-    const float stores[] = { s0, s1, s2, s3, s4, s5, s6, s7 };
-    for (int i = 0; i < Reverb::combsPerSide; ++i)
-        bank[i].filterStore = stores[i];
+}
+
+// And back: one row per comb.
+LW_INLINE void lanesToRows(const Lanes* lanes, int length, float (*rows)[subBlockSize])
+{
+    for (int b = 0; b < length; b += 8)
+    {
+        const Lanes* l = lanes + b;
+        Lanes o0, o1, o2, o3, o4, o5, o6, o7;
+        transpose(l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7], o0, o1, o2, o3, o4, o5, o6, o7);
+        storeLanes(rows[0] + b, o0);
+        storeLanes(rows[1] + b, o1);
+        storeLanes(rows[2] + b, o2);
+        storeLanes(rows[3] + b, o3);
+        storeLanes(rows[4] + b, o4);
+        storeLanes(rows[5] + b, o5);
+        storeLanes(rows[6] + b, o6);
+        storeLanes(rows[7] + b, o7);
+    }
+}
+
+// One allpass stage over a row: `fed` goes back into the line, `signal` turns
+// into the stage's output. Returns whether any of the first n fed samples is
+// not zero (NaN counts).
+LW_INLINE int allpassRow(float* __restrict signal, const float* __restrict b, float* __restrict fed, int n, int length)
+{
+    int heard = 0;
+    for (int s = 0; s < length; ++s)
+    {
+        fed[s] = 0.5f * b[s] + signal[s];
+        signal[s] = b[s] - signal[s];
+        heard |= (fed[s] != 0.0f) & (s < n);
+    }
+    return heard;
+}
+
+LW_INLINE void addDry(float* __restrict out, const float* __restrict wet, const float* __restrict in, float dry, int length)
+{
+    for (int s = 0; s < length; ++s)
+        out[s] = wet[s] + dry * in[s];
+}
+
+LW_INLINE bool anyLane(const LaneBits& bits)
+{
+    int32_t any = 0;
+    for (int i = 0; i < 8; ++i)
+        any |= bits[i];
+    return any != 0;
 }
 } // namespace
 
 // Every line is longer than a sub-block, so no sample a sub-block reads was
 // written in it: the reads and writes are whole rows, and only the damping
-// recursions are serial, run for the eight combs side by side. Rows are worked
-// on whole (32 samples, the tail of a short sub-block ignored) so the loops
-// vectorise. A line shorter than a sub-block (only at very low rates) takes
-// the sample-by-sample path.
-bool Reverb::runCombs(Comb* bank, const float* x, float* sum, int n, float room, float damp)
+// recursions are serial, run in lanes: one step of a side's eight combs is one
+// vector operation, and the two sides' chains overlap. A line shorter than a
+// sub-block (only at very low rates) takes the sample-by-sample path.
+LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR, int n, float room, float damp)
 {
+    constexpr int combCount = 2 * combsPerSide;
     bool rows = true;
-    for (int i = 0; i < combsPerSide; ++i)
-        rows = rows && static_cast<int>(bank[i].buffer.size()) >= n;
+    for (const Comb& c : combs)
+        rows = rows && static_cast<int>(c.buffer.size()) >= n;
     if (! rows)
     {
+        std::fill(sumL, sumL + subBlockSize, 0.0f);
+        std::fill(sumR, sumR + subBlockSize, 0.0f);
         for (int i = 0; i < combsPerSide; ++i)
-            bank[i].run(x, sum, n, room, damp);
+        {
+            combs[i].run(x, sumL, n, room, damp);
+            combs[combsPerSide + i].run(x, sumR, n, room, damp);
+        }
         return false;
     }
 
-    CombRows y = {}, damped = {};
-    for (int i = 0; i < combsPerSide; ++i)
-        readRow(bank[i].buffer, bank[i].pos, n, y[i]);
-    dampRows(y, damped, bank, n, 1.0f - damp, damp);
-    bool zeros = true;
+    const int length = rowLength(n);
+    alignas(32) float scratch[combCount][subBlockSize];
+    const float* y[combCount];
+    for (int c = 0; c < combCount; ++c)
+        y[c] = rowAt(combs[c].buffer, combs[c].pos, n, length, scratch[c]);
+
+    // Each side's outputs summed in comb order.
+    float* sums[2] = { sumL, sumR };
+    for (int side = 0; side < 2; ++side)
+    {
+        const float* const* bank = y + side * combsPerSide;
+        alignas(32) float sum[subBlockSize];
+        for (int s = 0; s < length; ++s)
+            sum[s] = 0.0f + bank[0][s] + bank[1][s] + bank[2][s] + bank[3][s] + bank[4][s] + bank[5][s] + bank[6][s]
+                     + bank[7][s];
+        std::memcpy(sums[side], sum, sizeof(float) * static_cast<size_t>(length));
+    }
+
+    Lanes left[subBlockSize], right[subBlockSize];
+    rowsToLanes(y, length, left);
+    rowsToLanes(y + combsPerSide, length, right);
+    Lanes storeL = {}, storeR = {};
     for (int i = 0; i < combsPerSide; ++i)
     {
-        float fed[subBlockSize];
-        for (int s = 0; s < subBlockSize; ++s)
-            fed[s] = damped[i][s] * room + x[s];
-        zeros = zeros && isZeroRow(fed, subBlockSize);
-        bank[i].pos = writeRow(bank[i].buffer, bank[i].pos, n, fed);
-        for (int s = 0; s < subBlockSize; ++s)
-            sum[s] += y[i][s];
+        storeL[i] = combs[i].filterStore;
+        storeR[i] = combs[combsPerSide + i].filterStore;
     }
+    // In place: each lane's comb output becomes what is written back.
+    const float keep = 1.0f - damp;
+    LaneBits heard = {};
+    for (int s = 0; s < n; ++s)
+    {
+        storeL = left[s] * keep + storeL * damp;
+        storeR = right[s] * keep + storeR * damp;
+        left[s] = storeL * room + x[s];
+        right[s] = storeR * room + x[s];
+        heard |= (left[s] != 0.0f) | (right[s] != 0.0f);
+    }
+    for (int i = 0; i < combsPerSide; ++i)
+    {
+        combs[i].filterStore = storeL[i];
+        combs[combsPerSide + i].filterStore = storeR[i];
+    }
+    for (int s = n; s < length; ++s)
+        left[s] = right[s] = Lanes {};
+
+    alignas(32) float fed[combCount][subBlockSize];
+    lanesToRows(left, length, fed);
+    lanesToRows(right, length, fed + combsPerSide);
+    for (int c = 0; c < combCount; ++c)
+        combs[c].pos = writeRow(combs[c].buffer, combs[c].pos, n, fed[c]);
+    return ! anyLane(heard);
+}
+
+// Each stage's reads, writes and sums are whole rows; the two sides' chains
+// alternate stage by stage.
+LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n)
+{
+    const int length = rowLength(n);
+    float* signals[2] = { left, right };
+    bool zeros = true;
+    for (int i = 0; i < allpassesPerSide; ++i)
+        for (int side = 0; side < 2; ++side)
+        {
+            Allpass& a = allpasses[side * allpassesPerSide + i];
+            if (static_cast<int>(a.buffer.size()) < n)
+            {
+                a.run(signals[side], n);
+                zeros = false;
+                continue;
+            }
+            alignas(32) float scratch[subBlockSize], fed[subBlockSize];
+            const float* b = rowAt(a.buffer, a.pos, n, length, scratch);
+            const int heard = allpassRow(signals[side], b, fed, n, length);
+            zeros = zeros && heard == 0;
+            a.pos = writeRow(a.buffer, a.pos, n, fed);
+        }
     return zeros;
 }
 
-bool Reverb::runAllpasses(Allpass* chain, float* signal, int n)
+// The sub-block's input goes into the predelay first, then the tap reads
+// behind it: the same samples as writing and reading in turn, as long as the
+// writes cannot reach what the tap still has to read.
+LW_UNFUSED_CLONES void Reverb::readPredelay(const float* inL, const float* inR, float* x, int n, float delay)
 {
-    bool zeros = true;
-    for (int i = 0; i < allpassesPerSide; ++i)
+    const int32_t lineLength = predelay.mask + 1;
+    if (! (delay + static_cast<float>(subBlockSize + 2) < static_cast<float>(lineLength)))
     {
-        Allpass& a = chain[i];
-        if (static_cast<int>(a.buffer.size()) < n)
+        for (int s = 0; s < n; ++s)
         {
-            a.run(signal, n);
-            zeros = false;
-            continue;
+            predelay.write((inL[s] + inR[s]) * inputGain);
+            x[s] = predelay.readLinear(delay);
         }
-        float b[subBlockSize] = {}, fed[subBlockSize];
-        readRow(a.buffer, a.pos, n, b);
-        for (int s = 0; s < subBlockSize; ++s)
-        {
-            fed[s] = 0.5f * b[s] + signal[s];
-            signal[s] = b[s] - signal[s];
-        }
-        zeros = zeros && isZeroRow(fed, subBlockSize);
-        a.pos = writeRow(a.buffer, a.pos, n, fed);
+        return;
     }
-    return zeros;
+    const int length = rowLength(n);
+    alignas(32) float in[subBlockSize];
+    for (int s = 0; s < length; ++s)
+        in[s] = (inL[s] + inR[s]) * inputGain;
+    const int32_t start = predelay.writePos;
+    writeFiniteRow(predelay, in, n);
+    if (delay == std::floor(delay))
+    {
+        // A whole number of samples: the interpolation weight is zero and the
+        // tap reads a plain stretch of the line.
+        const int32_t from = (start + 1 - static_cast<int32_t>(delay)) & predelay.mask;
+        copyFromRing(predelay.buffer.data(), lineLength, from, n, x);
+        return;
+    }
+    for (int s = 0; s < n; ++s)
+        x[s] = predelay.readLinearFrom(start + s + 1, delay);
+}
+
+LW_UNFUSED_CLONES void Reverb::mixOutputs(const float* inL, const float* inR, const float* aL, const float* aR, int n)
+{
+    const float mix = param(mixParam);
+    const float width = param(widthParam);
+    const float wetScale = 15.0f * mix;
+    const float wet1 = (0.5f * width + 0.5f) * wetScale;
+    const float wet2 = 0.5f * (1.0f - width) * wetScale;
+    const float dry = 1.0f - mix;
+    const int length = rowLength(n);
+    alignas(32) float wetL[subBlockSize], wetR[subBlockSize];
+    int overflow = 0;
+    for (int s = 0; s < length; ++s)
+    {
+        wetL[s] = aL[s] * wet1 + aR[s] * wet2;
+        wetR[s] = aR[s] * wet1 + aL[s] * wet2;
+        overflow |= ! (std::fabs(wetL[s] + wetR[s]) <= std::numeric_limits<float>::max()) & (s < n);
+    }
+    float* outL = outputs[leftOutput].data[0];
+    float* outR = outputs[rightOutput].data[0];
+    if (overflow == 0)
+    {
+        addDry(outL, wetL, inL, dry, length);
+        addDry(outR, wetR, inR, dry, length);
+        return;
+    }
+    // Only an absurdly loud input can overflow the tank; start it afresh
+    // rather than let an infinity ring for ever.
+    bool overflowed = false;
+    for (int s = 0; s < n; ++s)
+    {
+        if (! overflowed && ! std::isfinite(wetL[s] + wetR[s]))
+        {
+            clearMemory();
+            overflowed = true;
+        }
+        if (overflowed)
+            wetL[s] = wetR[s] = 0.0f;
+        outL[s] = wetL[s] + dry * inL[s];
+        outR[s] = wetR[s] + dry * inR[s];
+    }
 }
 
 // Silent input into lines holding only zeros: every sample the full path
@@ -202,6 +393,12 @@ void Reverb::passSilence(int n)
     std::fill(outputs[rightOutput].data[0], outputs[rightOutput].data[0] + n, 0.0f);
 }
 
+// The voices of each input added up, in the vector build.
+LW_UNFUSED_CLONES void Reverb::sumInputs(float* inL, float* inR) const
+{
+    sumStereoRows(inputs, inL, inR);
+}
+
 void Reverb::process(const ProcessContext& context)
 {
     beginStereo(*this);
@@ -214,56 +411,24 @@ void Reverb::process(const ProcessContext& context)
 
     const float room = 0.28f * param(sizeParam) + 0.7f;
     const float damp = 0.4f * param(dampParam);
-    const float mix = param(mixParam);
-    const float width = param(widthParam);
-    const float wetScale = 15.0f * mix;
-    const float wet1 = (0.5f * width + 0.5f) * wetScale;
-    const float wet2 = 0.5f * (1.0f - width) * wetScale;
     const float p = std::min(std::max(param(predelayParam) * context.sampleRate, 1.0f), static_cast<float>(predelay.mask - 1));
-    constexpr float inputGain = 0.2f * 0.015f * 2.0f;
 
     // Stage by stage over the whole sub-block: each comb keeps its state in
     // registers for 32 samples instead of being revisited every sample.
-    alignas(16) float inL[subBlockSize], inR[subBlockSize], x[subBlockSize] = {};
-    sumStereoRows(inputs, inL, inR);
+    alignas(32) float inL[subBlockSize], inR[subBlockSize], x[subBlockSize];
+    sumInputs(inL, inR);
     if (isSilent(inL, inR, n))
     {
         passSilence(n);
         return;
     }
-    for (int s = 0; s < n; ++s)
-    {
-        predelay.write((inL[s] + inR[s]) * inputGain);
-        x[s] = predelay.readLinear(p);
-    }
-    float aL[subBlockSize] = {};
-    float aR[subBlockSize] = {};
-    bool zeros = isZeroRow(inL, subBlockSize) && isZeroRow(inR, subBlockSize);
-    zeros = runCombs(combs, x, aL, n, room, damp) && zeros;
-    zeros = runCombs(combs + combsPerSide, x, aR, n, room, damp) && zeros;
-    zeros = runAllpasses(allpasses, aL, n) && zeros;
-    zeros = runAllpasses(allpasses + allpassesPerSide, aR, n) && zeros;
+    readPredelay(inL, inR, x, n, p);
+    alignas(32) float aL[subBlockSize], aR[subBlockSize];
+    bool zeros = isZeroRow(inL, n) && isZeroRow(inR, n);
+    zeros = runCombs(x, aL, aR, n, room, damp) && zeros;
+    zeros = runAllpasses(aL, aR, n) && zeros;
     silentWrites = zeros ? std::min(silentWrites + n, longestLine) : 0;
-
-    float* outL = outputs[leftOutput].data[0];
-    float* outR = outputs[rightOutput].data[0];
-    bool overflowed = false;
-    for (int s = 0; s < n; ++s)
-    {
-        float wetL = aL[s] * wet1 + aR[s] * wet2;
-        float wetR = aR[s] * wet1 + aL[s] * wet2;
-        // Only an absurdly loud input can overflow the tank; start it afresh
-        // rather than let an infinity ring for ever.
-        if (! overflowed && ! std::isfinite(wetL + wetR))
-        {
-            clearMemory();
-            overflowed = true;
-        }
-        if (overflowed)
-            wetL = wetR = 0.0f;
-        outL[s] = wetL + (1.0f - mix) * inL[s];
-        outR[s] = wetR + (1.0f - mix) * inR[s];
-    }
+    mixOutputs(inL, inR, aL, aR, n);
 }
 
 ModuleSpec Reverb::record()

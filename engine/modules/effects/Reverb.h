@@ -111,11 +111,14 @@ public:
 
 private:
     void clearMemory();
-    // One side's combs summed into `sum`, and its allpasses over `signal`,
-    // a whole sub-block at a time (see Reverb.cpp).
+    // Both sides' combs summed into `sumL`/`sumR`, and both allpass chains over
+    // `left`/`right`, a whole sub-block at a time (see Reverb.cpp).
     // Both return whether they wrote only zeros.
-    bool runCombs(Comb* bank, const float* x, float* sum, int n, float room, float damp);
-    static bool runAllpasses(Allpass* chain, float* signal, int n);
+    bool runCombs(const float* x, float* sumL, float* sumR, int n, float room, float damp);
+    bool runAllpasses(float* left, float* right, int n);
+    void readPredelay(const float* inL, const float* inR, float* x, int n, float delay);
+    void mixOutputs(const float* inL, const float* inR, const float* aL, const float* aR, int n);
+    void sumInputs(float* inL, float* inR) const;
     bool isSilent(const float* inL, const float* inR, int n) const;
     void passSilence(int n);
 

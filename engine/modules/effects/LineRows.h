@@ -1,0 +1,71 @@
+#pragma once
+
+// Whole sub-block rows in and out of circular buffers, in at most two
+// stretches. When to use: a line longer than a sub-block that is read and
+// written a row at a time (echo, reverb).
+
+#include "engine/FastMath.h"
+#include "engine/Signal.h"
+#include "engine/dsp/DelayLine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace lw
+{
+// n samples of a circular buffer of `size` samples, from `pos` on, into `row`.
+LW_INLINE void copyFromRing(const float* ring, int32_t size, int32_t pos, int n, float* row)
+{
+    const int first = std::min(n, size - pos);
+    if (first == subBlockSize) // the usual case, as one inlined copy
+    {
+        std::memcpy(row, ring + pos, sizeof(float) * subBlockSize);
+        return;
+    }
+    std::memcpy(row, ring + pos, sizeof(float) * static_cast<size_t>(first));
+    std::memcpy(row + first, ring, sizeof(float) * static_cast<size_t>(n - first));
+}
+
+// n samples of `row` into a circular buffer from `pos` on; returns the position after them.
+LW_INLINE int32_t copyToRing(float* ring, int32_t size, int32_t pos, int n, const float* row)
+{
+    const int first = std::min(n, size - pos);
+    if (first == subBlockSize)
+    {
+        std::memcpy(ring + pos, row, sizeof(float) * subBlockSize);
+    }
+    else
+    {
+        std::memcpy(ring + pos, row, sizeof(float) * static_cast<size_t>(first));
+        std::memcpy(ring, row + first, sizeof(float) * static_cast<size_t>(n - first));
+    }
+    return pos + n < size ? pos + n : pos + n - size;
+}
+
+// The `length` samples a row loop reads from `pos` on: in place while they fit
+// before the end of the buffer, else the n samples due, copied into `scratch`
+// and followed by zeros.
+LW_INLINE const float* rowAt(const std::vector<float>& buffer, int32_t pos, int n, int length, float* scratch)
+{
+    const int32_t size = static_cast<int32_t>(buffer.size());
+    if (pos + length <= size)
+        return buffer.data() + pos;
+    copyFromRing(buffer.data(), size, pos, n, scratch);
+    std::fill(scratch + n, scratch + length, 0.0f);
+    return scratch;
+}
+
+// n samples into a line as its sample-by-sample write stores them: a
+// non-finite sample as zero.
+LW_INLINE void writeFiniteRow(DelayLine& line, const float* __restrict row, int n)
+{
+    alignas(32) float finite[subBlockSize];
+    const int length = rowLength(n);
+    for (int s = 0; s < length; ++s)
+        finite[s] = std::isfinite(row[s]) ? row[s] : 0.0f;
+    line.writePos = copyToRing(line.buffer.data(), line.mask + 1, line.writePos, n, finite);
+}
+} // namespace lw
