@@ -1,15 +1,20 @@
-// The echo and the reverb skip work while they hold only silence; their lines
-// must move on exactly as if every zero had been written, so the next sound
-// comes out where it would have.
+// The echo and the reverb work a whole row at a time and skip work while they
+// hold only silence. Neither may change what they play: short sub-blocks must
+// give the samples of whole ones, and silent lines must move on exactly as if
+// every zero had been written, so the next sound comes out where it would have.
 
 #include "engine/Denormals.h"
 #include "engine/ModuleSpec.h"
 #include "engine/modules/effects/Echo.h"
 #include "engine/modules/effects/Reverb.h"
+#include "kit/EffectsKit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -65,4 +70,105 @@ TEST(Silence, EchoAndReverbLinesAdvanceThroughSilenceAsIfWritten)
         EXPECT_EQ(reverb->outputs[lw::Reverb::leftOutput].data[0][s], 0.0f);
     }
 }
+
+struct SplitCase
+{
+    const char* name;
+    const char* type;
+    float sampleRate;
+    std::function<void(lwtest::ModuleHarness&)> setup;
+};
+
+class EffectSplits : public ::testing::TestWithParam<SplitCase>
+{
+};
+
+// A short sub-block leaves stale samples at the end of every row it reads;
+// none of them may reach a line, a filter or an output sample.
+TEST_P(EffectSplits, ShortSubBlocksGiveTheSamplesOfWholeOnes)
+{
+    const SplitCase& c = GetParam();
+    lw::ScopedFlushDenormals flush;
+    const long total = 6000;
+    lwtest::ModuleHarness whole(c.type, c.sampleRate), split(c.type, c.sampleRate);
+    c.setup(whole);
+    c.setup(split);
+    const lwtest::Samples referenceL = whole.render(total, "l");
+    const lwtest::Samples referenceR = whole.output("r");
+
+    lwtest::Samples piecesL, piecesR;
+    const long sizes[] = { 1, 5, 31, 32, 33, 7, 64, 17, 2 };
+    for (long done = 0, i = 0; done < total; ++i)
+    {
+        const long n = std::min(sizes[i % 9], total - done);
+        const lwtest::Samples partL = split.render(n, "l");
+        const lwtest::Samples partR = split.output("r");
+        piecesL.insert(piecesL.end(), partL.begin(), partL.end());
+        piecesR.insert(piecesR.end(), partR.begin(), partR.end());
+        done += n;
+    }
+    EXPECT_EQ(piecesL, referenceL);
+    EXPECT_EQ(piecesR, referenceR);
+    EXPECT_GT(lwtest::peak(referenceL, static_cast<size_t>(total / 2), static_cast<size_t>(total)), 0.05) << "the tail rings";
+}
+
+// Sound on both inputs that differs between the sides and stops half way.
+void feedBurst(lwtest::ModuleHarness& h)
+{
+    h.setInputFunction("l", 2, [](int v, long t) { return t < 3000 ? std::sin(0.05f * static_cast<float>(t + 7 * v)) : 0.0f; });
+    h.setInputFunction("r", 1, [](int, long t) { return t < 3000 ? std::sin(0.013f * static_cast<float>(t)) : 0.0f; });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EchoAndReverb, EffectSplits,
+    ::testing::Values(
+        // 480 samples, a whole number: the line is read as plain stretches.
+        SplitCase { "echo_whole_delay", "delay", 48000.0f,
+                    [](lwtest::ModuleHarness& h) {
+                        feedBurst(h);
+                        h.setParam("time", 0.01f);
+                        h.setParam("feedback", 0.7f);
+                    } },
+        SplitCase { "echo_fractional_delay", "delay", 48000.0f,
+                    [](lwtest::ModuleHarness& h) {
+                        feedBurst(h);
+                        h.setParam("time", 480.5f / 48000.0f);
+                        h.setParam("feedback", 0.7f);
+                        h.setParam("pingpong", 1.0f);
+                    } },
+        // The time input keeps the delay gliding, sample by sample.
+        SplitCase { "echo_modulated_time", "delay", 48000.0f,
+                    [](lwtest::ModuleHarness& h) {
+                        feedBurst(h);
+                        h.setParam("time", 0.004f);
+                        h.setParam("feedback", 0.8f);
+                        h.setInputFunction("time", 1, [](int, long t) { return 2.0f * std::sin(0.002f * static_cast<float>(t)); });
+                    } },
+        // 8 samples: shorter than a sub-block, so writes feed reads within one.
+        SplitCase { "echo_shorter_than_a_sub_block", "delay", 8000.0f,
+                    [](lwtest::ModuleHarness& h) {
+                        feedBurst(h);
+                        h.setParam("time", 0.001f);
+                        h.setParam("feedback", 0.9f);
+                    } },
+        SplitCase { "reverb", "reverb", 48000.0f,
+                    [](lwtest::ModuleHarness& h) {
+                        feedBurst(h);
+                        h.setParam("mix", 1.0f);
+                        h.setParam("width", 0.3f);
+                    } },
+        SplitCase { "reverb_fractional_predelay", "reverb", 44100.0f,
+                    [](lwtest::ModuleHarness& h) {
+                        feedBurst(h);
+                        h.setParam("predelay", 100.5f / 44100.0f);
+                        h.setParam("mix", 0.7f);
+                    } },
+        // Combs of 25 to 37 samples: whole sub-blocks take the sample-by-sample path.
+        SplitCase { "reverb_lines_shorter_than_a_sub_block", "reverb", 1000.0f,
+                    [](lwtest::ModuleHarness& h) {
+                        feedBurst(h);
+                        h.setParam("mix", 1.0f);
+                        h.setParam("size", 1.0f);
+                    } }),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 } // namespace
