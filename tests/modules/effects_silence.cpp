@@ -12,9 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -76,12 +77,24 @@ struct SplitCase
     const char* name;
     const char* type;
     float sampleRate;
-    std::function<void(lwtest::ModuleHarness&)> setup;
+    std::vector<std::pair<const char*, float>> params;
+    bool modulatedTime = false; // the time input keeps the echo gliding, sample by sample
 };
 
 class EffectSplits : public ::testing::TestWithParam<SplitCase>
 {
 };
+
+// Sound on both inputs that differs between the sides and stops half way.
+void setUp(lwtest::ModuleHarness& h, const SplitCase& c)
+{
+    h.setInputFunction("l", 2, [](int v, long t) { return t < 3000 ? std::sin(0.05f * static_cast<float>(t + 7 * v)) : 0.0f; });
+    h.setInputFunction("r", 1, [](int, long t) { return t < 3000 ? std::sin(0.013f * static_cast<float>(t)) : 0.0f; });
+    for (const auto& [id, value] : c.params)
+        h.setParam(id, value);
+    if (c.modulatedTime)
+        h.setInputFunction("time", 1, [](int, long t) { return 2.0f * std::sin(0.002f * static_cast<float>(t)); });
+}
 
 // A short sub-block leaves stale samples at the end of every row it reads;
 // none of them may reach a line, a filter or an output sample.
@@ -91,8 +104,8 @@ TEST_P(EffectSplits, ShortSubBlocksGiveTheSamplesOfWholeOnes)
     lw::ScopedFlushDenormals flush;
     const long total = 6000;
     lwtest::ModuleHarness whole(c.type, c.sampleRate), split(c.type, c.sampleRate);
-    c.setup(whole);
-    c.setup(split);
+    setUp(whole, c);
+    setUp(split, c);
     const lwtest::Samples referenceL = whole.render(total, "l");
     const lwtest::Samples referenceR = whole.output("r");
 
@@ -112,63 +125,19 @@ TEST_P(EffectSplits, ShortSubBlocksGiveTheSamplesOfWholeOnes)
     EXPECT_GT(lwtest::peak(referenceL, static_cast<size_t>(total / 2), static_cast<size_t>(total)), 0.05) << "the tail rings";
 }
 
-// Sound on both inputs that differs between the sides and stops half way.
-void feedBurst(lwtest::ModuleHarness& h)
-{
-    h.setInputFunction("l", 2, [](int v, long t) { return t < 3000 ? std::sin(0.05f * static_cast<float>(t + 7 * v)) : 0.0f; });
-    h.setInputFunction("r", 1, [](int, long t) { return t < 3000 ? std::sin(0.013f * static_cast<float>(t)) : 0.0f; });
-}
-
 INSTANTIATE_TEST_SUITE_P(
     EchoAndReverb, EffectSplits,
     ::testing::Values(
         // 480 samples, a whole number: the line is read as plain stretches.
-        SplitCase { "echo_whole_delay", "delay", 48000.0f,
-                    [](lwtest::ModuleHarness& h) {
-                        feedBurst(h);
-                        h.setParam("time", 0.01f);
-                        h.setParam("feedback", 0.7f);
-                    } },
-        SplitCase { "echo_fractional_delay", "delay", 48000.0f,
-                    [](lwtest::ModuleHarness& h) {
-                        feedBurst(h);
-                        h.setParam("time", 480.5f / 48000.0f);
-                        h.setParam("feedback", 0.7f);
-                        h.setParam("pingpong", 1.0f);
-                    } },
-        // The time input keeps the delay gliding, sample by sample.
-        SplitCase { "echo_modulated_time", "delay", 48000.0f,
-                    [](lwtest::ModuleHarness& h) {
-                        feedBurst(h);
-                        h.setParam("time", 0.004f);
-                        h.setParam("feedback", 0.8f);
-                        h.setInputFunction("time", 1, [](int, long t) { return 2.0f * std::sin(0.002f * static_cast<float>(t)); });
-                    } },
+        SplitCase { "echo_whole_delay", "delay", 48000.0f, { { "time", 0.01f }, { "feedback", 0.7f } } },
+        SplitCase {
+            "echo_fractional_delay", "delay", 48000.0f, { { "time", 480.5f / 48000.0f }, { "feedback", 0.7f }, { "pingpong", 1.0f } } },
+        SplitCase { "echo_modulated_time", "delay", 48000.0f, { { "time", 0.004f }, { "feedback", 0.8f } }, true },
         // 8 samples: shorter than a sub-block, so writes feed reads within one.
-        SplitCase { "echo_shorter_than_a_sub_block", "delay", 8000.0f,
-                    [](lwtest::ModuleHarness& h) {
-                        feedBurst(h);
-                        h.setParam("time", 0.001f);
-                        h.setParam("feedback", 0.9f);
-                    } },
-        SplitCase { "reverb", "reverb", 48000.0f,
-                    [](lwtest::ModuleHarness& h) {
-                        feedBurst(h);
-                        h.setParam("mix", 1.0f);
-                        h.setParam("width", 0.3f);
-                    } },
-        SplitCase { "reverb_fractional_predelay", "reverb", 44100.0f,
-                    [](lwtest::ModuleHarness& h) {
-                        feedBurst(h);
-                        h.setParam("predelay", 100.5f / 44100.0f);
-                        h.setParam("mix", 0.7f);
-                    } },
+        SplitCase { "echo_shorter_than_a_sub_block", "delay", 8000.0f, { { "time", 0.001f }, { "feedback", 0.9f } } },
+        SplitCase { "reverb", "reverb", 48000.0f, { { "mix", 1.0f }, { "width", 0.3f } } },
+        SplitCase { "reverb_fractional_predelay", "reverb", 44100.0f, { { "predelay", 100.5f / 44100.0f }, { "mix", 0.7f } } },
         // Combs of 25 to 37 samples: whole sub-blocks take the sample-by-sample path.
-        SplitCase { "reverb_lines_shorter_than_a_sub_block", "reverb", 1000.0f,
-                    [](lwtest::ModuleHarness& h) {
-                        feedBurst(h);
-                        h.setParam("mix", 1.0f);
-                        h.setParam("size", 1.0f);
-                    } }),
+        SplitCase { "reverb_lines_shorter_than_a_sub_block", "reverb", 1000.0f, { { "mix", 1.0f }, { "size", 1.0f } } }),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 } // namespace

@@ -95,8 +95,8 @@ LW_INLINE void storeLanes(float* p, const Lanes& v)
 // Eight rows of eight samples in, eight vectors of one sample each out
 // (o_j[i] = r_i[j]): the usual unpack, shuffle and swap-halves transpose.
 LW_INLINE void transpose(const Lanes& r0, const Lanes& r1, const Lanes& r2, const Lanes& r3, const Lanes& r4, const Lanes& r5,
-                         const Lanes& r6, const Lanes& r7, Lanes& o0, Lanes& o1, Lanes& o2, Lanes& o3, Lanes& o4, Lanes& o5,
-                         Lanes& o6, Lanes& o7)
+                         const Lanes& r6, const Lanes& r7, Lanes& o0, Lanes& o1, Lanes& o2, Lanes& o3, Lanes& o4, Lanes& o5, Lanes& o6,
+                         Lanes& o7)
 {
     const Lanes t0 = __builtin_shufflevector(r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
     const Lanes t1 = __builtin_shufflevector(r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
@@ -228,8 +228,7 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
         const float* const* bank = y + side * combsPerSide;
         alignas(32) float sum[subBlockSize];
         for (int s = 0; s < length; ++s)
-            sum[s] = 0.0f + bank[0][s] + bank[1][s] + bank[2][s] + bank[3][s] + bank[4][s] + bank[5][s] + bank[6][s]
-                     + bank[7][s];
+            sum[s] = 0.0f + bank[0][s] + bank[1][s] + bank[2][s] + bank[3][s] + bank[4][s] + bank[5][s] + bank[6][s] + bank[7][s];
         std::memcpy(sums[side], sum, sizeof(float) * static_cast<size_t>(length));
     }
 
