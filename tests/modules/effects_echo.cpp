@@ -79,6 +79,45 @@ INSTANTIATE_TEST_SUITE_P(
                       DelayCase { "shortest_knob", 48000.0f, 0.001f, 0, 120.0, false, 0.0f, 48 }),
     [](const ::testing::TestParamInfo<DelayCase>& info) { return std::string(info.param.name); });
 
+struct FractionCase
+{
+    const char* name;
+    float sampleRate;
+    float timeKnob;
+    int sync;
+    long before; // the sample before the fractional delay
+    float share; // of the echo on that sample; the rest comes one sample later
+};
+
+class EchoFractionalDelay : public ::testing::TestWithParam<FractionCase>
+{
+};
+
+TEST_P(EchoFractionalDelay, SplitsAnImpulseBetweenNeighbouringSamples)
+{
+    const FractionCase& c = GetParam();
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("delay", c.sampleRate);
+    h.setParam("time", c.timeKnob);
+    h.setParam("sync", static_cast<float>(c.sync));
+    h.setParam("mix", 1.0f);
+    h.setParam("feedback", 0.0f);
+    h.setTransport(120.0, true, 0.0);
+    h.setInputFunction("l", 1, impulseAt(0));
+    const Samples left = h.render(c.before + 64, "l");
+    const size_t at = static_cast<size_t>(c.before);
+    EXPECT_NEAR(left[at], c.share * firstEchoLevel, 1e-4);
+    EXPECT_NEAR(left[at + 1], (1.0f - c.share) * firstEchoLevel, 1e-4);
+    EXPECT_EQ(peak(left, 0, at - 1), 0.0);
+    EXPECT_EQ(peak(left, at + 2, left.size() - 1), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Echo, EchoFractionalDelay,
+                         ::testing::Values(FractionCase { "quarter_sample_48k", 48000.0f, 480.25f / 48000.0f, 0, 480, 0.75f },
+                                           // A dotted eighth at 120 BPM is 16537.5 samples at 44.1 kHz.
+                                           FractionCase { "dotted_eighth_44k", 44100.0f, 0.35f, 5, 16537, 0.5f }),
+                         [](const ::testing::TestParamInfo<FractionCase>& info) { return std::string(info.param.name); });
+
 TEST(Echo, TimeKnobGlidesAndThenLandsExactly)
 {
     lw::ScopedFlushDenormals flush;

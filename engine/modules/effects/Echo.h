@@ -68,7 +68,7 @@ private:
     bool isSilent(const float* inL, const float* inR, int n) const;
     void passSilence(int n);
     void processSamples(const Tone& tone, const float* delays, const float* inL, const float* inR, int n);
-    void processRows(const Tone& tone, const float* delays, bool steady, const float* inL, const float* inR, int n);
+    void processRows(const Tone& tone, const float* delays, const float* inL, const float* inR, int n);
 
     // Quarter notes of each note value, read once here so the audio thread
     // never parses text.
