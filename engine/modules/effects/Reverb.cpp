@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace lw
@@ -162,6 +161,13 @@ LW_INLINE void lanesToRows(const Lanes* lanes, int length, float (*rows)[subBloc
     }
 }
 
+// A side's comb outputs summed in comb order.
+LW_INLINE void sumBank(float* __restrict sum, const float* const* bank, int length)
+{
+    for (int s = 0; s < length; ++s)
+        sum[s] = 0.0f + bank[0][s] + bank[1][s] + bank[2][s] + bank[3][s] + bank[4][s] + bank[5][s] + bank[6][s] + bank[7][s];
+}
+
 // One allpass stage over a row: `fed` goes back into the line, `signal` turns
 // into the stage's output. Returns whether any of the first n fed samples is
 // not zero (NaN counts).
@@ -221,16 +227,8 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
     for (int c = 0; c < combCount; ++c)
         y[c] = rowAt(combs[c].buffer, combs[c].pos, n, length, scratch[c]);
 
-    // Each side's outputs summed in comb order.
-    float* sums[2] = { sumL, sumR };
-    for (int side = 0; side < 2; ++side)
-    {
-        const float* const* bank = y + side * combsPerSide;
-        alignas(32) float sum[subBlockSize];
-        for (int s = 0; s < length; ++s)
-            sum[s] = 0.0f + bank[0][s] + bank[1][s] + bank[2][s] + bank[3][s] + bank[4][s] + bank[5][s] + bank[6][s] + bank[7][s];
-        std::memcpy(sums[side], sum, sizeof(float) * static_cast<size_t>(length));
-    }
+    sumBank(sumL, y, length);
+    sumBank(sumR, y + combsPerSide, length);
 
     Lanes left[subBlockSize], right[subBlockSize];
     rowsToLanes(y, length, left);
