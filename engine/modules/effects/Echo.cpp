@@ -137,7 +137,7 @@ void Echo::process(const ProcessContext& context)
 
 // Silent input, lines holding only zeros and tone filters at rest: every
 // sample the full path would compute is zero, so only the write positions move.
-bool Echo::isSilent(const float* inL, const float* inR, int n) const
+LW_UNFUSED_CLONES bool Echo::isSilent(const float* inL, const float* inR, int n) const
 {
     if (silentWrites <= left.mask || toneLeft != 0.0f || toneRight != 0.0f)
         return false;

@@ -189,6 +189,13 @@ LW_INLINE void addDry(float* __restrict out, const float* __restrict wet, const 
         out[s] = wet[s] + dry * in[s];
 }
 
+// A position n samples on in a buffer of `size`; one division only when it wraps.
+LW_INLINE int32_t advance(int32_t pos, int n, int32_t size)
+{
+    const int32_t next = pos + n;
+    return next < size ? next : next % size;
+}
+
 LW_INLINE bool anyLane(const LaneBits& bits)
 {
     int32_t any = 0;
@@ -369,7 +376,7 @@ LW_UNFUSED_CLONES void Reverb::mixOutputs(const float* inL, const float* inR, co
 
 // Silent input into lines holding only zeros: every sample the full path
 // would compute is zero, so only the positions move.
-bool Reverb::isSilent(const float* inL, const float* inR, int n) const
+LW_UNFUSED_CLONES bool Reverb::isSilent(const float* inL, const float* inR, int n) const
 {
     if (silentWrites < longestLine)
         return false;
@@ -383,9 +390,9 @@ void Reverb::passSilence(int n)
 {
     predelay.writePos = (predelay.writePos + n) & predelay.mask;
     for (Comb& c : combs)
-        c.pos = (c.pos + n) % static_cast<int32_t>(c.buffer.size());
+        c.pos = advance(c.pos, n, static_cast<int32_t>(c.buffer.size()));
     for (Allpass& a : allpasses)
-        a.pos = (a.pos + n) % static_cast<int32_t>(a.buffer.size());
+        a.pos = advance(a.pos, n, static_cast<int32_t>(a.buffer.size()));
     std::fill(outputs[leftOutput].data[0], outputs[leftOutput].data[0] + n, 0.0f);
     std::fill(outputs[rightOutput].data[0], outputs[rightOutput].data[0] + n, 0.0f);
 }
