@@ -92,6 +92,7 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
     const int numSamples = context.numSamples;
     if (numSamples < 1)
         return;
+    const int rows = rowLength(numSamples);
 
     const double fs = sampleRate;
     Shape shape;
@@ -137,7 +138,7 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
                 // Only while the top stays out of reach.
                 closedForm = from + numSamples * shape.attackStep < shape.attackEnd;
                 if (closedForm)
-                    for (int s = 0; s < subBlockSize; ++s)
+                    for (int s = 0; s < rows; ++s)
                         level[s] = from + (s + 1) * shape.attackStep;
             }
             else
@@ -147,7 +148,7 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
                 closedForm = true;
                 const double* remaining = gateAfter.on ? decayPowers.of(shape.decayCoef) : releasePowers.of(shape.releaseCoef);
                 // Falling towards its target, a level that passes the snap stays below it.
-                for (int s = 0; s < subBlockSize; ++s)
+                for (int s = 0; s < rows; ++s)
                 {
                     const double x = target + (from - target) * remaining[s];
                     level[s] = falling && x < silentLevel ? 0.0 : x;
@@ -167,18 +168,19 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
             bool attacking = state.attacking;
             for (int s = 0; s < numSamples; ++s)
                 level[s] = x = advance(x, attacking, gateState, retrigState, gateRow[s], retrigRow[s], shape);
-            std::fill(level + numSamples, level + subBlockSize, x);
+            std::fill(level + numSamples, level + rows, x);
             state.attacking = attacking;
         }
 
-        float* env = outputs[envOutput].data[v];
-        float* inv = outputs[invOutput].data[v];
-        for (int s = 0; s < subBlockSize; ++s)
-        {
-            const float out = 10.0f * static_cast<float>(level[s]);
-            env[s] = out;
-            inv[s] = -out;
-        }
+        auto write = [&](OutputId port, float sign) LW_LAMBDA_INLINE {
+            if (! outputRead(port))
+                return;
+            float* out = outputs[port].data[v];
+            for (int s = 0; s < rows; ++s)
+                out[s] = sign * (10.0f * static_cast<float>(level[s]));
+        };
+        write(envOutput, 1.0f);
+        write(invOutput, -1.0f);
 
         state.level = level[numSamples - 1];
         gateOpen[v] = gateState.on;

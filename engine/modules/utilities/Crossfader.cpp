@@ -11,25 +11,27 @@ namespace lw
 namespace
 {
 // Worked out in a local row, which no input can overlap, so the loop vectorises.
-LW_INLINE void crossfade(const float* a, const float* b, const float* cv, float depth, float fade, float* out)
+LW_INLINE void crossfade(const float* a, const float* b, const float* cv, float depth, float fade, float* out, int rows)
 {
     // The fade comes first in a loop of its own: seen next to the mix, its
     // clamped ends invite the compiler to branch on them.
     alignas(32) float f[subBlockSize], o[subBlockSize];
-    for (int s = 0; s < subBlockSize; ++s)
+    for (int s = 0; s < rows; ++s)
         f[s] = std::clamp(cv[s] * depth + fade, 0.0f, 1.0f);
-    for (int s = 0; s < subBlockSize; ++s)
+    for (int s = 0; s < rows; ++s)
         o[s] = (1.0f - f[s]) * a[s] + f[s] * b[s];
-    std::copy(o, o + subBlockSize, out);
+    // Copied a vector at a time: a copy of variable length would call memmove.
+    for (int s = 0; s < rows; s += 8)
+        std::copy(o + s, o + s + 8, out + s);
 }
 } // namespace
 
-void Crossfader::process(const ProcessContext&)
+void Crossfader::process(const ProcessContext& context)
 {
-    render();
+    render(context);
 }
 
-LW_VECTOR_CLONES void Crossfader::render()
+LW_VECTOR_CLONES void Crossfader::render(const ProcessContext& context)
 {
     const Signal* a = patchedInput(*this, aInput);
     const Signal* b = patchedInput(*this, bInput);
@@ -41,7 +43,7 @@ LW_VECTOR_CLONES void Crossfader::render()
     const float fade = param(fadeParam);
     const float depth = param(depthParam) * 0.1f;
     for (int v = 0; v < n; ++v)
-        crossfade(inputRow(a, v), inputRow(b, v), inputRow(cv, v), depth, fade, out.data[v]);
+        crossfade(inputRow(a, v), inputRow(b, v), inputRow(cv, v), depth, fade, out.data[v], rowLength(context.numSamples));
 }
 
 ModuleSpec Crossfader::record()

@@ -67,9 +67,9 @@ LW_INLINE void rampTo(float* ramp, float from, float to, float inv)
 
 // One channel's voice into the sums: added to them, or starting them.
 template <bool add>
-LW_INLINE void addChannel(const float* x, const float* rampL, const float* rampR, float* l, float* r, float* peaks)
+LW_INLINE void addChannel(const float* x, const float* rampL, const float* rampR, float* l, float* r, float* peaks, int rows)
 {
-    for (int s = 0; s < subBlockSize; ++s)
+    for (int s = 0; s < rows; ++s)
     {
         l[s] = (add ? l[s] : 0.0f) + x[s] * rampL[s];
         r[s] = (add ? r[s] : 0.0f) + x[s] * rampR[s];
@@ -85,11 +85,19 @@ LW_INLINE void clearRows(float (*left)[subBlockSize], float (*right)[subBlockSiz
         std::fill(right[v], right[v] + subBlockSize, 0.0f);
     }
 }
+
+// Copied a vector at a time: a copy of variable length would call memmove.
+LW_INLINE void copyRow(const float* from, float* to, int rows)
+{
+    for (int s = 0; s < rows; s += 8)
+        std::copy(from + s, from + s + 8, to + s);
+}
 } // namespace
 
 LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
 {
     const int numSamples = context.numSamples;
+    const int rows = rowLength(numSamples);
     const int n = voiceCount(*this);
     setOutputVoices(*this, n);
     // The sums build up in local rows, which no input can overlap, so the
@@ -114,9 +122,9 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
             for (int v = 0; v < m; ++v)
             {
                 if (started)
-                    addChannel<true>(b->data[v], rampL, rampR, left[v], right[v], peaks);
+                    addChannel<true>(b->data[v], rampL, rampR, left[v], right[v], peaks, rows);
                 else
-                    addChannel<false>(b->data[v], rampL, rampR, left[v], right[v], peaks);
+                    addChannel<false>(b->data[v], rampL, rampR, left[v], right[v], peaks, rows);
             }
             if (! started)
                 clearRows(left, right, m, n);
@@ -143,15 +151,15 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
     {
         float* l = left[v];
         float* r = right[v];
-        for (int s = 0; s < subBlockSize; ++s)
+        for (int s = 0; s < rows; ++s)
         {
             l[s] *= rampL[s];
             r[s] *= rampL[s];
             peaksL[s] = std::max(peaksL[s], std::abs(l[s]));
             peaksR[s] = std::max(peaksR[s], std::abs(r[s]));
         }
-        std::copy(l, l + subBlockSize, outputs[leftOutput].data[v]);
-        std::copy(r, r + subBlockSize, outputs[rightOutput].data[v]);
+        copyRow(l, outputs[leftOutput].data[v], rows);
+        copyRow(r, outputs[rightOutput].data[v], rows);
     }
     setMeter(leftMeter, std::min(peakOf(peaksL, numSamples) / 5.0f, 1.0f));
     setMeter(rightMeter, std::min(peakOf(peaksR, numSamples) / 5.0f, 1.0f));
