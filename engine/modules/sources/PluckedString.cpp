@@ -17,42 +17,58 @@ void PluckedString::prepare(float newSampleRate)
 
 namespace
 {
-// The loop's pitch-dependent settings at one pitch.
-struct Tuning
+LW_INLINE float frequencyAt(float pitch, float offset, float fs)
 {
-    float frequency, gain;
-    DelayTap tap;
-};
-
-LW_INLINE Tuning tuningAt(float pitch, float offset, float decay, float fs, const DelayLine& line)
-{
-    Tuning t;
-    t.frequency = fast::clampFinite(middleC * fast::exp2(offset + pitch), 20.0f, 0.25f * fs);
-    t.gain = fast::exp(-6.9f / (t.frequency * decay));
-    t.tap.set(std::clamp(fs / t.frequency - 0.5f, 1.0f, static_cast<float>(line.mask - 1)));
-    return t;
+    return fast::clampFinite(middleC * fast::exp2(offset + pitch), 20.0f, 0.25f * fs);
 }
 
-// n samples of a line from `from` on, in one or two stretches across its wrap.
-LW_INLINE void readRun(const DelayLine& line, int32_t from, int n, float* row)
+// The share of the loop kept per pass, so a note falls 60 dB in `decay` seconds.
+LW_INLINE float loopGain(float frequency, float decay)
+{
+    return fast::exp(-6.9f / (frequency * decay));
+}
+
+LW_INLINE DelayTap tapFor(float frequency, float fs, const DelayLine& line)
+{
+    DelayTap tap;
+    tap.set(std::clamp(fs / frequency - 0.5f, 1.0f, static_cast<float>(line.mask - 1)));
+    return tap;
+}
+
+// Samples read in one go for a sub-block's loop: one more than it holds, in whole vectors.
+constexpr int runLength = rowLength(subBlockSize + 1);
+
+// runLength samples of a line from `from` on, across its wrap.
+LW_INLINE void readRun(const DelayLine& line, int32_t from, float* row)
 {
     const int length = line.mask + 1;
     const int pos = from & line.mask;
-    const int first = std::min(n, length - pos);
+    if (pos + runLength <= length) // the usual case, as one inlined copy
+    {
+        std::memcpy(row, line.buffer.data() + pos, sizeof(float) * runLength);
+        return;
+    }
+    const int first = length - pos;
     std::memcpy(row, line.buffer.data() + pos, sizeof(float) * static_cast<size_t>(first));
-    std::memcpy(row + first, line.buffer.data(), sizeof(float) * static_cast<size_t>(n - first));
+    std::memcpy(row + first, line.buffer.data(), sizeof(float) * static_cast<size_t>(runLength - first));
 }
 
 // n samples appended to a line as its per-sample write would store them.
 LW_INLINE void writeRun(DelayLine& line, const float* row, int n)
 {
     alignas(32) float kept[subBlockSize];
-    for (int s = 0; s < n; ++s)
+    for (int s = 0; s < rowLength(n); ++s)
         kept[s] = std::isfinite(row[s]) ? row[s] : 0.0f;
     const int length = line.mask + 1;
-    const int first = std::min(n, length - line.writePos);
-    std::memcpy(line.buffer.data() + line.writePos, kept, sizeof(float) * static_cast<size_t>(first));
-    std::memcpy(line.buffer.data(), kept + first, sizeof(float) * static_cast<size_t>(n - first));
+    float* memory = line.buffer.data();
+    if (n == subBlockSize && line.writePos + subBlockSize <= length) // the usual case, as one inlined copy
+        std::memcpy(memory + line.writePos, kept, sizeof(float) * subBlockSize);
+    else
+    {
+        const int first = std::min(n, length - line.writePos);
+        std::memcpy(memory + line.writePos, kept, sizeof(float) * static_cast<size_t>(first));
+        std::memcpy(memory, kept + first, sizeof(float) * static_cast<size_t>(n - first));
+    }
     line.writePos = (line.writePos + n) & line.mask;
 }
 } // namespace
@@ -69,6 +85,7 @@ void PluckedString::render(const ProcessContext& context)
     const int n = voiceCount({ voct, gate });
     setOutputVoices(*this, n);
     const int numSamples = context.numSamples;
+    const int rows = rowLength(numSamples);
 
     const float decay = param(decayParam);
     const float bright = param(brightParam);
@@ -99,7 +116,7 @@ void PluckedString::render(const ProcessContext& context)
             if (gateHigh[v].update(trigger[s]))
             {
                 m.burstLp = 0.0f;
-                m.burstLeft = static_cast<int32_t>(fs / tuningAt(pitch[s], offset, decay, fs, lines[v]).frequency);
+                m.burstLeft = static_cast<int32_t>(fs / frequencyAt(pitch[s], offset, fs));
             }
             e[s] = 0.0f;
             if (m.burstLeft >= 1)
@@ -119,24 +136,30 @@ void PluckedString::render(const ProcessContext& context)
     // steps run in voice lanes, one step for all such voices at once. Lanes of
     // other voices compute throwaway values and keep their state.
     alignas(32) float heard[subBlockSize][maxVoices] = {};
-    alignas(32) float pole[maxVoices] = {}, gain[maxVoices] = {};
+    alignas(32) float pole[maxVoices] = {}, gain[maxVoices] = {}, frequency[maxVoices];
     bool inLane[maxVoices] = {};
     for (int v = 0; v < n; ++v)
+        inLane[v] = isConstant(inputRow(voct, v), numSamples);
+    // The tunings of the held voices side by side; the others' are throwaway.
+    for (int v = 0; v < maxVoices; ++v)
     {
-        const float* pitch = inputRow(voct, v);
-        if (! isConstant(pitch, numSamples))
+        frequency[v] = frequencyAt(inLane[v] ? inputRow(voct, v)[0] : 0.0f, offset, fs);
+        gain[v] = loopGain(frequency[v], decay);
+    }
+    for (int v = 0; v < n; ++v)
+    {
+        if (! inLane[v])
             continue;
-        const Tuning t = tuningAt(pitch[0], offset, decay, fs, lines[v]);
-        if (t.tap.whole <= numSamples)
-            continue;
-        inLane[v] = true;
-        gain[v] = t.gain;
-        pole[v] = voiceState[v].loopLp;
         const DelayLine& line = lines[v];
-        alignas(32) float run[subBlockSize + 1], x[subBlockSize];
-        readRun(line, line.writePos - t.tap.whole, numSamples + 1, run);
-        for (int s = 0; s < numSamples; ++s)
-            x[s] = run[s] + (run[s + 1] - run[s]) * t.tap.fraction;
+        const DelayTap tap = tapFor(frequency[v], fs, line);
+        inLane[v] = tap.whole > numSamples;
+        if (! inLane[v])
+            continue;
+        pole[v] = voiceState[v].loopLp;
+        alignas(32) float run[runLength], x[subBlockSize];
+        readRun(line, line.writePos - tap.whole, run);
+        for (int s = 0; s < rows; ++s)
+            x[s] = run[s] + (run[s + 1] - run[s]) * tap.fraction;
         for (int s = 0; s < numSamples; ++s)
             heard[s][v] = x[s];
     }
@@ -159,25 +182,32 @@ void PluckedString::render(const ProcessContext& context)
             m.loopLp = pole[v];
             for (int s = 0; s < numSamples; ++s)
                 y[s] = looped[s][v] + e[s];
-            writeRun(line, y, numSamples);
         }
         else
         {
             // Frequency, loop gain and delay follow the pitch; recomputed only when it moves.
             const float* pitch = inputRow(voct, v);
-            Tuning t {};
+            float g = 0.0f;
+            DelayTap tap;
             for (int s = 0; s < numSamples; ++s)
             {
                 if (s == 0 || pitch[s] != pitch[s - 1])
-                    t = tuningAt(pitch[s], offset, decay, fs, line);
-                m.loopLp = smoothTowards(m.loopLp, t.tap.read(line), loopCoefficient);
-                y[s] = m.loopLp * t.gain + e[s];
+                {
+                    const float f = frequencyAt(pitch[s], offset, fs);
+                    g = loopGain(f, decay);
+                    tap = tapFor(f, fs, line);
+                }
+                m.loopLp = smoothTowards(m.loopLp, tap.read(line), loopCoefficient);
+                y[s] = m.loopLp * g + e[s];
                 line.write(y[s]);
             }
         }
         m.loopLp = finiteOr(m.loopLp, 0.0f);
+        std::fill(y + numSamples, y + rows, 0.0f);
+        if (inLane[v])
+            writeRun(line, y, numSamples);
         float* out = outputs[outOutput].data[v];
-        for (int s = 0; s < numSamples; ++s)
+        for (int s = 0; s < rows; ++s)
             out[s] = 4.0f * std::clamp(y[s], -1.5f, 1.5f);
     }
 }
