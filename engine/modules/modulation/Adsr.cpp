@@ -121,7 +121,7 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
         // runs to its end in closed form: a line for the attack, a power of
         // the one-pole factor for decay and release.
         bool closedForm = false;
-        if (isConstant(gateRow, numSamples) && isConstant(retrigRow, numSamples))
+        if (isConstant(gateRow, numSamples) && (retrig == nullptr || isConstant(retrigRow, numSamples)))
         {
             GateDetector gateAfter = gateState;
             GateDetector retrigAfter = retrigState;

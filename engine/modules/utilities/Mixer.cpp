@@ -36,15 +36,21 @@ void Mixer::process(const ProcessContext& context)
     render(context);
 }
 
-void Mixer::updateChannelTarget(int c)
+// Called for every channel on every sub-block: the check that nothing moved stays inline.
+inline void Mixer::updateChannelTarget(int c)
 {
     const int knobs = channelParams * c;
     const float level = param(knobs + levelParam);
     const float pan = param(knobs + panParam);
     const float mute = param(knobs + muteParam);
+    const ChannelTarget& t = targets[c];
+    if (level != t.level || pan != t.pan || mute != t.mute)
+        retarget(c, level, pan, mute);
+}
+
+void Mixer::retarget(int c, float level, float pan, float mute)
+{
     ChannelTarget& t = targets[c];
-    if (level == t.level && pan == t.pan && mute == t.mute)
-        return;
     t.level = level;
     t.pan = pan;
     t.mute = mute;
