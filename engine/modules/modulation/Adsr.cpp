@@ -94,13 +94,13 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
         return;
     const int rows = rowLength(numSamples);
 
-    const double fs = sampleRate;
+    const double fs = context.sampleRate;
     Shape shape;
     // The attack is a straight line covering the full range in `a` seconds.
     shape.attackStep = (1.0 / fs) / std::max(static_cast<double>(param(attackParam)), 0.0005);
-    shape.decayCoef = onePoleCoefficient(timeToTau(param(decayParam)), sampleRate);
+    shape.decayCoef = onePoleCoefficient(timeToTau(param(decayParam)), context.sampleRate);
     shape.sustain = param(sustainParam);
-    shape.releaseCoef = onePoleCoefficient(timeToTau(param(releaseParam)), sampleRate);
+    shape.releaseCoef = onePoleCoefficient(timeToTau(param(releaseParam)), context.sampleRate);
     // Times are stored as floats (0.001 is a hair above a millisecond): a
     // level within that rounding of the top counts as arrived, so a whole
     // number of samples is not stretched by one.
