@@ -28,11 +28,10 @@ LW_INLINE float loopGain(float frequency, float decay)
     return fast::exp(-6.9f / (frequency * decay));
 }
 
-LW_INLINE DelayTap tapFor(float frequency, float fs, const DelayLine& line)
+// The loop's length in samples, so it sounds at `frequency`.
+LW_INLINE float loopDelay(float frequency, float fs, const DelayLine& line)
 {
-    DelayTap tap;
-    tap.set(std::clamp(fs / frequency - 0.5f, 1.0f, static_cast<float>(line.mask - 1)));
-    return tap;
+    return std::clamp(fs / frequency - 0.5f, 1.0f, static_cast<float>(line.mask - 1));
 }
 
 // Samples read in one go for a sub-block's loop: one more than it holds, in whole vectors.
@@ -151,7 +150,8 @@ void PluckedString::render(const ProcessContext& context)
         if (! inLane[v])
             continue;
         const DelayLine& line = lines[v];
-        const DelayTap tap = tapFor(frequency[v], fs, line);
+        DelayTap tap;
+        tap.set(loopDelay(frequency[v], fs, line));
         inLane[v] = tap.whole > numSamples;
         if (! inLane[v])
             continue;
@@ -185,22 +185,27 @@ void PluckedString::render(const ProcessContext& context)
         }
         else
         {
-            // Frequency, loop gain and delay follow the pitch; recomputed only when it moves.
+            // Loop gain and delay follow the pitch, worked out for the whole
+            // row first so only the loop itself runs sample by sample.
             const float* pitch = inputRow(voct, v);
-            float g = 0.0f;
-            DelayTap tap;
+            alignas(32) float gainRow[subBlockSize], delayRow[subBlockSize];
+            for (int s = 0; s < rows; ++s)
+            {
+                const float f = frequencyAt(pitch[s], offset, fs);
+                gainRow[s] = loopGain(f, decay);
+                delayRow[s] = loopDelay(f, fs, line);
+            }
+            // A local state, which the line's writes cannot overlap, stays in a register.
+            float lp = m.loopLp;
             for (int s = 0; s < numSamples; ++s)
             {
-                if (s == 0 || pitch[s] != pitch[s - 1])
-                {
-                    const float f = frequencyAt(pitch[s], offset, fs);
-                    g = loopGain(f, decay);
-                    tap = tapFor(f, fs, line);
-                }
-                m.loopLp = smoothTowards(m.loopLp, tap.read(line), loopCoefficient);
-                y[s] = m.loopLp * g + e[s];
+                DelayTap tap;
+                tap.set(delayRow[s]);
+                lp = smoothTowards(lp, tap.read(line), loopCoefficient);
+                y[s] = lp * gainRow[s] + e[s];
                 line.write(y[s]);
             }
+            m.loopLp = lp;
         }
         m.loopLp = finiteOr(m.loopLp, 0.0f);
         std::fill(y + numSamples, y + rows, 0.0f);
