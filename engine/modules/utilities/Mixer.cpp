@@ -92,6 +92,19 @@ LW_INLINE void clearRows(float (*left)[subBlockSize], float (*right)[subBlockSiz
     }
 }
 
+// peakOf of a row of running maxima, a whole one folded to one vector first:
+// a serial chain of 32 maxima costs more than the mixing itself. Maxima are
+// exact, so the order they are taken in does not change the result.
+LW_INLINE float rowPeak(const float* peaks, int numSamples)
+{
+    if (numSamples < subBlockSize)
+        return peakOf(peaks, numSamples);
+    alignas(32) float folded[8];
+    for (int s = 0; s < 8; ++s)
+        folded[s] = std::max(std::max(peaks[s], peaks[s + 8]), std::max(peaks[s + 16], peaks[s + 24]));
+    return peakOf(folded, 8);
+}
+
 // Copied a vector at a time: a copy of variable length would call memmove.
 LW_INLINE void copyRow(const float* from, float* to, int rows)
 {
@@ -135,7 +148,7 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
             if (! started)
                 clearRows(left, right, m, n);
             started = true;
-            setMeter(c, std::min(peakOf(peaks, numSamples) * t.gain / 5.0f, 1.0f));
+            setMeter(c, std::min(rowPeak(peaks, numSamples) * t.gain / 5.0f, 1.0f));
         }
         else
         {
@@ -167,8 +180,8 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
         copyRow(l, outputs[leftOutput].data[v], rows);
         copyRow(r, outputs[rightOutput].data[v], rows);
     }
-    setMeter(leftMeter, std::min(peakOf(peaksL, numSamples) / 5.0f, 1.0f));
-    setMeter(rightMeter, std::min(peakOf(peaksR, numSamples) / 5.0f, 1.0f));
+    setMeter(leftMeter, std::min(rowPeak(peaksL, numSamples) / 5.0f, 1.0f));
+    setMeter(rightMeter, std::min(rowPeak(peaksR, numSamples) / 5.0f, 1.0f));
 }
 
 ModuleSpec Mixer::record()
