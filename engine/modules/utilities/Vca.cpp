@@ -83,8 +83,17 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
             std::copy(out + s, out + s + 8, outputs[outOutput].data[v] + s);
     }
     lastLevel = level;
+    // A whole row is folded to one vector first: a serial chain of 32 maxima
+    // costs more than the gain itself, and maxima are exact in any order.
+    int count = numSamples;
+    if (count == subBlockSize)
+    {
+        for (int s = 0; s < 8; ++s)
+            peaks[s] = std::max(std::max(peaks[s], peaks[s + 8]), std::max(peaks[s + 16], peaks[s + 24]));
+        count = 8;
+    }
     float peak = 0.0f;
-    for (int s = 0; s < numSamples; ++s)
+    for (int s = 0; s < count; ++s)
         peak = std::max(peak, peaks[s]);
     setMeter(0, peak);
 }
