@@ -104,7 +104,7 @@ void PluckedString::render(const ProcessContext& context)
         const float* trigger = inputRow(gate, v);
         float* e = excitation[v];
         // A steady gate can only change state on the first sample.
-        if (m.burstLeft == 0 && isConstant(trigger, numSamples) && (gateHigh[v].on || trigger[0] < gateOnLevel))
+        if (m.burstLeft < 1 && isConstant(trigger, numSamples) && (gateHigh[v].on || trigger[0] < gateOnLevel))
         {
             gateHigh[v].update(trigger[0]);
             std::fill(e, e + subBlockSize, 0.0f);
