@@ -121,7 +121,6 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
         // runs to its end in closed form: a line for the attack, a power of
         // the one-pole factor for decay and release.
         bool closedForm = false;
-        bool settled = false;
         if (isConstant(gateRow, numSamples) && (retrig == nullptr || isConstant(retrigRow, numSamples)))
         {
             GateDetector gateAfter = gateState;
@@ -147,22 +146,12 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
                 const double target = gateAfter.on ? shape.sustain : 0.0;
                 const bool falling = target <= from;
                 closedForm = true;
-                if (from == target)
+                const double* remaining = gateAfter.on ? decayPowers.of(shape.decayCoef) : releasePowers.of(shape.releaseCoef);
+                // Falling towards its target, a level that passes the snap stays below it.
+                for (int s = 0; s < rows; ++s)
                 {
-                    // Arrived (a silent voice, or a sustain reached to the last
-                    // bit): every sample is the same, target + 0 * remaining.
-                    settled = true;
-                    level[numSamples - 1] = target < silentLevel ? 0.0 : target;
-                }
-                else
-                {
-                    const double* remaining = gateAfter.on ? decayPowers.of(shape.decayCoef) : releasePowers.of(shape.releaseCoef);
-                    // Falling towards its target, a level that passes the snap stays below it.
-                    for (int s = 0; s < rows; ++s)
-                    {
-                        const double x = target + (from - target) * remaining[s];
-                        level[s] = falling && x < silentLevel ? 0.0 : x;
-                    }
+                    const double x = target + (from - target) * remaining[s];
+                    level[s] = falling && x < silentLevel ? 0.0 : x;
                 }
             }
             if (closedForm)
@@ -187,11 +176,8 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
             if (! outputRead(port))
                 return;
             float* out = outputs[port].data[v];
-            if (settled)
-                std::fill(out, out + rows, sign * (10.0f * static_cast<float>(level[numSamples - 1])));
-            else
-                for (int s = 0; s < rows; ++s)
-                    out[s] = sign * (10.0f * static_cast<float>(level[s]));
+            for (int s = 0; s < rows; ++s)
+                out[s] = sign * (10.0f * static_cast<float>(level[s]));
         };
         write(envOutput, 1.0f);
         write(invOutput, -1.0f);
