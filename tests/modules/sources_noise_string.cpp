@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -259,6 +262,65 @@ TEST_P(PluckedStringLimits, PitchOutsideTheRangePlaysAtItsEdge)
 INSTANTIATE_TEST_SUITE_P(Limits, PluckedStringLimits,
                          ::testing::Values(LimitCase { 48000.0f, 10.0f, 12000.0 }, LimitCase { 48000.0f, -10.0f, 20.0 },
                                            LimitCase { 44100.0f, -10.0f, 20.0 }, LimitCase { 96000.0f, -10.0f, 20.0 }));
+
+struct SplitCase
+{
+    const char* name;
+    std::function<float(int voice, long sample)> pitch;
+};
+
+class PluckedStringSplit : public ::testing::TestWithParam<SplitCase>
+{
+};
+
+// A held note's loop may be longer or shorter than a sub-block, and a moving
+// pitch retunes it sample by sample: each voice sounds the same however the
+// host splits the samples.
+TEST_P(PluckedStringSplit, ShortSubBlocksSoundLikeWholeOnes)
+{
+    const SplitCase& c = GetParam();
+    lw::ScopedFlushDenormals flush;
+    const int voices = 3;
+    const long total = 6000;
+    ModuleHarness whole("string", rate, voices), split("string", rate, voices);
+    for (ModuleHarness* h : { &whole, &split })
+    {
+        h->setInputFunction("voct", voices, c.pitch);
+        // Voices pluck one after another, the last one twice; their bursts do
+        // not overlap, as the shared generator would deal them out differently.
+        h->setInputFunction("gate", voices, [](int v, long t) { return t >= 400 * v && (v < 2 || t < 3000 || t >= 3100) ? 10.0f : 0.0f; });
+    }
+    whole.render(total);
+    std::vector<Samples> pieces(voices);
+    const long sizes[] = { 1, 5, 31, 32, 33, 7, 64, 17, 2 };
+    for (long done = 0, i = 0; done < total; ++i)
+    {
+        const long n = std::min(sizes[i % 9], total - done);
+        split.render(n);
+        for (int v = 0; v < voices; ++v)
+        {
+            const Samples part = split.output("out", v);
+            pieces[static_cast<size_t>(v)].insert(pieces[static_cast<size_t>(v)].end(), part.begin(), part.end());
+        }
+        done += n;
+    }
+    for (int v = 0; v < voices; ++v)
+    {
+        const Samples reference = whole.output("out", v);
+        EXPECT_GT(lwtest::peak(reference), 0.5) << "voice " << v;
+        EXPECT_EQ(pieces[static_cast<size_t>(v)], reference) << "voice " << v;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pitches, PluckedStringSplit,
+    ::testing::Values(
+        // Loops of about 180, 46 and 11 samples.
+        SplitCase { "Held", [](int v, long) { return voltsFor(v == 0 ? 261.6 : (v == 1 ? 1040.0 : 4200.0)); } },
+        // One voice glides while the others hold.
+        SplitCase { "Gliding",
+                    [](int v, long t) { return v == 1 ? voltsFor(300.0 + 0.05 * static_cast<double>(t)) : voltsFor(200.0 * (v + 1)); } }),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 TEST(PluckedString, RecoversFromNonFinitePitch)
 {

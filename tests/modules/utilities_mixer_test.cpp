@@ -214,6 +214,23 @@ TEST(Mixer, MetersShowPeaksAfterFaderAtOneForFiveVolts)
     }
 }
 
+// A single sample's peak counts wherever it falls in a sub-block, in whole ones and in short ones.
+TEST(Mixer, MetersCatchASingleSamplePeakAnywhere)
+{
+    for (const long block : { 32L, 13L })
+        for (long at = 0; at < block; ++at)
+        {
+            SCOPED_TRACE(::testing::Message() << "block " << block << " sample " << at);
+            ModuleHarness h("mixer");
+            h.setParam("level1", 1.0f);
+            h.render(64); // past the fade-in
+            h.setInputFunction("in1", 1, [at](int, long t) { return t == 64 + at ? -5.0f : 1.0f; });
+            h.render(block);
+            EXPECT_NEAR(h.module().meter(0), 1.0f, 1e-6);
+            EXPECT_NEAR(h.module().meter(lw::Mixer::leftMeter), 1.0f, 1e-6);
+        }
+}
+
 TEST(Mixer, RoutesEachInputVoiceToTheSameOutputVoice)
 {
     ModuleHarness h("mixer", 48000.0f, 8);

@@ -59,6 +59,22 @@ TEST(Vca, PolyphonicControlVoltageSetsTheVoiceCount)
     EXPECT_NEAR(h.module().meter(0), 1.0f, 1e-6);
 }
 
+// The lamp shows the widest opening of the sub-block, even a single sample's,
+// wherever it falls, in whole sub-blocks and in short ones.
+TEST(Vca, LampCatchesASingleSampleOpeningAnywhere)
+{
+    for (const long block : { 32L, 13L })
+        for (long at = 0; at < block; ++at)
+        {
+            SCOPED_TRACE(::testing::Message() << "block " << block << " sample " << at);
+            ModuleHarness h("vca");
+            h.setInput("in", 1.0f);
+            h.setInputFunction("cv", 1, [at](int, long t) { return t == at ? 10.0f : 2.0f; });
+            h.render(block);
+            EXPECT_NEAR(h.module().meter(0), 1.0f, 1e-6);
+        }
+}
+
 TEST(Vca, WithoutCablesGivesOneVoiceOfSilenceAndItsLampShowsTheKeys)
 {
     ModuleHarness h("vca", 48000.0f, 3);

@@ -92,14 +92,15 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
     const int numSamples = context.numSamples;
     if (numSamples < 1)
         return;
+    const int rows = rowLength(numSamples);
 
-    const double fs = sampleRate;
+    const double fs = context.sampleRate;
     Shape shape;
     // The attack is a straight line covering the full range in `a` seconds.
     shape.attackStep = (1.0 / fs) / std::max(static_cast<double>(param(attackParam)), 0.0005);
-    shape.decayCoef = onePoleCoefficient(timeToTau(param(decayParam)), sampleRate);
+    shape.decayCoef = onePoleCoefficient(timeToTau(param(decayParam)), context.sampleRate);
     shape.sustain = param(sustainParam);
-    shape.releaseCoef = onePoleCoefficient(timeToTau(param(releaseParam)), sampleRate);
+    shape.releaseCoef = onePoleCoefficient(timeToTau(param(releaseParam)), context.sampleRate);
     // Times are stored as floats (0.001 is a hair above a millisecond): a
     // level within that rounding of the top counts as arrived, so a whole
     // number of samples is not stretched by one.
@@ -120,7 +121,7 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
         // runs to its end in closed form: a line for the attack, a power of
         // the one-pole factor for decay and release.
         bool closedForm = false;
-        if (isConstant(gateRow, numSamples) && isConstant(retrigRow, numSamples))
+        if (isConstant(gateRow, numSamples) && (retrig == nullptr || isConstant(retrigRow, numSamples)))
         {
             GateDetector gateAfter = gateState;
             GateDetector retrigAfter = retrigState;
@@ -137,7 +138,7 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
                 // Only while the top stays out of reach.
                 closedForm = from + numSamples * shape.attackStep < shape.attackEnd;
                 if (closedForm)
-                    for (int s = 0; s < subBlockSize; ++s)
+                    for (int s = 0; s < rows; ++s)
                         level[s] = from + (s + 1) * shape.attackStep;
             }
             else
@@ -147,7 +148,7 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
                 closedForm = true;
                 const double* remaining = gateAfter.on ? decayPowers.of(shape.decayCoef) : releasePowers.of(shape.releaseCoef);
                 // Falling towards its target, a level that passes the snap stays below it.
-                for (int s = 0; s < subBlockSize; ++s)
+                for (int s = 0; s < rows; ++s)
                 {
                     const double x = target + (from - target) * remaining[s];
                     level[s] = falling && x < silentLevel ? 0.0 : x;
@@ -167,18 +168,19 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
             bool attacking = state.attacking;
             for (int s = 0; s < numSamples; ++s)
                 level[s] = x = advance(x, attacking, gateState, retrigState, gateRow[s], retrigRow[s], shape);
-            std::fill(level + numSamples, level + subBlockSize, x);
+            std::fill(level + numSamples, level + rows, x);
             state.attacking = attacking;
         }
 
-        float* env = outputs[envOutput].data[v];
-        float* inv = outputs[invOutput].data[v];
-        for (int s = 0; s < subBlockSize; ++s)
-        {
-            const float out = 10.0f * static_cast<float>(level[s]);
-            env[s] = out;
-            inv[s] = -out;
-        }
+        auto write = [&](OutputId port, float sign) LW_LAMBDA_INLINE {
+            if (! outputRead(port))
+                return;
+            float* out = outputs[port].data[v];
+            for (int s = 0; s < rows; ++s)
+                out[s] = sign * (10.0f * static_cast<float>(level[s]));
+        };
+        write(envOutput, 1.0f);
+        write(invOutput, -1.0f);
 
         state.level = level[numSamples - 1];
         gateOpen[v] = gateState.on;

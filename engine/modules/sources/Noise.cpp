@@ -12,8 +12,13 @@ void Noise::process(const ProcessContext& context)
 
     for (int v = 0; v < n; ++v)
     {
-        VoiceState& m = voiceState[v];
+        // A local copy of the filter states, which the output writes cannot
+        // overlap, so they stay in registers.
+        VoiceState m = voiceState[v];
         float* b = m.pink;
+        float* white = outputs[whiteOutput].data[v];
+        float* pinkOut = outputs[pinkOutput].data[v];
+        float* brownOut = outputs[brownOutput].data[v];
         for (int s = 0; s < context.numSamples; ++s)
         {
             const float w = rng.nextBipolar();
@@ -28,10 +33,11 @@ void Noise::process(const ProcessContext& context)
             b[6] = 0.115926f * w;
             m.brown = (m.brown + 0.02f * w) * 0.998f;
             const float brown = std::clamp(3.5f * m.brown, -1.0f, 1.0f);
-            outputs[whiteOutput].data[v][s] = w * c;
-            outputs[pinkOutput].data[v][s] = pink * c;
-            outputs[brownOutput].data[v][s] = brown * c;
+            white[s] = w * c;
+            pinkOut[s] = pink * c;
+            brownOut[s] = brown * c;
         }
+        voiceState[v] = m;
     }
 }
 

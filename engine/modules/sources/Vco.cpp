@@ -59,25 +59,33 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
         return f * invRate;
     };
 
-    float dt[maxVoices][subBlockSize], invDt[maxVoices][subBlockSize], pulse[maxVoices][subBlockSize];
+    // Only the shapes a cable reads, directly or through the morph, are worked out.
+    const bool formRead = outputRead(formOutput);
+    const bool needSine = outputRead(sinOutput) || (formRead && weight[0] != 0.0f);
+    const bool needTriangle = outputRead(triOutput) || (formRead && weight[1] != 0.0f);
+    const bool needSaw = outputRead(sawOutput) || (formRead && weight[2] != 0.0f);
+    const bool needSquare = outputRead(sqrOutput) || (formRead && weight[3] != 0.0f);
+    const int rows = rowLength(numSamples);
+
+    alignas(32) float dt[maxVoices][subBlockSize], invDt[maxVoices][subBlockSize], pulse[maxVoices][subBlockSize];
     bool steady[maxVoices];
-    float phases[maxVoices][subBlockSize];
+    alignas(32) float phases[maxVoices][subBlockSize];
     // Samples past a short sub-block are computed and ignored; they read zeros.
-    if (numSamples < subBlockSize)
-        std::fill(&phases[0][0], &phases[0][0] + maxVoices * subBlockSize, 0.0f);
+    if (numSamples < rows)
+        for (int v = 0; v < n; ++v)
+            std::fill(phases[v] + numSamples, phases[v] + rows, 0.0f);
 
     for (int v = 0; v < n; ++v)
     {
         const float* pitch = inputRow(voct, v);
         const float* mod = inputRow(fm, v);
-        const float* pulseMod = inputRow(pwm, v);
         // A steady pitch (the usual case: a held key) needs its exp2 only once.
-        steady[v] = isConstant(pitch, numSamples) && isConstant(mod, numSamples);
+        steady[v] = isConstant(pitch, numSamples) && (fm == nullptr || isConstant(mod, numSamples));
         if (steady[v])
         {
             const float d = increment(pitch[0], mod[0]);
             const float inv = 1.0f / d;
-            for (int s = 0; s < subBlockSize; ++s)
+            for (int s = 0; s < rows; ++s)
             {
                 dt[v][s] = d;
                 invDt[v][s] = inv;
@@ -85,14 +93,18 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
         }
         else
         {
-            for (int s = 0; s < subBlockSize; ++s)
+            for (int s = 0; s < rows; ++s)
             {
                 dt[v][s] = increment(pitch[s], mod[s]);
                 invDt[v][s] = 1.0f / dt[v][s];
             }
         }
-        for (int s = 0; s < subBlockSize; ++s)
-            pulse[v][s] = fast::clampFinite(width + 0.1f * pulseMod[s], 0.02f, 0.98f);
+        if (needSquare)
+        {
+            const float* pulseMod = inputRow(pwm, v);
+            for (int s = 0; s < rows; ++s)
+                pulse[v][s] = fast::clampFinite(width + 0.1f * pulseMod[s], 0.02f, 0.98f);
+        }
     }
 
     // The phase is the only thing carried from sample to sample. At a steady
@@ -116,7 +128,7 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
                 const float t = static_cast<float>(x - static_cast<int>(x));
                 return t < 1.0f ? t : 0.0f;
             };
-            for (int s = 0; s < subBlockSize; ++s)
+            for (int s = 0; s < rows; ++s)
                 phases[v][s] = wrapped(p + s * d);
             phase[v] = wrapped(p + numSamples * d);
         }
@@ -134,52 +146,52 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
         }
     }
 
-    // Only the shapes a cable reads, directly or through the morph, are worked out.
-    const bool formRead = outputRead(formOutput);
-    const bool needSine = outputRead(sinOutput) || (formRead && weight[0] != 0.0f);
-    const bool needTriangle = outputRead(triOutput) || (formRead && weight[1] != 0.0f);
-    const bool needSquare = outputRead(sqrOutput) || (formRead && weight[3] != 0.0f);
-    const bool needSaw = outputRead(sawOutput) || (formRead && weight[2] != 0.0f);
     for (int v = 0; v < n; ++v)
     {
         alignas(32) float sine[subBlockSize], triangle[subBlockSize], saw[subBlockSize], square[subBlockSize];
         const float* t = phases[v];
+        const float* d = dt[v];
+        const float* inv = invDt[v];
         if (needSine)
-            for (int s = 0; s < subBlockSize; ++s)
+            for (int s = 0; s < rows; ++s)
                 sine[s] = fast::sinCycle(t[s]);
         if (needTriangle)
-            for (int s = 0; s < subBlockSize; ++s)
+            for (int s = 0; s < rows; ++s)
                 triangle[s] = 1.0f - 4.0f * std::abs(t[s] - 0.5f);
-        if (needSaw || needSquare)
-            for (int s = 0; s < subBlockSize; ++s)
+        if (needSaw)
+            for (int s = 0; s < rows; ++s)
+                saw[s] = 2.0f * t[s] - 1.0f - stepCorrection(t[s], d[s], inv[s]);
+        const float* high = pulse[v];
+        if (needSquare)
+            for (int s = 0; s < rows; ++s)
             {
-                const float b = stepCorrection(t[s], dt[v][s], invDt[v][s]);
-                saw[s] = 2.0f * t[s] - 1.0f - b;
-                float q = t[s] - pulse[v][s];
+                float q = t[s] - high[s];
                 q = q < 0.0f ? q + 1.0f : q;
-                square[s] = (t[s] < pulse[v][s] ? 1.0f : -1.0f) + b - stepCorrection(q, dt[v][s], invDt[v][s]);
+                square[s] = (t[s] < high[s] ? 1.0f : -1.0f) + stepCorrection(t[s], d[s], inv[s]) - stepCorrection(q, d[s], inv[s]);
             }
-        const std::pair<OutputId, const float*> shapes[]
-            = { { sinOutput, sine }, { triOutput, triangle }, { sawOutput, saw }, { sqrOutput, square } };
-        for (const auto& [port, shape] : shapes)
-            if (outputRead(port))
-            {
-                float* out = outputs[port].data[v];
-                for (int s = 0; s < subBlockSize; ++s)
-                    out[s] = 5.0f * shape[s];
-            }
+        auto emit = [&](OutputId port, const float(&shape)[subBlockSize]) LW_LAMBDA_INLINE {
+            if (! outputRead(port))
+                return;
+            float* out = outputs[port].data[v];
+            for (int s = 0; s < rows; ++s)
+                out[s] = 5.0f * shape[s];
+        };
+        emit(sinOutput, sine);
+        emit(triOutput, triangle);
+        emit(sawOutput, saw);
+        emit(sqrOutput, square);
         if (formRead)
         {
             // A shape left out has weight 0 and enters as a row of zeros.
             alignas(32) static const float silent[subBlockSize] = {};
             const float* w0 = needSine ? sine : silent;
             const float* w1 = needTriangle ? triangle : silent;
-            const float* w2 = needSaw || needSquare ? saw : silent;
-            const float* w3 = needSaw || needSquare ? square : silent;
+            const float* w2 = needSaw ? saw : silent;
+            const float* w3 = needSquare ? square : silent;
             alignas(32) float form[subBlockSize];
-            for (int s = 0; s < subBlockSize; ++s)
+            for (int s = 0; s < rows; ++s)
                 form[s] = 5.0f * (weight[0] * w0[s] + weight[1] * w1[s] + weight[2] * w2[s] + weight[3] * w3[s]);
-            std::copy(form, form + subBlockSize, outputs[formOutput].data[v]);
+            std::copy(form, form + rows, outputs[formOutput].data[v]);
         }
     }
 }

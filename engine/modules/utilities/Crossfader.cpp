@@ -10,26 +10,32 @@ namespace lw
 {
 namespace
 {
-// Worked out in a local row, which no input can overlap, so the loop vectorises.
-LW_INLINE void crossfade(const float* a, const float* b, const float* cv, float depth, float fade, float* out)
+// The fade comes first in a loop of its own: seen next to the mix, its
+// clamped ends invite the compiler to branch on them.
+LW_INLINE void fadeRow(const float* cv, float depth, float fade, float* f, int rows)
 {
-    // The fade comes first in a loop of its own: seen next to the mix, its
-    // clamped ends invite the compiler to branch on them.
-    alignas(32) float f[subBlockSize], o[subBlockSize];
-    for (int s = 0; s < subBlockSize; ++s)
+    for (int s = 0; s < rows; ++s)
         f[s] = std::clamp(cv[s] * depth + fade, 0.0f, 1.0f);
-    for (int s = 0; s < subBlockSize; ++s)
+}
+
+// Worked out in a local row, which no input can overlap, so the loop vectorises.
+LW_INLINE void crossfade(const float* a, const float* b, const float* f, float* out, int rows)
+{
+    alignas(32) float o[subBlockSize];
+    for (int s = 0; s < rows; ++s)
         o[s] = (1.0f - f[s]) * a[s] + f[s] * b[s];
-    std::copy(o, o + subBlockSize, out);
+    // Copied a vector at a time: a copy of variable length would call memmove.
+    for (int s = 0; s < rows; s += 8)
+        std::copy(o + s, o + s + 8, out + s);
 }
 } // namespace
 
-void Crossfader::process(const ProcessContext&)
+void Crossfader::process(const ProcessContext& context)
 {
-    render();
+    render(context);
 }
 
-LW_VECTOR_CLONES void Crossfader::render()
+LW_VECTOR_CLONES void Crossfader::render(const ProcessContext& context)
 {
     const Signal* a = patchedInput(*this, aInput);
     const Signal* b = patchedInput(*this, bInput);
@@ -40,8 +46,17 @@ LW_VECTOR_CLONES void Crossfader::render()
 
     const float fade = param(fadeParam);
     const float depth = param(depthParam) * 0.1f;
+    const int rows = rowLength(context.numSamples);
+    alignas(32) float f[subBlockSize];
+    // Without a cable every voice fades alike: its row is worked out once.
+    if (cv == nullptr)
+        fadeRow(silentRow(), depth, fade, f, rows);
     for (int v = 0; v < n; ++v)
-        crossfade(inputRow(a, v), inputRow(b, v), inputRow(cv, v), depth, fade, out.data[v]);
+    {
+        if (cv != nullptr)
+            fadeRow(inputRow(cv, v), depth, fade, f, rows);
+        crossfade(inputRow(a, v), inputRow(b, v), f, out.data[v], rows);
+    }
 }
 
 ModuleSpec Crossfader::record()

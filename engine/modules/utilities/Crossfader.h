@@ -35,6 +35,6 @@ public:
     void process(const ProcessContext& context) override;
 
 private:
-    void render();
+    void render(const ProcessContext& context);
 };
 } // namespace lw

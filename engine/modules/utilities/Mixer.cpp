@@ -36,15 +36,21 @@ void Mixer::process(const ProcessContext& context)
     render(context);
 }
 
-void Mixer::updateChannelTarget(int c)
+// Called for every channel on every sub-block: the check that nothing moved stays inline.
+inline void Mixer::updateChannelTarget(int c)
 {
     const int knobs = channelParams * c;
     const float level = param(knobs + levelParam);
     const float pan = param(knobs + panParam);
     const float mute = param(knobs + muteParam);
+    const ChannelTarget& t = targets[c];
+    if (level != t.level || pan != t.pan || mute != t.mute)
+        retarget(c, level, pan, mute);
+}
+
+void Mixer::retarget(int c, float level, float pan, float mute)
+{
     ChannelTarget& t = targets[c];
-    if (level == t.level && pan == t.pan && mute == t.mute)
-        return;
     t.level = level;
     t.pan = pan;
     t.mute = mute;
@@ -67,9 +73,9 @@ LW_INLINE void rampTo(float* ramp, float from, float to, float inv)
 
 // One channel's voice into the sums: added to them, or starting them.
 template <bool add>
-LW_INLINE void addChannel(const float* x, const float* rampL, const float* rampR, float* l, float* r, float* peaks)
+LW_INLINE void addChannel(const float* x, const float* rampL, const float* rampR, float* l, float* r, float* peaks, int rows)
 {
-    for (int s = 0; s < subBlockSize; ++s)
+    for (int s = 0; s < rows; ++s)
     {
         l[s] = (add ? l[s] : 0.0f) + x[s] * rampL[s];
         r[s] = (add ? r[s] : 0.0f) + x[s] * rampR[s];
@@ -85,11 +91,32 @@ LW_INLINE void clearRows(float (*left)[subBlockSize], float (*right)[subBlockSiz
         std::fill(right[v], right[v] + subBlockSize, 0.0f);
     }
 }
+
+// peakOf of a row of running maxima, a whole one folded to one vector first:
+// a serial chain of 32 maxima costs more than the mixing itself. Maxima are
+// exact, so the order they are taken in does not change the result.
+LW_INLINE float rowPeak(const float* peaks, int numSamples)
+{
+    if (numSamples < subBlockSize)
+        return peakOf(peaks, numSamples);
+    alignas(32) float folded[8];
+    for (int s = 0; s < 8; ++s)
+        folded[s] = std::max(std::max(peaks[s], peaks[s + 8]), std::max(peaks[s + 16], peaks[s + 24]));
+    return peakOf(folded, 8);
+}
+
+// Copied a vector at a time: a copy of variable length would call memmove.
+LW_INLINE void copyRow(const float* from, float* to, int rows)
+{
+    for (int s = 0; s < rows; s += 8)
+        std::copy(from + s, from + s + 8, to + s);
+}
 } // namespace
 
 LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
 {
     const int numSamples = context.numSamples;
+    const int rows = rowLength(numSamples);
     const int n = voiceCount(*this);
     setOutputVoices(*this, n);
     // The sums build up in local rows, which no input can overlap, so the
@@ -114,14 +141,14 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
             for (int v = 0; v < m; ++v)
             {
                 if (started)
-                    addChannel<true>(b->data[v], rampL, rampR, left[v], right[v], peaks);
+                    addChannel<true>(b->data[v], rampL, rampR, left[v], right[v], peaks, rows);
                 else
-                    addChannel<false>(b->data[v], rampL, rampR, left[v], right[v], peaks);
+                    addChannel<false>(b->data[v], rampL, rampR, left[v], right[v], peaks, rows);
             }
             if (! started)
                 clearRows(left, right, m, n);
             started = true;
-            setMeter(c, std::min(peakOf(peaks, numSamples) * t.gain / 5.0f, 1.0f));
+            setMeter(c, std::min(rowPeak(peaks, numSamples) * t.gain / 5.0f, 1.0f));
         }
         else
         {
@@ -143,18 +170,18 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
     {
         float* l = left[v];
         float* r = right[v];
-        for (int s = 0; s < subBlockSize; ++s)
+        for (int s = 0; s < rows; ++s)
         {
             l[s] *= rampL[s];
             r[s] *= rampL[s];
             peaksL[s] = std::max(peaksL[s], std::abs(l[s]));
             peaksR[s] = std::max(peaksR[s], std::abs(r[s]));
         }
-        std::copy(l, l + subBlockSize, outputs[leftOutput].data[v]);
-        std::copy(r, r + subBlockSize, outputs[rightOutput].data[v]);
+        copyRow(l, outputs[leftOutput].data[v], rows);
+        copyRow(r, outputs[rightOutput].data[v], rows);
     }
-    setMeter(leftMeter, std::min(peakOf(peaksL, numSamples) / 5.0f, 1.0f));
-    setMeter(rightMeter, std::min(peakOf(peaksR, numSamples) / 5.0f, 1.0f));
+    setMeter(leftMeter, std::min(rowPeak(peaksL, numSamples) / 5.0f, 1.0f));
+    setMeter(rightMeter, std::min(rowPeak(peaksR, numSamples) / 5.0f, 1.0f));
 }
 
 ModuleSpec Mixer::record()

@@ -63,6 +63,7 @@ public:
 
 private:
     void updateChannelTarget(int c);
+    void retarget(int c, float level, float pan, float mute);
     void render(const ProcessContext& context);
 };
 } // namespace lw

@@ -16,6 +16,7 @@ void Vca::process(const ProcessContext& context)
 LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
 {
     const int numSamples = context.numSamples;
+    const int rows = rowLength(numSamples);
     const Signal* in = patchedInput(*this, inInput);
     const Signal* cv = patchedInput(*this, cvInput);
     const Signal* keys = context.gateLevel;
@@ -45,7 +46,7 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
         std::fill(monoGate, monoGate + subBlockSize, 0.0f);
         if (keys != nullptr)
             for (int v = 0; v < keys->voices && v < maxVoices; ++v)
-                for (int s = 0; s < subBlockSize; ++s)
+                for (int s = 0; s < rows; ++s)
                     monoGate[s] = std::max(monoGate[s], keys->data[v][s]);
     }
     setOutputVoices(*this, n);
@@ -67,7 +68,7 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
         const float scale = source == GainSource::cv ? 0.1f : 1.0f;
         // Worked out in a local row, which no input can overlap, so the loop vectorises.
         alignas(32) float out[subBlockSize];
-        for (int s = 0; s < subBlockSize; ++s)
+        for (int s = 0; s < rows; ++s)
         {
             float gain = gains[s] * scale;
             if (source == GainSource::cv)
@@ -77,11 +78,22 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
             out[s] = audio[s] * gain * ramp[s];
             peaks[s] = std::max(peaks[s], gain);
         }
-        std::copy(out, out + subBlockSize, outputs[outOutput].data[v]);
+        // Copied a vector at a time: a copy of variable length would call memmove.
+        for (int s = 0; s < rows; s += 8)
+            std::copy(out + s, out + s + 8, outputs[outOutput].data[v] + s);
     }
     lastLevel = level;
+    // A whole row is folded to one vector first: a serial chain of 32 maxima
+    // costs more than the gain itself, and maxima are exact in any order.
+    int count = numSamples;
+    if (count == subBlockSize)
+    {
+        for (int s = 0; s < 8; ++s)
+            peaks[s] = std::max(std::max(peaks[s], peaks[s + 8]), std::max(peaks[s + 16], peaks[s + 24]));
+        count = 8;
+    }
     float peak = 0.0f;
-    for (int s = 0; s < numSamples; ++s)
+    for (int s = 0; s < count; ++s)
         peak = std::max(peak, peaks[s]);
     setMeter(0, peak);
 }
