@@ -13,44 +13,42 @@
 
 namespace lw
 {
-// Eight rows of eight floats turned into eight columns: to[j][i] = from[i][j].
+// Eight rows of eight floats turned into eight columns: to[j * toStride + i] =
+// from[i][j]. Done as four 4 × 4 blocks in registers, which serve both the plain
+// x86-64 build and the AVX2 one; the plain loops do not vectorise at the
+// engine's optimisation level.
 #if defined(__GNUC__) && ! defined(__clang__)
-// In registers: the loops below do not vectorise at the engine's optimisation level.
-LW_INLINE void transpose8(const float* const* from, float* const* to)
+typedef float LaneQuad __attribute__((vector_size(16)));
+typedef int LanePick __attribute__((vector_size(16)));
+
+LW_INLINE void transpose4(const float* const* from, int column, float* to, int toStride)
 {
-    typedef float Row __attribute__((vector_size(32)));
-    typedef int Pick __attribute__((vector_size(32)));
-    Row r[8], t[8], u[8];
-    for (int i = 0; i < 8; ++i)
-        std::memcpy(&r[i], from[i], sizeof(Row));
-    for (int i = 0; i < 8; i += 2)
-    {
-        t[i] = __builtin_shuffle(r[i], r[i + 1], Pick { 0, 8, 1, 9, 4, 12, 5, 13 });
-        t[i + 1] = __builtin_shuffle(r[i], r[i + 1], Pick { 2, 10, 3, 11, 6, 14, 7, 15 });
-    }
-    for (int i = 0; i < 8; i += 4)
-        for (int k = 0; k < 2; ++k)
-        {
-            u[i + 2 * k] = __builtin_shuffle(t[i + k], t[i + k + 2], Pick { 0, 1, 8, 9, 4, 5, 12, 13 });
-            u[i + 2 * k + 1] = __builtin_shuffle(t[i + k], t[i + k + 2], Pick { 2, 3, 10, 11, 6, 7, 14, 15 });
-        }
+    LaneQuad r[4];
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(&r[i], from[i] + column, sizeof(LaneQuad));
+    const LaneQuad t0 = __builtin_shuffle(r[0], r[1], LanePick { 0, 4, 1, 5 });
+    const LaneQuad t1 = __builtin_shuffle(r[0], r[1], LanePick { 2, 6, 3, 7 });
+    const LaneQuad t2 = __builtin_shuffle(r[2], r[3], LanePick { 0, 4, 1, 5 });
+    const LaneQuad t3 = __builtin_shuffle(r[2], r[3], LanePick { 2, 6, 3, 7 });
+    const LaneQuad c[4] = { __builtin_shuffle(t0, t2, LanePick { 0, 1, 4, 5 }), __builtin_shuffle(t0, t2, LanePick { 2, 3, 6, 7 }),
+                            __builtin_shuffle(t1, t3, LanePick { 0, 1, 4, 5 }), __builtin_shuffle(t1, t3, LanePick { 2, 3, 6, 7 }) };
     for (int j = 0; j < 4; ++j)
-    {
-        const Row low = __builtin_shuffle(u[j], u[j + 4], Pick { 0, 1, 2, 3, 8, 9, 10, 11 });
-        const Row high = __builtin_shuffle(u[j], u[j + 4], Pick { 4, 5, 6, 7, 12, 13, 14, 15 });
-        std::memcpy(to[j], &low, sizeof(Row));
-        std::memcpy(to[j + 4], &high, sizeof(Row));
-    }
+        std::memcpy(to + j * toStride, &c[j], sizeof(LaneQuad));
+}
+
+LW_INLINE void transpose8(const float* const* from, float* to, int toStride)
+{
+    transpose4(from, 0, to, toStride);
+    transpose4(from, 4, to + 4 * toStride, toStride);
+    transpose4(from + 4, 0, to + 4, toStride);
+    transpose4(from + 4, 4, to + 4 * toStride + 4, toStride);
 }
 #else
-LW_INLINE void transpose8(const float* const* from, float* const* to)
+LW_INLINE void transpose8(const float* const* from, float* to, int toStride)
 {
-    float t[8][8];
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 8; ++j)
-            t[j][i] = from[i][j];
-    for (int j = 0; j < 8; ++j)
-        std::memcpy(to[j], t[j], sizeof t[j]);
+            to[j * toStride + i] = from[i][j];
 }
 #endif
 
@@ -60,22 +58,10 @@ LW_INLINE void rowsToLanes(const float* const* rows, float (*lanes)[maxVoices], 
 {
     for (int b = 0; b < rowLength(numSamples); b += 8)
     {
-        const float* from[maxVoices];
-        float* to[maxVoices];
-        for (int i = 0; i < maxVoices; ++i)
-        {
-            from[i] = rows[i] + b;
-            to[i] = lanes[b + i];
-        }
-        transpose8(from, to);
+        const float* from[maxVoices]
+            = { rows[0] + b, rows[1] + b, rows[2] + b, rows[3] + b, rows[4] + b, rows[5] + b, rows[6] + b, rows[7] + b };
+        transpose8(from, lanes[b], maxVoices);
     }
-}
-
-// The rows of the first `voices` voices; the others read as silence.
-LW_INLINE void voiceRows(const float (*rows)[subBlockSize], int voices, const float** out)
-{
-    for (int v = 0; v < maxVoices; ++v)
-        out[v] = v < voices ? rows[v] : silentRow();
 }
 
 // Lanes back to an output's rows, all eight: rows above the voice count
@@ -84,14 +70,9 @@ LW_INLINE void lanesToSignal(const float (*lanes)[maxVoices], Signal& out, int n
 {
     for (int b = 0; b < rowLength(numSamples); b += 8)
     {
-        const float* from[maxVoices];
-        float* to[maxVoices];
-        for (int i = 0; i < maxVoices; ++i)
-        {
-            from[i] = lanes[b + i];
-            to[i] = out.data[i] + b;
-        }
-        transpose8(from, to);
+        const float* from[maxVoices]
+            = { lanes[b], lanes[b + 1], lanes[b + 2], lanes[b + 3], lanes[b + 4], lanes[b + 5], lanes[b + 6], lanes[b + 7] };
+        transpose8(from, out.data[0] + b, subBlockSize);
     }
 }
 } // namespace lw
