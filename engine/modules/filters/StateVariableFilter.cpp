@@ -87,19 +87,21 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
     {
         for (int s = numSamples; s < subBlockSize; ++s)
             band[v][s] = low[v][s] = 0.0f;
-        alignas(32) float lp[subBlockSize], bp[subBlockSize], hp[subBlockSize], notch[subBlockSize];
-        for (int s = 0; s < subBlockSize; ++s)
-        {
-            const float high = input[v][s] - damping[v][s] * band[v][s] - low[v][s];
-            lp[s] = 5.0f * low[v][s];
-            bp[s] = 5.0f * band[v][s];
-            hp[s] = 5.0f * high;
-            notch[s] = 5.0f * (high + low[v][s]);
-        }
-        std::copy(lp, lp + subBlockSize, outputs[lpOutput].data[v]);
-        std::copy(bp, bp + subBlockSize, outputs[bpOutput].data[v]);
-        std::copy(hp, hp + subBlockSize, outputs[hpOutput].data[v]);
-        std::copy(notch, notch + subBlockSize, outputs[notchOutput].data[v]);
+        // Only outputs a cable reads are formed; each in a local row first,
+        // which nothing can alias, so the loop vectorises.
+        auto write = [&](int port, auto volts) LW_LAMBDA_INLINE {
+            if (! outputRead(port))
+                return;
+            alignas(32) float row[subBlockSize];
+            for (int s = 0; s < subBlockSize; ++s)
+                row[s] = 5.0f * volts(s);
+            std::copy(row, row + subBlockSize, outputs[port].data[v]);
+        };
+        auto high = [&](int s) LW_LAMBDA_INLINE { return input[v][s] - damping[v][s] * band[v][s] - low[v][s]; };
+        write(lpOutput, [&](int s) LW_LAMBDA_INLINE { return low[v][s]; });
+        write(bpOutput, [&](int s) LW_LAMBDA_INLINE { return band[v][s]; });
+        write(hpOutput, high);
+        write(notchOutput, [&](int s) LW_LAMBDA_INLINE { return high(s) + low[v][s]; });
 
         // A state poisoned by a non-finite input starts afresh in the next sub-block.
         const bool finite = isFinite(s1[v]) && isFinite(s2[v]);
