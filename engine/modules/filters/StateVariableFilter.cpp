@@ -55,11 +55,9 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
             damping[v][s] = c.k;
         });
         if (driven)
-            for (int s = 0; s < subBlockSize; ++s)
-                input[v][s] = fast::tanh(driveGain * 0.2f * audio[s]) * driveNorm;
+            forRowSamples(numSamples, [&](int s) LW_LAMBDA_INLINE { input[v][s] = fast::tanh(driveGain * 0.2f * audio[s]) * driveNorm; });
         else
-            for (int s = 0; s < subBlockSize; ++s)
-                input[v][s] = 0.2f * audio[s];
+            forRowSamples(numSamples, [&](int s) LW_LAMBDA_INLINE { input[v][s] = 0.2f * audio[s]; });
     }
 
     // Only the two integrator outputs are carried through the recursion; the
@@ -85,7 +83,7 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
 
     for (int v = 0; v < n; ++v)
     {
-        for (int s = numSamples; s < subBlockSize; ++s)
+        for (int s = numSamples; s < rowLength(numSamples); ++s)
             band[v][s] = low[v][s] = 0.0f;
         // Only outputs a cable reads are formed; each in a local row first,
         // which nothing can alias, so the loop vectorises.
@@ -93,9 +91,8 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
             if (! outputRead(port))
                 return;
             alignas(32) float row[subBlockSize];
-            for (int s = 0; s < subBlockSize; ++s)
-                row[s] = 5.0f * volts(s);
-            std::copy(row, row + subBlockSize, outputs[port].data[v]);
+            forRowSamples(numSamples, [&](int s) LW_LAMBDA_INLINE { row[s] = 5.0f * volts(s); });
+            std::copy(row, row + rowLength(numSamples), outputs[port].data[v]);
         };
         auto high = [&](int s) LW_LAMBDA_INLINE { return input[v][s] - damping[v][s] * band[v][s] - low[v][s]; };
         write(lpOutput, [&](int s) LW_LAMBDA_INLINE { return low[v][s]; });
