@@ -2,6 +2,7 @@
 
 #include "engine/ModuleRecord.h"
 #include "Cutoff.h"
+#include "VoiceLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,8 +42,101 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
         return Coefficients { c2 * scale, angle.sin * angle.cos * scale, angle.sin * angle.sin * scale, k };
     };
 
-    // Coefficients per voice and sample first; the recursion then runs all
-    // voices side by side so their independent chains overlap.
+    // Calls fill(shape) with the input's shaping, chosen once for the sub-block.
+    auto withDrive = [&](auto fill) LW_LAMBDA_INLINE {
+        if (driven)
+            fill([&](float audio) LW_LAMBDA_INLINE { return fast::tanh(driveGain * 0.2f * audio) * driveNorm; });
+        else
+            fill([](float audio) LW_LAMBDA_INLINE { return 0.2f * audio; });
+    };
+
+    if (n > maxVoices / 2)
+    {
+        // Many voices: the sub-block in voice lanes, [sample][voice], so the
+        // coefficients of all voices come in one vector per sample and one
+        // recursion step serves every voice.
+        InputLanes audio, cv, resoCv, pitch;
+        fillLanes(audio, block.in, n, numSamples);
+        fillLanes(cv, block.cv, n, numSamples);
+        fillLanes(resoCv, block.resoCv, n, numSamples);
+        fillLanes(pitch, block.voct, n, numSamples);
+        // Held cutoff CV, resonance CV and pitch need one row of coefficients.
+        const bool steady = cv.steady && resoCv.steady && pitch.steady;
+        const int length = rowLength(numSamples);
+        alignas(32) float a1[subBlockSize][maxVoices], a2[subBlockSize][maxVoices], a3[subBlockSize][maxVoices];
+        alignas(32) float damping[subBlockSize][maxVoices], input[subBlockSize][maxVoices];
+        for (int s = 0; s < (steady ? 1 : length); ++s)
+            for (int v = 0; v < maxVoices; ++v)
+            {
+                const Coefficients c = coefficients(cv.row(s)[v], resoCv.row(s)[v], pitch.row(s)[v]);
+                a1[s][v] = c.a1;
+                a2[s][v] = c.a2;
+                a3[s][v] = c.a3;
+                damping[s][v] = c.k;
+            }
+        withDrive([&](auto shape) LW_LAMBDA_INLINE {
+            for (int s = 0; s < length; ++s)
+                for (int v = 0; v < maxVoices; ++v)
+                    input[s][v] = shape(audio.row(s)[v]);
+        });
+
+        // Lanes above the voice count start silent and stay so; their states are not kept.
+        alignas(32) float band[subBlockSize][maxVoices], low[subBlockSize][maxVoices];
+        alignas(32) float s1[maxVoices], s2[maxVoices];
+        for (int v = 0; v < maxVoices; ++v)
+        {
+            s1[v] = v < n ? state[v][0] : 0.0f;
+            s2[v] = v < n ? state[v][1] : 0.0f;
+        }
+        for (int s = 0; s < numSamples; ++s)
+        {
+            const int c = steady ? 0 : s;
+            for (int v = 0; v < maxVoices; ++v)
+            {
+                const float d = input[s][v] - s2[v];
+                const float b = a1[c][v] * s1[v] + a2[c][v] * d;
+                const float l = s2[v] + a2[c][v] * s1[v] + a3[c][v] * d;
+                s1[v] = 2.0f * b - s1[v];
+                s2[v] = 2.0f * l - s2[v];
+                band[s][v] = b;
+                low[s][v] = l;
+            }
+        }
+        for (int s = numSamples; s < length; ++s)
+            for (int v = 0; v < maxVoices; ++v)
+                band[s][v] = low[s][v] = 0.0f;
+
+        // Only outputs a cable reads are formed.
+        alignas(32) float out[subBlockSize][maxVoices];
+        auto write = [&](int port, auto volts) LW_LAMBDA_INLINE {
+            if (! outputRead(port))
+                return;
+            for (int s = 0; s < length; ++s)
+                for (int v = 0; v < maxVoices; ++v)
+                    out[s][v] = 5.0f * volts(s, v);
+            lanesToSignal(out, outputs[port], numSamples);
+        };
+        auto high = [&](int s, int v) LW_LAMBDA_INLINE {
+            return input[s][v] - damping[steady ? 0 : s][v] * band[s][v] - low[s][v];
+        };
+        write(lpOutput, [&](int s, int v) LW_LAMBDA_INLINE { return low[s][v]; });
+        write(bpOutput, [&](int s, int v) LW_LAMBDA_INLINE { return band[s][v]; });
+        write(hpOutput, high);
+        write(notchOutput, [&](int s, int v) LW_LAMBDA_INLINE { return high(s, v) + low[s][v]; });
+
+        // A state poisoned by a non-finite input starts afresh in the next sub-block.
+        for (int v = 0; v < n; ++v)
+        {
+            const bool finite = isFinite(s1[v]) && isFinite(s2[v]);
+            state[v][0] = finite ? s1[v] : 0.0f;
+            state[v][1] = finite ? s2[v] : 0.0f;
+        }
+        return;
+    }
+
+    // Few voices: coefficients per voice and sample first, vectorised over the
+    // samples; the recursion then runs the voices side by side so their
+    // independent chains overlap.
     float a1[maxVoices][subBlockSize], a2[maxVoices][subBlockSize], a3[maxVoices][subBlockSize];
     float damping[maxVoices][subBlockSize], input[maxVoices][subBlockSize];
     for (int v = 0; v < n; ++v)
@@ -54,10 +148,9 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
             a3[v][s] = c.a3;
             damping[v][s] = c.k;
         });
-        if (driven)
-            forRowSamples(numSamples, [&](int s) LW_LAMBDA_INLINE { input[v][s] = fast::tanh(driveGain * 0.2f * audio[s]) * driveNorm; });
-        else
-            forRowSamples(numSamples, [&](int s) LW_LAMBDA_INLINE { input[v][s] = 0.2f * audio[s]; });
+        withDrive([&](auto shape) LW_LAMBDA_INLINE {
+            forRowSamples(numSamples, [&](int s) LW_LAMBDA_INLINE { input[v][s] = shape(audio[s]); });
+        });
     }
 
     // Only the two integrator outputs are carried through the recursion; the

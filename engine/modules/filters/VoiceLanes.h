@@ -64,6 +64,34 @@ LW_INLINE void rowsToLanes(const float* const* rows, float (*lanes)[maxVoices], 
     }
 }
 
+// One input of every voice in lanes; voices at or above `voices` read silence.
+// When every voice holds one value for the sub-block (an envelope at rest, a
+// held key) only row 0 is filled, and `row(s)` gives it for every sample.
+struct InputLanes
+{
+    alignas(32) float at[subBlockSize][maxVoices];
+    bool steady = true;
+
+    LW_INLINE const float* row(int s) const { return at[steady ? 0 : s]; }
+};
+
+LW_INLINE void fillLanes(InputLanes& lanes, const Signal* buffer, int voices, int numSamples)
+{
+    const float* rows[maxVoices];
+    bool steady = true;
+    for (int v = 0; v < maxVoices; ++v)
+    {
+        rows[v] = v < voices ? inputRow(buffer, v) : silentRow();
+        steady = steady && isConstant(rows[v], numSamples);
+    }
+    lanes.steady = steady;
+    if (steady)
+        for (int v = 0; v < maxVoices; ++v)
+            lanes.at[0][v] = rows[v][0];
+    else
+        rowsToLanes(rows, lanes.at, numSamples);
+}
+
 // Lanes back to an output's rows, all eight: rows above the voice count
 // receive throwaway values no reader sees.
 LW_INLINE void lanesToSignal(const float (*lanes)[maxVoices], Signal& out, int numSamples)
