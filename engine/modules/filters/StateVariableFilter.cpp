@@ -50,6 +50,17 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
             fill([](float audio) LW_LAMBDA_INLINE { return 0.2f * audio; });
     };
 
+    // One step of the recursion; only the two integrator outputs are carried
+    // through it, the four filter outputs follow from them in vectorised passes.
+    auto step = [](float x, float a1, float a2, float a3, float& s1, float& s2, float& band, float& low) LW_LAMBDA_INLINE {
+        const float d = x - s2;
+        band = a1 * s1 + a2 * d;
+        low = s2 + a2 * s1 + a3 * d;
+        s1 = 2.0f * band - s1;
+        s2 = 2.0f * low - s2;
+    };
+    auto highPass = [](float x, float k, float band, float low) LW_LAMBDA_INLINE { return x - k * band - low; };
+
     if (n > maxVoices / 2)
     {
         // Many voices: the sub-block in voice lanes, [sample][voice], so the
@@ -92,15 +103,7 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
         {
             const int c = steady ? 0 : s;
             for (int v = 0; v < maxVoices; ++v)
-            {
-                const float d = input[s][v] - s2[v];
-                const float b = a1[c][v] * s1[v] + a2[c][v] * d;
-                const float l = s2[v] + a2[c][v] * s1[v] + a3[c][v] * d;
-                s1[v] = 2.0f * b - s1[v];
-                s2[v] = 2.0f * l - s2[v];
-                band[s][v] = b;
-                low[s][v] = l;
-            }
+                step(input[s][v], a1[c][v], a2[c][v], a3[c][v], s1[v], s2[v], band[s][v], low[s][v]);
         }
         for (int s = numSamples; s < length; ++s)
             for (int v = 0; v < maxVoices; ++v)
@@ -116,9 +119,7 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
                     out[s][v] = 5.0f * volts(s, v);
             lanesToSignal(out, outputs[port], numSamples);
         };
-        auto high = [&](int s, int v) LW_LAMBDA_INLINE {
-            return input[s][v] - damping[steady ? 0 : s][v] * band[s][v] - low[s][v];
-        };
+        auto high = [&](int s, int v) LW_LAMBDA_INLINE { return highPass(input[s][v], damping[steady ? 0 : s][v], band[s][v], low[s][v]); };
         write(lpOutput, [&](int s, int v) LW_LAMBDA_INLINE { return low[s][v]; });
         write(bpOutput, [&](int s, int v) LW_LAMBDA_INLINE { return band[s][v]; });
         write(hpOutput, high);
@@ -153,8 +154,6 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
         });
     }
 
-    // Only the two integrator outputs are carried through the recursion; the
-    // four filter outputs follow from them per voice in a vectorised pass.
     alignas(32) float band[maxVoices][subBlockSize], low[maxVoices][subBlockSize];
     float s1[maxVoices], s2[maxVoices];
     for (int v = 0; v < n; ++v)
@@ -164,15 +163,7 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
     }
     for (int s = 0; s < numSamples; ++s)
         for (int v = 0; v < n; ++v)
-        {
-            const float d = input[v][s] - s2[v];
-            const float b = a1[v][s] * s1[v] + a2[v][s] * d;
-            const float l = s2[v] + a2[v][s] * s1[v] + a3[v][s] * d;
-            s1[v] = 2.0f * b - s1[v];
-            s2[v] = 2.0f * l - s2[v];
-            band[v][s] = b;
-            low[v][s] = l;
-        }
+            step(input[v][s], a1[v][s], a2[v][s], a3[v][s], s1[v], s2[v], band[v][s], low[v][s]);
 
     for (int v = 0; v < n; ++v)
     {
@@ -187,7 +178,7 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
             forRowSamples(numSamples, [&](int s) LW_LAMBDA_INLINE { row[s] = 5.0f * volts(s); });
             std::copy(row, row + rowLength(numSamples), outputs[port].data[v]);
         };
-        auto high = [&](int s) LW_LAMBDA_INLINE { return input[v][s] - damping[v][s] * band[v][s] - low[v][s]; };
+        auto high = [&](int s) LW_LAMBDA_INLINE { return highPass(input[v][s], damping[v][s], band[v][s], low[v][s]); };
         write(lpOutput, [&](int s) LW_LAMBDA_INLINE { return low[v][s]; });
         write(bpOutput, [&](int s) LW_LAMBDA_INLINE { return band[v][s]; });
         write(hpOutput, high);
