@@ -99,8 +99,7 @@ void Equalizer::render(int numSamples, int n)
     // Every voice runs the same three biquads: in voice lanes one recursion
     // step serves all voices.
     const float* rows[maxVoices];
-    for (int v = 0; v < maxVoices; ++v)
-        rows[v] = v < n ? inputRow(patchedInput(*this, inInput), v) : silentRow();
+    laneRows(patchedInput(*this, inInput), n, rows);
     alignas(32) float lanes[subBlockSize][maxVoices];
     rowsToLanes(rows, lanes, numSamples);
 

@@ -64,6 +64,13 @@ LW_INLINE void rowsToLanes(const float* const* rows, float (*lanes)[maxVoices], 
     }
 }
 
+// The rows of every lane of an input: voices at or above `voices` read silence.
+LW_INLINE void laneRows(const Signal* buffer, int voices, const float** rows)
+{
+    for (int v = 0; v < maxVoices; ++v)
+        rows[v] = v < voices ? inputRow(buffer, v) : silentRow();
+}
+
 // One input of every voice in lanes; voices at or above `voices` read silence.
 // When every voice holds one value for the sub-block (an envelope at rest, a
 // held key) only row 0 is filled, and `row(s)` gives it for every sample.
@@ -78,12 +85,10 @@ struct InputLanes
 LW_INLINE void fillLanes(InputLanes& lanes, const Signal* buffer, int voices, int numSamples)
 {
     const float* rows[maxVoices];
+    laneRows(buffer, voices, rows);
     bool steady = true;
     for (int v = 0; v < maxVoices; ++v)
-    {
-        rows[v] = v < voices ? inputRow(buffer, v) : silentRow();
         steady = steady && isConstant(rows[v], numSamples);
-    }
     lanes.steady = steady;
     if (steady)
         for (int v = 0; v < maxVoices; ++v)
