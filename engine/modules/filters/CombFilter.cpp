@@ -31,11 +31,6 @@ void CombFilter::prepare(float newSampleRate)
 
 void CombFilter::process(const ProcessContext& context)
 {
-    render(context);
-}
-
-LW_VECTOR_CLONES void CombFilter::render(const ProcessContext& context)
-{
     const Signal* in = patchedInput(*this, inInput);
     const Signal* voct = pitchInput(*this, voctInput, context);
     const int n = voiceCount({ in, voct });

@@ -39,8 +39,5 @@ public:
 
     void prepare(float newSampleRate) override;
     void process(const ProcessContext& context) override;
-
-private:
-    void render(const ProcessContext& context);
 };
 } // namespace lw
