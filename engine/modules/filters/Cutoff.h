@@ -65,16 +65,6 @@ FilterBlock beginFilterBlock(Filter& filter, const ProcessContext& context)
     return b;
 }
 
-// Calls f(s) for the samples of a sub-block in whole vectors of 8, so a short
-// sub-block costs its share of a full one; each group of 8 vectorises.
-template <typename F>
-LW_INLINE void forRowSamples(int numSamples, F f)
-{
-    for (int b = 0; b < rowLength(numSamples); b += 8)
-        for (int s = b; s < b + 8; ++s)
-            f(s);
-}
-
 // Calls store(sample, coefficients) for a whole sub-block of one voice, with
 // coefficients = make(cv, reso, pitch); an unmodulated (or held) cutoff and
 // resonance need them only once.
@@ -87,11 +77,13 @@ LW_INLINE void fillCoefficients(const FilterBlock& b, int voice, int numSamples,
     if (isConstant(cv, numSamples) && isConstant(reso, numSamples) && isConstant(pitch, numSamples))
     {
         const auto c = make(cv[0], reso[0], pitch[0]);
-        forRowSamples(numSamples, [&](int s) LW_LAMBDA_INLINE { store(s, c); });
+        for (int s = 0; s < subBlockSize; ++s)
+            store(s, c);
     }
     else
     {
-        forRowSamples(numSamples, [&](int s) LW_LAMBDA_INLINE { store(s, make(cv[s], reso[s], pitch[s])); });
+        for (int s = 0; s < subBlockSize; ++s)
+            store(s, make(cv[s], reso[s], pitch[s]));
     }
 }
 } // namespace lw

@@ -93,7 +93,7 @@ LW_VECTOR_CLONES void LadderFilter::render(const ProcessContext& context)
 
     for (int v = 0; v < n; ++v)
     {
-        for (int s = numSamples; s < rowLength(numSamples); ++s)
+        for (int s = numSamples; s < subBlockSize; ++s)
             y0[v][s] = y1[v][s] = y3[v][s] = 0.0f;
         // Only outputs a cable reads are formed; each in a local row first,
         // which nothing can alias, so the loop vectorises.
@@ -101,8 +101,9 @@ LW_VECTOR_CLONES void LadderFilter::render(const ProcessContext& context)
             if (! outputRead(port))
                 return;
             alignas(32) float row[subBlockSize];
-            forRowSamples(numSamples, [&](int s) LW_LAMBDA_INLINE { row[s] = volts(s); });
-            std::copy(row, row + rowLength(numSamples), outputs[port].data[v]);
+            for (int s = 0; s < subBlockSize; ++s)
+                row[s] = volts(s);
+            std::copy(row, row + subBlockSize, outputs[port].data[v]);
         };
         write(lp24Output, [&](int s) LW_LAMBDA_INLINE { return y3[v][s] * outScale; });
         write(lp12Output, [&](int s) LW_LAMBDA_INLINE { return y1[v][s] * outScale; });

@@ -150,7 +150,8 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
             damping[v][s] = c.k;
         });
         withDrive([&](auto shape) LW_LAMBDA_INLINE {
-            forRowSamples(numSamples, [&](int s) LW_LAMBDA_INLINE { input[v][s] = shape(audio[s]); });
+            for (int s = 0; s < subBlockSize; ++s)
+                input[v][s] = shape(audio[s]);
         });
     }
 
@@ -167,7 +168,7 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
 
     for (int v = 0; v < n; ++v)
     {
-        for (int s = numSamples; s < rowLength(numSamples); ++s)
+        for (int s = numSamples; s < subBlockSize; ++s)
             band[v][s] = low[v][s] = 0.0f;
         // Only outputs a cable reads are formed; each in a local row first,
         // which nothing can alias, so the loop vectorises.
@@ -175,8 +176,9 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
             if (! outputRead(port))
                 return;
             alignas(32) float row[subBlockSize];
-            forRowSamples(numSamples, [&](int s) LW_LAMBDA_INLINE { row[s] = 5.0f * volts(s); });
-            std::copy(row, row + rowLength(numSamples), outputs[port].data[v]);
+            for (int s = 0; s < subBlockSize; ++s)
+                row[s] = 5.0f * volts(s);
+            std::copy(row, row + subBlockSize, outputs[port].data[v]);
         };
         auto high = [&](int s) LW_LAMBDA_INLINE { return highPass(input[v][s], damping[v][s], band[v][s], low[v][s]); };
         write(lpOutput, [&](int s) LW_LAMBDA_INLINE { return low[v][s]; });
