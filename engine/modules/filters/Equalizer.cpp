@@ -3,6 +3,7 @@
 #include "engine/dsp/Pi.h"
 #include "engine/ModuleRecord.h"
 #include "engine/modules/VoiceBlock.h"
+#include "VoiceLanes.h"
 
 #include <cmath>
 
@@ -49,13 +50,6 @@ Biquad peak(double frequency, double gainDb, double fs)
     return b;
 }
 
-inline float run(Biquad& b, float x)
-{
-    const float y = b.b0 * x + b.z1;
-    b.z1 = b.b1 * x - b.a1 * y + b.z2;
-    b.z2 = b.b2 * x - b.a2 * y;
-    return y;
-}
 } // namespace
 
 bool changed(float a, float b)
@@ -95,22 +89,52 @@ void Equalizer::process(const ProcessContext& context)
             }
     }
 
-    // The voices run side by side so their independent chains overlap.
-    const float* input[maxVoices];
-    for (int v = 0; v < n; ++v)
-        input[v] = inputRow(in, v);
-    for (int s = 0; s < context.numSamples; ++s)
-        for (int v = 0; v < n; ++v)
+    render(context.numSamples, n);
+}
+
+// Not cloned for AVX2: its fused multiply-adds round differently, the shelves'
+// poles near 1 magnify that, and a latency-bound recursion gains little from it.
+void Equalizer::render(int numSamples, int n)
+{
+    // Every voice runs the same three biquads: in voice lanes one recursion
+    // step serves all voices.
+    const float* rows[maxVoices];
+    laneRows(patchedInput(*this, inInput), n, rows);
+    alignas(32) float lanes[subBlockSize][maxVoices];
+    rowsToLanes(rows, lanes, numSamples);
+
+    alignas(32) float z1[3][maxVoices], z2[3][maxVoices];
+    for (int i = 0; i < 3; ++i)
+        for (int v = 0; v < maxVoices; ++v)
         {
-            Biquad* b = bands[v];
-            outputs[outOutput].data[v][s] = run(b[2], run(b[1], run(b[0], input[v][s])));
+            z1[i][v] = v < n ? bands[v][i].z1 : 0.0f;
+            z2[i][v] = v < n ? bands[v][i].z2 : 0.0f;
         }
+    // Every voice holds the same coefficients: they are always set together.
+    const Biquad* coefficients = bands[0];
+    for (int s = 0; s < numSamples; ++s)
+        for (int v = 0; v < maxVoices; ++v)
+        {
+            // Transposed direct form II.
+            auto run = [&](int i, float x) LW_LAMBDA_INLINE {
+                const Biquad& b = coefficients[i];
+                const float y = b.b0 * x + z1[i][v];
+                z1[i][v] = b.b1 * x - b.a1 * y + z2[i][v];
+                z2[i][v] = b.b2 * x - b.a2 * y;
+                return y;
+            };
+            lanes[s][v] = run(2, run(1, run(0, lanes[s][v])));
+        }
+    lanesToSignal(lanes, outputs[outOutput], numSamples);
 
     // A non-finite input would otherwise stay in the states for good.
     for (int v = 0; v < n; ++v)
-        for (Biquad& b : bands[v])
-            if (! isFinite(b.z1) || ! isFinite(b.z2))
-                b.z1 = b.z2 = 0.0f;
+        for (int i = 0; i < 3; ++i)
+        {
+            const bool finite = isFinite(z1[i][v]) && isFinite(z2[i][v]);
+            bands[v][i].z1 = finite ? z1[i][v] : 0.0f;
+            bands[v][i].z2 = finite ? z2[i][v] : 0.0f;
+        }
 }
 
 ModuleSpec Equalizer::record()

@@ -47,5 +47,8 @@ public:
     float lastRate = 0.0f;
 
     void process(const ProcessContext& context) override;
+
+private:
+    void render(int numSamples, int voices);
 };
 } // namespace lw

@@ -56,30 +56,60 @@ LW_VECTOR_CLONES void LadderFilter::render(const ProcessContext& context)
         });
     }
 
-    for (int s = 0; s < numSamples; ++s)
-        for (int v = 0; v < n; ++v)
-        {
-            float* st = stage[v];
-            const float g = gain[v][s];
-            // The fourth stage's output without the input's share, for the zero-delay feedback.
-            const float rest = (1.0f - g) * (st[3] + g * (st[2] + g * (st[1] + g * st[0])));
-            float a = fast::tanh(drivenIn[v][s] - feedback[v][s] * rest);
-            float y[4];
-            for (int i = 0; i < 4; ++i)
-            {
-                const float t = (a - st[i]) * g;
-                y[i] = t + st[i];
-                st[i] = y[i] + t;
-                a = y[i];
-            }
-            outputs[lp24Output].data[v][s] = y[3] * outScale;
-            outputs[lp12Output].data[v][s] = y[1] * outScale;
-            outputs[bpOutput].data[v][s] = 2.0f * (y[0] - y[1]) * outScale;
-        }
+    // The outputs of the first, second and fourth stage.
+    alignas(32) float y0[maxVoices][subBlockSize], y1[maxVoices][subBlockSize], y3[maxVoices][subBlockSize];
+    auto step = [&](float& s0, float& s1, float& s2, float& s3, int v, int s) LW_LAMBDA_INLINE {
+        const float g = gain[v][s];
+        // The fourth stage's output without the input's share, for the zero-delay feedback.
+        const float rest = (1.0f - g) * (s3 + g * (s2 + g * (s1 + g * s0)));
+        // One trapezoidal one-pole: its output, its state moved on.
+        auto pole = [g](float in, float& state) LW_LAMBDA_INLINE {
+            const float t = (in - state) * g;
+            const float y = t + state;
+            state = y + t;
+            return y;
+        };
+        y0[v][s] = pole(fast::tanh(drivenIn[v][s] - feedback[v][s] * rest), s0);
+        y1[v][s] = pole(y0[v][s], s1);
+        y3[v][s] = pole(pole(y1[v][s], s2), s3);
+    };
+    if (n == 1)
+    {
+        // A lone voice keeps its states in registers: its chain is the whole cost.
+        float s0 = stage[0][0], s1 = stage[0][1], s2 = stage[0][2], s3 = stage[0][3];
+        for (int s = 0; s < numSamples; ++s)
+            step(s0, s1, s2, s3, 0, s);
+        stage[0][0] = s0;
+        stage[0][1] = s1;
+        stage[0][2] = s2;
+        stage[0][3] = s3;
+    }
+    else
+    {
+        for (int s = 0; s < numSamples; ++s)
+            for (int v = 0; v < n; ++v)
+                step(stage[v][0], stage[v][1], stage[v][2], stage[v][3], v, s);
+    }
 
-    // A state poisoned by a non-finite input starts afresh in the next sub-block.
     for (int v = 0; v < n; ++v)
     {
+        for (int s = numSamples; s < subBlockSize; ++s)
+            y0[v][s] = y1[v][s] = y3[v][s] = 0.0f;
+        // Only outputs a cable reads are formed; each in a local row first,
+        // which nothing can alias, so the loop vectorises.
+        auto write = [&](int port, auto volts) LW_LAMBDA_INLINE {
+            if (! outputRead(port))
+                return;
+            alignas(32) float row[subBlockSize];
+            for (int s = 0; s < subBlockSize; ++s)
+                row[s] = volts(s);
+            std::copy(row, row + subBlockSize, outputs[port].data[v]);
+        };
+        write(lp24Output, [&](int s) LW_LAMBDA_INLINE { return y3[v][s] * outScale; });
+        write(lp12Output, [&](int s) LW_LAMBDA_INLINE { return y1[v][s] * outScale; });
+        write(bpOutput, [&](int s) LW_LAMBDA_INLINE { return 2.0f * (y0[v][s] - y1[v][s]) * outScale; });
+
+        // A state poisoned by a non-finite input starts afresh in the next sub-block.
         float* st = stage[v];
         if (! isFinite(st[0]) || ! isFinite(st[1]) || ! isFinite(st[2]) || ! isFinite(st[3]))
             st[0] = st[1] = st[2] = st[3] = 0.0f;

@@ -2,6 +2,7 @@
 
 #include "engine/ModuleRecord.h"
 #include "Cutoff.h"
+#include "VoiceLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,8 +42,102 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
         return Coefficients { c2 * scale, angle.sin * angle.cos * scale, angle.sin * angle.sin * scale, k };
     };
 
-    // Coefficients per voice and sample first; the recursion then runs all
-    // voices side by side so their independent chains overlap.
+    // Calls fill(shape) with the input's shaping, chosen once for the sub-block.
+    auto withDrive = [&](auto fill) LW_LAMBDA_INLINE {
+        if (driven)
+            fill([&](float audio) LW_LAMBDA_INLINE { return fast::tanh(driveGain * 0.2f * audio) * driveNorm; });
+        else
+            fill([](float audio) LW_LAMBDA_INLINE { return 0.2f * audio; });
+    };
+
+    // One step of the recursion; only the two integrator outputs are carried
+    // through it, the four filter outputs follow from them in vectorised passes.
+    auto step = [](float x, float a1, float a2, float a3, float& s1, float& s2, float& band, float& low) LW_LAMBDA_INLINE {
+        const float d = x - s2;
+        band = a1 * s1 + a2 * d;
+        low = s2 + a2 * s1 + a3 * d;
+        s1 = 2.0f * band - s1;
+        s2 = 2.0f * low - s2;
+    };
+    auto highPass = [](float x, float k, float band, float low) LW_LAMBDA_INLINE { return x - k * band - low; };
+
+    if (n > maxVoices / 2)
+    {
+        // Many voices: the sub-block in voice lanes, [sample][voice], so the
+        // coefficients of all voices come in one vector per sample and one
+        // recursion step serves every voice.
+        InputLanes audio, cv, resoCv, pitch;
+        fillLanes(audio, block.in, n, numSamples);
+        fillLanes(cv, block.cv, n, numSamples);
+        fillLanes(resoCv, block.resoCv, n, numSamples);
+        fillLanes(pitch, block.voct, n, numSamples);
+        // Held cutoff CV, resonance CV and pitch need one row of coefficients.
+        const bool steady = cv.steady && resoCv.steady && pitch.steady;
+        const int length = rowLength(numSamples);
+        alignas(32) float a1[subBlockSize][maxVoices], a2[subBlockSize][maxVoices], a3[subBlockSize][maxVoices];
+        alignas(32) float damping[subBlockSize][maxVoices], input[subBlockSize][maxVoices];
+        for (int s = 0; s < (steady ? 1 : length); ++s)
+            for (int v = 0; v < maxVoices; ++v)
+            {
+                const Coefficients c = coefficients(cv.row(s)[v], resoCv.row(s)[v], pitch.row(s)[v]);
+                a1[s][v] = c.a1;
+                a2[s][v] = c.a2;
+                a3[s][v] = c.a3;
+                damping[s][v] = c.k;
+            }
+        withDrive([&](auto shape) LW_LAMBDA_INLINE {
+            for (int s = 0; s < length; ++s)
+                for (int v = 0; v < maxVoices; ++v)
+                    input[s][v] = shape(audio.row(s)[v]);
+        });
+
+        // Lanes above the voice count start silent and stay so; their states are not kept.
+        alignas(32) float band[subBlockSize][maxVoices], low[subBlockSize][maxVoices];
+        alignas(32) float s1[maxVoices], s2[maxVoices];
+        for (int v = 0; v < maxVoices; ++v)
+        {
+            s1[v] = v < n ? state[v][0] : 0.0f;
+            s2[v] = v < n ? state[v][1] : 0.0f;
+        }
+        for (int s = 0; s < numSamples; ++s)
+        {
+            const int c = steady ? 0 : s;
+            for (int v = 0; v < maxVoices; ++v)
+                step(input[s][v], a1[c][v], a2[c][v], a3[c][v], s1[v], s2[v], band[s][v], low[s][v]);
+        }
+        for (int s = numSamples; s < length; ++s)
+            for (int v = 0; v < maxVoices; ++v)
+                band[s][v] = low[s][v] = 0.0f;
+
+        // Only outputs a cable reads are formed.
+        alignas(32) float out[subBlockSize][maxVoices];
+        auto write = [&](int port, auto volts) LW_LAMBDA_INLINE {
+            if (! outputRead(port))
+                return;
+            for (int s = 0; s < length; ++s)
+                for (int v = 0; v < maxVoices; ++v)
+                    out[s][v] = 5.0f * volts(s, v);
+            lanesToSignal(out, outputs[port], numSamples);
+        };
+        auto high = [&](int s, int v) LW_LAMBDA_INLINE { return highPass(input[s][v], damping[steady ? 0 : s][v], band[s][v], low[s][v]); };
+        write(lpOutput, [&](int s, int v) LW_LAMBDA_INLINE { return low[s][v]; });
+        write(bpOutput, [&](int s, int v) LW_LAMBDA_INLINE { return band[s][v]; });
+        write(hpOutput, high);
+        write(notchOutput, [&](int s, int v) LW_LAMBDA_INLINE { return high(s, v) + low[s][v]; });
+
+        // A state poisoned by a non-finite input starts afresh in the next sub-block.
+        for (int v = 0; v < n; ++v)
+        {
+            const bool finite = isFinite(s1[v]) && isFinite(s2[v]);
+            state[v][0] = finite ? s1[v] : 0.0f;
+            state[v][1] = finite ? s2[v] : 0.0f;
+        }
+        return;
+    }
+
+    // Few voices: coefficients per voice and sample first, vectorised over the
+    // samples; the recursion then runs the voices side by side so their
+    // independent chains overlap.
     float a1[maxVoices][subBlockSize], a2[maxVoices][subBlockSize], a3[maxVoices][subBlockSize];
     float damping[maxVoices][subBlockSize], input[maxVoices][subBlockSize];
     for (int v = 0; v < n; ++v)
@@ -54,16 +149,12 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
             a3[v][s] = c.a3;
             damping[v][s] = c.k;
         });
-        if (driven)
+        withDrive([&](auto shape) LW_LAMBDA_INLINE {
             for (int s = 0; s < subBlockSize; ++s)
-                input[v][s] = fast::tanh(driveGain * 0.2f * audio[s]) * driveNorm;
-        else
-            for (int s = 0; s < subBlockSize; ++s)
-                input[v][s] = 0.2f * audio[s];
+                input[v][s] = shape(audio[s]);
+        });
     }
 
-    // Only the two integrator outputs are carried through the recursion; the
-    // four filter outputs follow from them per voice in a vectorised pass.
     alignas(32) float band[maxVoices][subBlockSize], low[maxVoices][subBlockSize];
     float s1[maxVoices], s2[maxVoices];
     for (int v = 0; v < n; ++v)
@@ -73,33 +164,27 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
     }
     for (int s = 0; s < numSamples; ++s)
         for (int v = 0; v < n; ++v)
-        {
-            const float d = input[v][s] - s2[v];
-            const float b = a1[v][s] * s1[v] + a2[v][s] * d;
-            const float l = s2[v] + a2[v][s] * s1[v] + a3[v][s] * d;
-            s1[v] = 2.0f * b - s1[v];
-            s2[v] = 2.0f * l - s2[v];
-            band[v][s] = b;
-            low[v][s] = l;
-        }
+            step(input[v][s], a1[v][s], a2[v][s], a3[v][s], s1[v], s2[v], band[v][s], low[v][s]);
 
     for (int v = 0; v < n; ++v)
     {
         for (int s = numSamples; s < subBlockSize; ++s)
             band[v][s] = low[v][s] = 0.0f;
-        alignas(32) float lp[subBlockSize], bp[subBlockSize], hp[subBlockSize], notch[subBlockSize];
-        for (int s = 0; s < subBlockSize; ++s)
-        {
-            const float high = input[v][s] - damping[v][s] * band[v][s] - low[v][s];
-            lp[s] = 5.0f * low[v][s];
-            bp[s] = 5.0f * band[v][s];
-            hp[s] = 5.0f * high;
-            notch[s] = 5.0f * (high + low[v][s]);
-        }
-        std::copy(lp, lp + subBlockSize, outputs[lpOutput].data[v]);
-        std::copy(bp, bp + subBlockSize, outputs[bpOutput].data[v]);
-        std::copy(hp, hp + subBlockSize, outputs[hpOutput].data[v]);
-        std::copy(notch, notch + subBlockSize, outputs[notchOutput].data[v]);
+        // Only outputs a cable reads are formed; each in a local row first,
+        // which nothing can alias, so the loop vectorises.
+        auto write = [&](int port, auto volts) LW_LAMBDA_INLINE {
+            if (! outputRead(port))
+                return;
+            alignas(32) float row[subBlockSize];
+            for (int s = 0; s < subBlockSize; ++s)
+                row[s] = 5.0f * volts(s);
+            std::copy(row, row + subBlockSize, outputs[port].data[v]);
+        };
+        auto high = [&](int s) LW_LAMBDA_INLINE { return highPass(input[v][s], damping[v][s], band[v][s], low[v][s]); };
+        write(lpOutput, [&](int s) LW_LAMBDA_INLINE { return low[v][s]; });
+        write(bpOutput, [&](int s) LW_LAMBDA_INLINE { return band[v][s]; });
+        write(hpOutput, high);
+        write(notchOutput, [&](int s) LW_LAMBDA_INLINE { return high(s) + low[v][s]; });
 
         // A state poisoned by a non-finite input starts afresh in the next sub-block.
         const bool finite = isFinite(s1[v]) && isFinite(s2[v]);

@@ -1,0 +1,111 @@
+#pragma once
+
+// Voice lanes: a sub-block of up to eight voices laid out [sample][voice], so
+// that one step of a serial recursion (a filter's states) serves every voice in
+// one vector. When to use: per-voice recursions that cannot run across samples.
+// Lanes of voices at or above the count hold silence and compute throwaway values.
+
+#include "engine/FastMath.h"
+#include "engine/modules/VoiceBlock.h"
+#include "engine/Signal.h"
+
+#include <cstring>
+
+namespace lw
+{
+// Eight rows of eight floats turned into eight columns: to[j * toStride + i] =
+// from[i][j]. Done as four 4 × 4 blocks in registers, which serve both the plain
+// x86-64 build and the AVX2 one; the plain loops do not vectorise at the
+// engine's optimisation level.
+#if defined(__GNUC__) && ! defined(__clang__)
+typedef float LaneQuad __attribute__((vector_size(16)));
+typedef int LanePick __attribute__((vector_size(16)));
+
+LW_INLINE void transpose4(const float* const* from, int column, float* to, int toStride)
+{
+    LaneQuad r[4];
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(&r[i], from[i] + column, sizeof(LaneQuad));
+    const LaneQuad t0 = __builtin_shuffle(r[0], r[1], LanePick { 0, 4, 1, 5 });
+    const LaneQuad t1 = __builtin_shuffle(r[0], r[1], LanePick { 2, 6, 3, 7 });
+    const LaneQuad t2 = __builtin_shuffle(r[2], r[3], LanePick { 0, 4, 1, 5 });
+    const LaneQuad t3 = __builtin_shuffle(r[2], r[3], LanePick { 2, 6, 3, 7 });
+    const LaneQuad c[4] = { __builtin_shuffle(t0, t2, LanePick { 0, 1, 4, 5 }), __builtin_shuffle(t0, t2, LanePick { 2, 3, 6, 7 }),
+                            __builtin_shuffle(t1, t3, LanePick { 0, 1, 4, 5 }), __builtin_shuffle(t1, t3, LanePick { 2, 3, 6, 7 }) };
+    for (int j = 0; j < 4; ++j)
+        std::memcpy(to + j * toStride, &c[j], sizeof(LaneQuad));
+}
+
+LW_INLINE void transpose8(const float* const* from, float* to, int toStride)
+{
+    transpose4(from, 0, to, toStride);
+    transpose4(from, 4, to + 4 * toStride, toStride);
+    transpose4(from + 4, 0, to + 4, toStride);
+    transpose4(from + 4, 4, to + 4 * toStride + 4, toStride);
+}
+#else
+LW_INLINE void transpose8(const float* const* from, float* to, int toStride)
+{
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j)
+            to[j * toStride + i] = from[i][j];
+}
+#endif
+
+// Rows [voice][sample], one pointer per voice, to lanes for the first
+// numSamples samples (whole vectors of 8).
+LW_INLINE void rowsToLanes(const float* const* rows, float (*lanes)[maxVoices], int numSamples)
+{
+    for (int b = 0; b < rowLength(numSamples); b += 8)
+    {
+        const float* from[maxVoices]
+            = { rows[0] + b, rows[1] + b, rows[2] + b, rows[3] + b, rows[4] + b, rows[5] + b, rows[6] + b, rows[7] + b };
+        transpose8(from, lanes[b], maxVoices);
+    }
+}
+
+// The rows of every lane of an input: voices at or above `voices` read silence.
+LW_INLINE void laneRows(const Signal* buffer, int voices, const float** rows)
+{
+    for (int v = 0; v < maxVoices; ++v)
+        rows[v] = v < voices ? inputRow(buffer, v) : silentRow();
+}
+
+// One input of every voice in lanes; voices at or above `voices` read silence.
+// When every voice holds one value for the sub-block (an envelope at rest, a
+// held key) only row 0 is filled, and `row(s)` gives it for every sample.
+struct InputLanes
+{
+    alignas(32) float at[subBlockSize][maxVoices];
+    bool steady = true;
+
+    LW_INLINE const float* row(int s) const { return at[steady ? 0 : s]; }
+};
+
+LW_INLINE void fillLanes(InputLanes& lanes, const Signal* buffer, int voices, int numSamples)
+{
+    const float* rows[maxVoices];
+    laneRows(buffer, voices, rows);
+    bool steady = true;
+    for (int v = 0; v < maxVoices; ++v)
+        steady = steady && isConstant(rows[v], numSamples);
+    lanes.steady = steady;
+    if (steady)
+        for (int v = 0; v < maxVoices; ++v)
+            lanes.at[0][v] = rows[v][0];
+    else
+        rowsToLanes(rows, lanes.at, numSamples);
+}
+
+// Lanes back to an output's rows, all eight: rows above the voice count
+// receive throwaway values no reader sees.
+LW_INLINE void lanesToSignal(const float (*lanes)[maxVoices], Signal& out, int numSamples)
+{
+    for (int b = 0; b < rowLength(numSamples); b += 8)
+    {
+        const float* from[maxVoices]
+            = { lanes[b], lanes[b + 1], lanes[b + 2], lanes[b + 3], lanes[b + 4], lanes[b + 5], lanes[b + 6], lanes[b + 7] };
+        transpose8(from, out.data[0] + b, subBlockSize);
+    }
+}
+} // namespace lw

@@ -1,0 +1,161 @@
+// The filters run their voices side by side; what a voice hears must not
+// depend on its neighbours, on the voice count of the moment or on how a host
+// splits its blocks.
+
+#include "kit/ModuleTestKit.h"
+
+#include "engine/Denormals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <string>
+
+namespace
+{
+using lwtest::ModuleHarness;
+using lwtest::Samples;
+
+constexpr float rate = 48000.0f;
+
+// A different tone per voice, 3 V.
+float tone(int voice, long t)
+{
+    return static_cast<float>(3.0 * std::sin(2.0 * M_PI * (110.0 + 37.0 * voice) * static_cast<double>(t) / rate));
+}
+
+double largestDifference(const Samples& a, const Samples& b)
+{
+    double worst = 0.0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        worst = std::max(worst, std::abs(static_cast<double>(a[i]) - b[i]));
+    return worst;
+}
+
+struct FilterCase
+{
+    const char* type;
+    const char* port;
+};
+
+void PrintTo(const FilterCase& c, std::ostream* os)
+{
+    *os << c.type;
+}
+
+// Settings with a long memory, so that a lost state would be heard.
+void ringing(ModuleHarness& h, const std::string& type)
+{
+    if (type == "eq")
+    {
+        h.setParam("low", 15.0f);
+        h.setParam("mid", 12.0f);
+        h.setParam("midfreq", 300.0f);
+    }
+    else if (type == "comb")
+    {
+        h.setParam("feedback", 0.95f);
+        h.setParam("damp", 0.1f);
+    }
+    else
+    {
+        h.setParam("cutoff", 300.0f);
+        h.setParam("reso", 0.9f);
+    }
+}
+
+class FilterVoices : public ::testing::TestWithParam<FilterCase>
+{
+};
+
+// Voice 7 falls silent while five, then two voices play, then resumes: it must
+// go on from the state it had, as if the quiet stretch had never been. Many
+// voices and few take different paths through the filters.
+TEST_P(FilterVoices, VoiceAboveTheCountResumesFromItsState)
+{
+    const FilterCase& c = GetParam();
+    lw::ScopedFlushDenormals flush;
+    const long before = 1000, fewer = 400, fewest = 300, quiet = fewer + fewest, after = 600;
+
+    ModuleHarness changing(c.type, rate, 1);
+    ringing(changing, c.type);
+    changing.setInputFunction("in", 8, tone);
+    changing.render(before);
+    changing.setInputFunction("in", 5, tone);
+    changing.render(fewer);
+    changing.setInputFunction("in", 2, tone);
+    changing.render(fewest);
+    changing.setInputFunction("in", 8, tone);
+    const Samples resumed = changing.render(after, c.port, 7);
+
+    ModuleHarness alone(c.type, rate, 1);
+    ringing(alone, c.type);
+    alone.setInputFunction("in", 1, [&](int, long t) { return tone(7, t < before ? t : t + quiet); });
+    alone.render(before);
+    const Samples expected = alone.render(after, c.port, 0);
+
+    EXPECT_LE(largestDifference(resumed, expected), 1e-6);
+
+    // The case is heard: starting that voice from rest would sound different.
+    ModuleHarness fresh(c.type, rate, 1);
+    ringing(fresh, c.type);
+    fresh.setInputFunction("in", 1, [&](int, long t) { return tone(7, t + before + quiet); });
+    EXPECT_GT(largestDifference(fresh.render(after, c.port, 0), expected), 0.05);
+}
+
+// Blocks of any length, the short ones included, give the samples whole sub-blocks give.
+TEST_P(FilterVoices, ShortSubBlocksSoundLikeWholeOnes)
+{
+    const FilterCase& c = GetParam();
+    lw::ScopedFlushDenormals flush;
+    const long total = 6000;
+    ModuleHarness whole(c.type, rate, 1), split(c.type, rate, 1);
+    for (ModuleHarness* h : { &whole, &split })
+    {
+        ringing(*h, c.type);
+        h->setInputFunction("in", 6, tone);
+    }
+    const Samples reference = whole.render(total, c.port, 4);
+
+    Samples pieces;
+    const long sizes[] = { 1, 5, 31, 32, 33, 7, 64, 17, 2 };
+    for (long done = 0, i = 0; done < total; ++i)
+    {
+        const long n = std::min(sizes[i % 9], total - done);
+        const Samples part = split.render(n, c.port, 4);
+        pieces.insert(pieces.end(), part.begin(), part.end());
+        done += n;
+    }
+    EXPECT_GT(lwtest::peak(reference), 0.5);
+    EXPECT_LE(largestDifference(pieces, reference), 1e-6);
+}
+
+// A non-finite input on one voice spoils that voice's sub-block only: the
+// voice recovers, and its neighbours never notice.
+TEST_P(FilterVoices, NonFiniteInputStaysInItsVoice)
+{
+    const FilterCase& c = GetParam();
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness poisoned(c.type, rate, 1), clean(c.type, rate, 1);
+    ringing(poisoned, c.type);
+    ringing(clean, c.type);
+    poisoned.setInputFunction("in", 6, [](int v, long t) { return v == 2 && t < 32 ? std::nanf("") : tone(v, t); });
+    clean.setInputFunction("in", 6, tone);
+
+    EXPECT_FALSE(lwtest::allFinite(poisoned.render(32, c.port, 2)));
+    clean.render(32);
+    const Samples recovered = poisoned.render(4800, c.port, 2);
+    EXPECT_TRUE(lwtest::allFinite(recovered));
+    EXPECT_GT(lwtest::rms(recovered, 2400), 0.05);
+    clean.render(4800);
+    for (int v : { 0, 1, 3, 4, 5 })
+        EXPECT_LE(largestDifference(poisoned.output(c.port, v), clean.output(c.port, v)), 1e-6) << v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, FilterVoices,
+                         ::testing::Values(FilterCase { "eq", "out" }, FilterCase { "vcf", "lp" }, FilterCase { "ladder", "lp24" },
+                                           FilterCase { "comb", "out" }),
+                         [](const ::testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.type); });
+} // namespace
