@@ -1,5 +1,6 @@
 #include "Compressor.h"
 
+#include "engine/FastMath.h"
 #include "Stereo.h"
 
 #include <algorithm>
@@ -8,6 +9,11 @@
 namespace lw
 {
 void Compressor::process(const ProcessContext& context)
+{
+    render(context);
+}
+
+LW_VECTOR_CLONES void Compressor::render(const ProcessContext& context)
 {
     beginStereo(*this);
     const int n = context.numSamples;

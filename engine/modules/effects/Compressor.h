@@ -41,5 +41,8 @@ public:
     float envelope = 0.0f; // gain reduction in dB, 0 = none
 
     void process(const ProcessContext& context) override;
+
+private:
+    void render(const ProcessContext& context);
 };
 } // namespace lw

@@ -77,6 +77,11 @@ void renderVoice(const DriveBlock& b, int v, float& toneState, float* out)
 
 void Overdrive::process(const ProcessContext& context)
 {
+    render(context);
+}
+
+LW_VECTOR_CLONES void Overdrive::render(const ProcessContext& context)
+{
     const int voices = voiceCount(*this);
     setOutputVoices(*this, voices);
 

@@ -10,6 +10,11 @@ namespace lw
 {
 void Phaser::process(const ProcessContext& context)
 {
+    render(context);
+}
+
+LW_VECTOR_CLONES void Phaser::render(const ProcessContext& context)
+{
     beginStereo(*this);
     const int n = context.numSamples;
     const float fs = context.sampleRate;

@@ -11,6 +11,11 @@ namespace lw
 {
 void Wavefolder::process(const ProcessContext& context)
 {
+    render(context);
+}
+
+LW_VECTOR_CLONES void Wavefolder::render(const ProcessContext& context)
+{
     const int voices = voiceCount(*this);
     setOutputVoices(*this, voices);
     const int n = context.numSamples;

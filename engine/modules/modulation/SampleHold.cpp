@@ -1,5 +1,6 @@
 #include "SampleHold.h"
 
+#include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 
@@ -15,13 +16,18 @@ constexpr float glideSecondsAtFull = 0.3f;
 
 void SampleHold::process(const ProcessContext& context)
 {
+    render(context);
+}
+
+LW_VECTOR_CLONES void SampleHold::render(const ProcessContext& context)
+{
     const Signal* in = patchedInput(*this, inInput);
     const Signal* trig = lw::gateInput(*this, trigInput, context);
     const int voices = voiceCount({ in, trig });
     outputs[outOutput].voices = voices;
     outputs[noiseOutput].voices = 1;
 
-    const double glide = onePoleCoefficient(param(slewParam) * glideSecondsAtFull, sampleRate);
+    const double glide = onePoleCoefficient(param(slewParam) * glideSecondsAtFull, context.sampleRate);
     const double scale = param(scaleParam);
 
     // One generator serves the noise output first, then the sampled values.

@@ -1,5 +1,6 @@
 #include "Arpeggiator.h"
 
+#include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include <algorithm>
 
@@ -59,6 +60,11 @@ int32_t Arpeggiator::noteAt(int mode, int total)
 }
 
 void Arpeggiator::process(const ProcessContext& context)
+{
+    render(context);
+}
+
+LW_VECTOR_CLONES void Arpeggiator::render(const ProcessContext& context)
 {
     setOutputVoices(*this, 1);
 

@@ -1,5 +1,6 @@
 #include "Clock.h"
 
+#include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/Pulse.h"
 
@@ -15,6 +16,11 @@ constexpr double pulsesPerQuarter[pulseOutputs] = { 1.0, 2.0, 4.0, 0.5, 0.25 };
 } // namespace
 
 void Clock::process(const ProcessContext& context)
+{
+    render(context);
+}
+
+LW_VECTOR_CLONES void Clock::render(const ProcessContext& context)
 {
     setOutputVoices(*this, 1);
 
@@ -42,7 +48,7 @@ void Clock::process(const ProcessContext& context)
         }
 
         if ((running && ! wasRunning) || restart)
-            resetPulse = pulseSamples(sampleRate, markerSeconds);
+            resetPulse = pulseSamples(context.sampleRate, markerSeconds);
         wasRunning = running;
 
         for (int o = 0; o < pulseOutputs; ++o)

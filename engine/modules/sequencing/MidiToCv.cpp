@@ -1,5 +1,6 @@
 #include "MidiToCv.h"
 
+#include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/Pulse.h"
 
@@ -8,6 +9,11 @@
 namespace lw
 {
 void MidiToCv::process(const ProcessContext& context)
+{
+    render(context);
+}
+
+LW_VECTOR_CLONES void MidiToCv::render(const ProcessContext& context)
 {
     const int n = std::clamp(static_cast<int>(context.pitch->voices), 1, maxVoices);
     for (int o = voctOutput; o <= retrigOutput; ++o)
@@ -27,7 +33,7 @@ void MidiToCv::process(const ProcessContext& context)
             outputs[atOutput].data[v][s] = flushSubnormal(context.pressure->data[v][s]);
 
             if (gateHigh[v].update(g))
-                retrigCount[v] = pulseSamples(sampleRate, triggerSeconds);
+                retrigCount[v] = pulseSamples(context.sampleRate, triggerSeconds);
             outputs[retrigOutput].data[v][s] = countDownPulse(retrigCount[v]);
         }
     }

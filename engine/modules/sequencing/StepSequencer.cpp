@@ -1,5 +1,6 @@
 #include "StepSequencer.h"
 
+#include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/Pulse.h"
 
@@ -10,6 +11,11 @@
 namespace lw
 {
 void StepSequencer::process(const ProcessContext& context)
+{
+    render(context);
+}
+
+LW_VECTOR_CLONES void StepSequencer::render(const ProcessContext& context)
 {
     setOutputVoices(*this, 1);
 
@@ -33,7 +39,7 @@ void StepSequencer::process(const ProcessContext& context)
             else
                 clock.gateCount = 0;
             if (step == length - 1)
-                endCount = pulseSamples(sampleRate, markerSeconds);
+                endCount = pulseSamples(context.sampleRate, markerSeconds);
         }
 
         float semitones = param(firstStepParam + std::max(step, 0));

@@ -1,5 +1,6 @@
 #include "Attenuverter.h"
 
+#include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 
@@ -8,6 +9,11 @@
 namespace lw
 {
 void Attenuverter::process(const ProcessContext& context)
+{
+    render(context);
+}
+
+LW_VECTOR_CLONES void Attenuverter::render(const ProcessContext& context)
 {
     for (const bool first : { true, false })
     {

@@ -1,5 +1,6 @@
 #include "CvMixer.h"
 
+#include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 
@@ -10,6 +11,11 @@
 namespace lw
 {
 void CvMixer::process(const ProcessContext& context)
+{
+    render(context);
+}
+
+LW_VECTOR_CLONES void CvMixer::render(const ProcessContext& context)
 {
     const int n = voiceCount(*this);
     setOutputVoices(*this, n);
