@@ -3,6 +3,7 @@
 #include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
+#include "engine/Signal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,11 @@ const std::vector<std::string>& lfoDivisions()
 
 void Lfo::process(const ProcessContext& context)
 {
+    render(context);
+}
+
+LW_VECTOR_CLONES void Lfo::render(const ProcessContext& context)
+{
     setOutputVoices(*this, 1);
     const Signal* rateIn = patchedInput(*this, rateInput);
     const Signal* resetIn = patchedInput(*this, resetInput);
@@ -44,7 +50,10 @@ void Lfo::process(const ProcessContext& context)
 
     Xorshift rng { rngState };
     GateDetector reset { resetHigh };
-    float sine = 0.0f;
+    // The phase and the random value run serially; the shapes are drawn from
+    // them afterwards, each only when a cable reads it.
+    alignas(32) float phases[subBlockSize];
+    alignas(32) float randoms[subBlockSize];
     // The exponential of the rate input, recomputed only when the input moves.
     float lastOctaves = 0.0f;
     double speed = 1.0;
@@ -93,24 +102,34 @@ void Lfo::process(const ProcessContext& context)
 
         if (old > phase)
             randomValue = rng.nextBipolar();
-
-        const float p = static_cast<float>(phase);
-        // The fast sine can overshoot the peaks by a hair, which would leave the 0..10 V range.
-        sine = std::clamp(fast::sinCycle(p), -1.0f, 1.0f);
-        const float triangle = 1.0f - 4.0f * std::abs(p - 0.5f);
-        const float saw = 2.0f * p - 1.0f;
-        const float square = p < pw ? 1.0f : -1.0f;
-
-        outputs[sinOutput].data[0][j] = (sine + offset) * 5.0f;
-        outputs[triOutput].data[0][j] = (triangle + offset) * 5.0f;
-        outputs[sawOutput].data[0][j] = (saw + offset) * 5.0f;
-        outputs[sqrOutput].data[0][j] = (square + offset) * 5.0f;
-        outputs[rndOutput].data[0][j] = (randomValue + offset) * 5.0f;
+        phases[j] = static_cast<float>(phase);
+        randoms[j] = randomValue;
     }
     rngState = rng.state;
     resetHigh = reset.on;
+
+    const int length = rowLength(context.numSamples);
+    for (int j = context.numSamples; j < length; ++j)
+        phases[j] = randoms[j] = 0.0f;
+    // The fast sine can overshoot the peaks by a hair, which would leave the 0..10 V range.
+    auto sine = [](float p) LW_LAMBDA_INLINE { return std::clamp(fast::sinCycle(p), -1.0f, 1.0f); };
+    if (outputRead(sinOutput))
+        for (int j = 0; j < length; ++j)
+            outputs[sinOutput].data[0][j] = (sine(phases[j]) + offset) * 5.0f;
+    if (outputRead(triOutput))
+        for (int j = 0; j < length; ++j)
+            outputs[triOutput].data[0][j] = (1.0f - 4.0f * std::abs(phases[j] - 0.5f) + offset) * 5.0f;
+    if (outputRead(sawOutput))
+        for (int j = 0; j < length; ++j)
+            outputs[sawOutput].data[0][j] = (2.0f * phases[j] - 1.0f + offset) * 5.0f;
+    if (outputRead(sqrOutput))
+        for (int j = 0; j < length; ++j)
+            outputs[sqrOutput].data[0][j] = ((phases[j] < pw ? 1.0f : -1.0f) + offset) * 5.0f;
+    if (outputRead(rndOutput))
+        for (int j = 0; j < length; ++j)
+            outputs[rndOutput].data[0][j] = (randoms[j] + offset) * 5.0f;
     if (context.numSamples > 0)
-        setMeter(0, (sine + 1.0f) * 0.5f);
+        setMeter(0, (sine(phases[context.numSamples - 1]) + 1.0f) * 0.5f);
 }
 
 ModuleSpec Lfo::record()

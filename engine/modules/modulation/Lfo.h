@@ -47,6 +47,9 @@ public:
     uint32_t rngState = 0x12345678u;
 
     void process(const ProcessContext& context) override;
+
+private:
+    void render(const ProcessContext& context);
 };
 
 // The note values of the tempo mode; entry 0 runs free.
