@@ -22,17 +22,20 @@ LW_VECTOR_CLONES void MidiToCv::render(const ProcessContext& context)
     outputs[modOutput].voices = 1;
 
     const int numSamples = context.numSamples;
+    const int length = rowLength(numSamples);
     for (int v = 0; v < n; ++v)
     {
-        for (int s = 0; s < numSamples; ++s)
+        const float* gate = context.gate->data[v];
+        for (int s = 0; s < length; ++s)
         {
-            const float g = context.gate->data[v][s];
             outputs[voctOutput].data[v][s] = flushSubnormal(context.pitch->data[v][s]);
-            outputs[gateOutput].data[v][s] = flushSubnormal(g);
+            outputs[gateOutput].data[v][s] = flushSubnormal(gate[s]);
             outputs[velOutput].data[v][s] = flushSubnormal(context.velocity->data[v][s]);
             outputs[atOutput].data[v][s] = flushSubnormal(context.pressure->data[v][s]);
-
-            if (gateHigh[v].update(g))
+        }
+        for (int s = 0; s < numSamples; ++s)
+        {
+            if (gateHigh[v].update(gate[s]))
                 retrigCount[v] = pulseSamples(context.sampleRate, triggerSeconds);
             outputs[retrigOutput].data[v][s] = countDownPulse(retrigCount[v]);
         }
@@ -41,7 +44,7 @@ LW_VECTOR_CLONES void MidiToCv::render(const ProcessContext& context)
     // The ±2 semitone bend range, ±1/6 V, becomes ±5 V.
     const float bendVolts = flushSubnormal(context.pitchBend * 30.0f);
     const float wheelVolts = flushSubnormal(context.modWheel * 10.0f);
-    for (int s = 0; s < numSamples; ++s)
+    for (int s = 0; s < length; ++s)
     {
         outputs[bendOutput].data[0][s] = bendVolts;
         outputs[modOutput].data[0][s] = wheelVolts;
