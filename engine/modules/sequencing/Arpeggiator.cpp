@@ -79,9 +79,11 @@ LW_VECTOR_CLONES void Arpeggiator::render(const ProcessContext& context)
     const double beatsPerStep = stepBeats(param(divisionParam));
     const float gateLength = param(gateLengthParam);
 
+    const bool quiet = clock.skipQuietRow(inputs[clockInput], inputs[resetInput], context, context.numSamples, beatsPerStep);
     for (int s = 0; s < context.numSamples; ++s)
     {
-        const StepClock::Edges edges = clock.advance(inputs[clockInput], inputs[resetInput], context, s, beatsPerStep, false);
+        const StepClock::Edges edges
+            = quiet ? StepClock::Edges {} : clock.advance(inputs[clockInput], inputs[resetInput], context, s, beatsPerStep, false);
         if (edges.reset)
             position = -1;
         if (edges.tick && patternLength > 0)

@@ -25,9 +25,11 @@ LW_VECTOR_CLONES void StepSequencer::render(const ProcessContext& context)
     const double beatsPerStep = stepBeats(param(divisionParam));
     const Signal* transpose = patchedInput(*this, transposeInput);
 
+    const bool quiet = clock.skipQuietRow(inputs[clockInput], inputs[resetInput], context, context.numSamples, beatsPerStep);
     for (int s = 0; s < context.numSamples; ++s)
     {
-        const StepClock::Edges edges = clock.advance(inputs[clockInput], inputs[resetInput], context, s, beatsPerStep, true);
+        const StepClock::Edges edges
+            = quiet ? StepClock::Edges {} : clock.advance(inputs[clockInput], inputs[resetInput], context, s, beatsPerStep, true);
         if (edges.reset)
             step = -1;
         if (edges.tick)
