@@ -6,7 +6,9 @@
 #include "engine/Signal.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 
 namespace lw
 {
@@ -15,11 +17,26 @@ namespace
 // Rate modulation beyond this many octaves either way only adds rounding noise
 // to the phase; the bound also keeps the speed finite.
 constexpr float rateOctaveLimit = 40.0f;
+
+const char* const lfoDivisionNames[] = { "Frei", "4/1", "2/1", "1/1", "1/2", "1/4", "1/4T", "1/8", "1/8T", "1/16" };
+constexpr int lfoDivisionCount = static_cast<int>(std::size(lfoDivisionNames));
+
+// Quarter notes per cycle for each entry, parsed on first use, not every sub-block.
+double divisionBeats(int index)
+{
+    static const std::array<double, lfoDivisionCount> beats = [] {
+        std::array<double, lfoDivisionCount> table {};
+        for (int k = 0; k < lfoDivisionCount; ++k)
+            table[static_cast<size_t>(k)] = parseDivision(lfoDivisionNames[k]);
+        return table;
+    }();
+    return beats[static_cast<size_t>(index)];
+}
 } // namespace
 
 const std::vector<std::string>& lfoDivisions()
 {
-    static const std::vector<std::string> divisions { "Frei", "4/1", "2/1", "1/1", "1/2", "1/4", "1/4T", "1/8", "1/8T", "1/16" };
+    static const std::vector<std::string> divisions(std::begin(lfoDivisionNames), std::end(lfoDivisionNames));
     return divisions;
 }
 
@@ -35,14 +52,13 @@ LW_VECTOR_CLONES void Lfo::render(const ProcessContext& context)
     const Signal* resetIn = patchedInput(*this, resetInput);
 
     const double rate = param(rateParam);
-    const int lastDivision = static_cast<int>(lfoDivisions().size()) - 1;
-    const int syncIndex = std::clamp(static_cast<int>(param(syncParam)), 0, lastDivision);
+    const int syncIndex = std::clamp(static_cast<int>(param(syncParam)), 0, lfoDivisionCount - 1);
     const bool unipolar = param(polarityParam) > 0.5f;
     const float pw = param(pwParam);
     const double invRate = context.invSampleRate;
 
     const bool synced = syncIndex > 0;
-    const double beats = synced ? parseDivision(lfoDivisions()[static_cast<size_t>(syncIndex)]) : 1.0;
+    const double beats = synced ? divisionBeats(syncIndex) : 1.0;
     const bool followHost = synced && context.playing && context.ppqValid;
     const double syncedIncrement = invRate * (context.bpm / 60.0 / beats);
     const double freeIncrement = invRate * rate;
