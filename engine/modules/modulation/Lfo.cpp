@@ -42,19 +42,21 @@ const std::vector<std::string>& lfoDivisions()
 
 void Lfo::process(const ProcessContext& context)
 {
-    render(context);
+    alignas(32) float phases[subBlockSize];
+    alignas(32) float randoms[subBlockSize];
+    advance(context, phases, randoms);
+    render(context, phases, randoms);
 }
 
-LW_VECTOR_CLONES void Lfo::render(const ProcessContext& context)
+// Not cloned: the host position's multiply-add must round as it always did,
+// or a cycle could start a sample apart.
+void Lfo::advance(const ProcessContext& context, float* phases, float* randoms)
 {
-    setOutputVoices(*this, 1);
     const Signal* rateIn = patchedInput(*this, rateInput);
     const Signal* resetIn = patchedInput(*this, resetInput);
 
     const double rate = param(rateParam);
     const int syncIndex = std::clamp(static_cast<int>(param(syncParam)), 0, lfoDivisionCount - 1);
-    const bool unipolar = param(polarityParam) > 0.5f;
-    const float pw = param(pwParam);
     const double invRate = context.invSampleRate;
 
     const bool synced = syncIndex > 0;
@@ -62,14 +64,9 @@ LW_VECTOR_CLONES void Lfo::render(const ProcessContext& context)
     const bool followHost = synced && context.playing && context.ppqValid;
     const double syncedIncrement = invRate * (context.bpm / 60.0 / beats);
     const double freeIncrement = invRate * rate;
-    const float offset = unipolar ? 1.0f : 0.0f;
 
     Xorshift rng { rngState };
     GateDetector reset { resetHigh };
-    // The phase and the random value run serially; the shapes are drawn from
-    // them afterwards, each only when a cable reads it.
-    alignas(32) float phases[subBlockSize];
-    alignas(32) float randoms[subBlockSize];
     // The exponential of the rate input, recomputed only when the input moves.
     float lastOctaves = 0.0f;
     double speed = 1.0;
@@ -123,10 +120,18 @@ LW_VECTOR_CLONES void Lfo::render(const ProcessContext& context)
     }
     rngState = rng.state;
     resetHigh = reset.on;
-
-    const int length = rowLength(context.numSamples);
-    for (int j = context.numSamples; j < length; ++j)
+    for (int j = context.numSamples; j < rowLength(context.numSamples); ++j)
         phases[j] = randoms[j] = 0.0f;
+}
+
+// The shapes, drawn from the phases and random values afterwards, each only
+// when a cable reads it.
+LW_VECTOR_CLONES void Lfo::render(const ProcessContext& context, const float* phases, const float* randoms)
+{
+    setOutputVoices(*this, 1);
+    const float pw = param(pwParam);
+    const float offset = param(polarityParam) > 0.5f ? 1.0f : 0.0f;
+    const int length = rowLength(context.numSamples);
     // The fast sine can overshoot the peaks by a hair, which would leave the 0..10 V range.
     auto sine = [](float p) LW_LAMBDA_INLINE { return std::clamp(fast::sinCycle(p), -1.0f, 1.0f); };
     if (outputRead(sinOutput))

@@ -49,7 +49,9 @@ public:
     void process(const ProcessContext& context) override;
 
 private:
-    void render(const ProcessContext& context);
+    // The phase and the random value at each sample, serially.
+    void advance(const ProcessContext& context, float* phases, float* randoms);
+    void render(const ProcessContext& context, const float* phases, const float* randoms);
 };
 
 // The note values of the tempo mode; entry 0 runs free.

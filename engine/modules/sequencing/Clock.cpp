@@ -1,6 +1,5 @@
 #include "Clock.h"
 
-#include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/Pulse.h"
 
@@ -15,12 +14,9 @@ constexpr int pulseOutputs = Clock::resetOutput - Clock::x1Output;
 constexpr double pulsesPerQuarter[pulseOutputs] = { 1.0, 2.0, 4.0, 0.5, 0.25 };
 } // namespace
 
+// Not cloned: the host position's multiply-add and the pulse phases must round
+// as they always did, or a pulse could start a sample apart.
 void Clock::process(const ProcessContext& context)
-{
-    render(context);
-}
-
-LW_VECTOR_CLONES void Clock::render(const ProcessContext& context)
 {
     setOutputVoices(*this, 1);
 

@@ -44,8 +44,5 @@ public:
     GateDetector resetHigh;
 
     void process(const ProcessContext& context) override;
-
-private:
-    void render(const ProcessContext& context);
 };
 } // namespace lw
