@@ -3,6 +3,7 @@
 #include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/Pulse.h"
+#include "engine/modules/VoiceBlock.h"
 
 #include <algorithm>
 
@@ -33,11 +34,24 @@ LW_VECTOR_CLONES void MidiToCv::render(const ProcessContext& context)
             outputs[velOutput].data[v][s] = flushSubnormal(context.velocity->data[v][s]);
             outputs[atOutput].data[v][s] = flushSubnormal(context.pressure->data[v][s]);
         }
+        float* retrig = outputs[retrigOutput].data[v];
+        // A held or released key gives at most one edge, at the first sample:
+        // the pulse is then a run of high samples from the start.
+        if (isConstant(gate, numSamples))
+        {
+            if (gateHigh[v].update(gate[0]))
+                retrigCount[v] = pulseSamples(context.sampleRate, triggerSeconds);
+            const int high = std::min(retrigCount[v], numSamples);
+            for (int s = 0; s < length; ++s)
+                retrig[s] = s < high ? lw::gateHigh : 0.0f;
+            retrigCount[v] -= high;
+            continue;
+        }
         for (int s = 0; s < numSamples; ++s)
         {
             if (gateHigh[v].update(gate[s]))
                 retrigCount[v] = pulseSamples(context.sampleRate, triggerSeconds);
-            outputs[retrigOutput].data[v][s] = countDownPulse(retrigCount[v]);
+            retrig[s] = countDownPulse(retrigCount[v]);
         }
     }
 
