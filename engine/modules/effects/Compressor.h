@@ -44,5 +44,7 @@ public:
 
 private:
     void render(const ProcessContext& context);
+    // Whether the inputs and the sidechain carry only zeros for the sub-block.
+    bool isSilent(int numSamples) const;
 };
 } // namespace lw

@@ -2,6 +2,7 @@
 
 #include "engine/FastMath.h"
 #include "Stereo.h"
+#include "engine/dsp/ZeroRow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,13 @@ LW_VECTOR_CLONES void Phaser::render(const ProcessContext& context)
     alignas(32) float in[2][subBlockSize];
     sumStereoRows(inputs, in[0], in[1]);
     float* out[2] = { outputs[leftOutput].data[0], outputs[rightOutput].data[0] };
+    // Silence into empty stages stays silence, exactly.
+    if (isZeroRow(in[0], n) && isZeroRow(in[1], n) && isZeroRow(feedback, 2) && isZeroRow(&stages[0][0], 2 * stageCount))
+    {
+        std::fill(out[0], out[0] + length, 0.0f);
+        std::fill(out[1], out[1] + length, 0.0f);
+        return;
+    }
     for (int j = 0; j < 2; ++j)
     {
         alignas(32) float coefficient[subBlockSize];
