@@ -2,6 +2,7 @@
 
 #include "engine/FastMath.h"
 #include "Stereo.h"
+#include "engine/modules/VoiceBlock.h"
 #include "engine/dsp/ZeroRow.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ LW_VECTOR_CLONES void Phaser::render(const ProcessContext& context)
     alignas(32) float sweepPhase[2][subBlockSize];
     for (int s = 0; s < n; ++s)
     {
-        lfoPhase = fast::advancePhase(lfoPhase, increment);
+        lfoPhase = stepPhase(lfoPhase, increment);
         const float ahead = lfoPhase + 0.25f; // the right side, a quarter cycle ahead
         sweepPhase[0][s] = lfoPhase;
         sweepPhase[1][s] = ahead < 1.0f ? ahead : ahead - 1.0f;

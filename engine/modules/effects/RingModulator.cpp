@@ -5,6 +5,7 @@
 #include "engine/ModuleRules.h"
 #include "engine/modules/VoiceBlock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lw
@@ -32,7 +33,7 @@ LW_VECTOR_CLONES void RingModulator::render(const ProcessContext& context)
     for (int s = 0; s < n; ++s)
     {
         phases[s] = carrierPhase;
-        carrierPhase = fast::advancePhase(carrierPhase, increment);
+        carrierPhase = stepPhase(carrierPhase, increment);
     }
     if (b == nullptr)
     {
@@ -48,9 +49,11 @@ LW_VECTOR_CLONES void RingModulator::render(const ProcessContext& context)
     {
         const float* x = inputRow(a, v);
         const float* c = b != nullptr ? inputRow(b, v) : carrier;
-        float* out = outputs[outOutput].data[v];
+        // Worked out in a local row, which nothing else can alias, so the loop vectorises.
+        alignas(32) float y[subBlockSize];
         for (int s = 0; s < length; ++s)
-            out[s] = wet * x[s] * c[s] + dry * x[s];
+            y[s] = wet * x[s] * c[s] + dry * x[s];
+        std::copy(y, y + length, outputs[outOutput].data[v]);
     }
 }
 
