@@ -150,8 +150,7 @@ int main(int argc, char** argv)
 
     const int blockSize = blockSizes.front();
     const Run run = render(load, blockSize);
-    std::printf("modules: %zu, cables: %zu, voices: %d, %.0f Hz, blocks of %d\n", run.modules, run.cables, voices, sampleRate,
-                blockSize);
+    std::printf("modules: %zu, cables: %zu, voices: %d, %.0f Hz, blocks of %d\n", run.modules, run.cables, voices, sampleRate, blockSize);
     const double audioSeconds = static_cast<double>(load.totalSamples) / sampleRate;
     std::printf("rendered %.1f s of audio in %.3f s\n", audioSeconds, run.cpuSeconds);
     std::printf("real-time factor: %.1fx\n", audioSeconds / run.cpuSeconds);

@@ -246,8 +246,8 @@ TEST(Phaser, SilenceRingsOutTheStagesThenStaysSilent)
     const long stop = 4800, restart = 96000;
     h.setInputFunction("l", 1, [&tone, stop, restart](int v, long t) { return t < stop || t >= restart ? tone(v, t) : 0.0f; });
     const Samples out = h.render(restart + 4800, "l");
-    EXPECT_GT(peak(out, stop, stop + 64), 1e-3);          // the tail is heard
-    EXPECT_EQ(peak(out, restart - 4800, restart), 0.0);   // and ends in exact silence
+    EXPECT_GT(peak(out, stop, stop + 64), 1e-3);           // the tail is heard
+    EXPECT_EQ(peak(out, restart - 4800, restart), 0.0);    // and ends in exact silence
     EXPECT_GT(peak(out, restart + 16, restart + 64), 0.1); // a new sound is heard at once
 }
 

@@ -194,34 +194,35 @@ TEST(HostBlocksInEngine, EveryModuleTypeSoundsTheSameInAnyHostBlockSize)
     int checked = 0;
     for (const lw::ModuleSpec& spec : lw::registry())
     {
+        const SplitAllowance allowance = allowanceFor(spec.id);
         double loudest = 0.0;
         for (size_t first = 0; first < spec.outputs.size(); first += 2)
             for (bool allInputs : { true, false })
-        {
-            const SplitAllowance allowance = allowanceFor(spec.id);
-            const lw::PatchData patch = patchAround(spec, first, allInputs);
-            auto renderIn = [&](int blockSize) {
-                lw::Engine engine;
-                engine.prepare(48000.0);
-                engine.requestedVoices.store(allowance.voices);
-                engine.loadPatch(patch);
-                return lwtest::renderEngine(engine, total, events, blockSize);
-            };
-            const lwtest::EngineRender whole = renderIn(512);
-            loudest = std::max({ loudest, lwtest::peak(whole.left), lwtest::peak(whole.right) });
-            for (int blockSize : splits)
             {
-                const lwtest::EngineRender split = renderIn(blockSize);
-                double worst = 0.0;
-                for (long i = fadeIn; i < total; ++i)
-                    worst = std::max({ worst, std::abs(static_cast<double>(split.left[i]) - whole.left[i]),
-                                       std::abs(static_cast<double>(split.right[i]) - whole.right[i]) });
-                EXPECT_LE(worst, allowance.tolerance)
-                    << spec.id << " output " << spec.outputs[first].id << (allInputs ? ", all inputs" : ", first input")
-                    << ", host blocks of " << blockSize;
+                const lw::PatchData patch = patchAround(spec, first, allInputs);
+                auto renderIn = [&](int blockSize)
+                {
+                    lw::Engine engine;
+                    engine.prepare(48000.0);
+                    engine.requestedVoices.store(allowance.voices);
+                    engine.loadPatch(patch);
+                    return lwtest::renderEngine(engine, total, events, blockSize);
+                };
+                const lwtest::EngineRender whole = renderIn(512);
+                loudest = std::max({ loudest, lwtest::peak(whole.left), lwtest::peak(whole.right) });
+                for (int blockSize : splits)
+                {
+                    const lwtest::EngineRender split = renderIn(blockSize);
+                    double worst = 0.0;
+                    for (long i = fadeIn; i < total; ++i)
+                        worst = std::max({ worst, std::abs(static_cast<double>(split.left[i]) - whole.left[i]),
+                                           std::abs(static_cast<double>(split.right[i]) - whole.right[i]) });
+                    EXPECT_LE(worst, allowance.tolerance)
+                        << spec.id << " output " << spec.outputs[first].id << (allInputs ? ", all inputs" : ", first input")
+                        << ", host blocks of " << blockSize;
+                }
+                ++checked;
             }
-            ++checked;
-        }
         // The case makes sound, unless the type has no outputs (the scope).
         if (! spec.outputs.empty())
         {

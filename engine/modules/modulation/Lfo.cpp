@@ -24,7 +24,8 @@ constexpr int lfoDivisionCount = static_cast<int>(std::size(lfoDivisionNames));
 // Quarter notes per cycle for each entry, parsed on first use, not every sub-block.
 double divisionBeats(int index)
 {
-    static const std::array<double, lfoDivisionCount> beats = [] {
+    static const std::array<double, lfoDivisionCount> beats = []
+    {
         std::array<double, lfoDivisionCount> table {};
         for (int k = 0; k < lfoDivisionCount; ++k)
             table[static_cast<size_t>(k)] = parseDivision(lfoDivisionNames[k]);

@@ -19,7 +19,8 @@ double stepBeats(float divisionParam)
     // A NaN fails the comparison and picks the first entry.
     const int index = divisionParam > 0.0f ? static_cast<int>(std::min(divisionParam, static_cast<float>(stepDivisionCount - 1))) : 0;
     // Read once: the names are parsed on first use, not every sub-block.
-    static const std::array<double, stepDivisionCount> beats = [] {
+    static const std::array<double, stepDivisionCount> beats = []
+    {
         std::array<double, stepDivisionCount> table {};
         for (int k = 0; k < stepDivisionCount; ++k)
             table[static_cast<size_t>(k)] = parseDivision(stepDivisionNames[k]);
