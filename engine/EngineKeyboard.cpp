@@ -250,13 +250,12 @@ void Engine::updateKeyboardSignals(int numSamples)
         }
         const float* decay = target > start ? gateRiseDecay : gateFallDecay;
         const float distance = start - target;
-        // Only this sub-block's rows: the row is marked stale, so the next
-        // sub-block writes it again in full.
-        const int length = rowLength(numSamples);
-        alignas(32) float level[subBlockSize];
-        for (int s = 0; s < length; ++s)
+        // The whole row: a fixed length keeps this loop vectorised, and it is
+        // cheaper so than a short one sample by sample.
+        alignas(16) float level[subBlockSize];
+        for (int s = 0; s < subBlockSize; ++s)
             level[s] = target + distance * decay[s];
-        std::copy(level, level + length, keyGateLevel.data[i]);
+        std::copy(level, level + subBlockSize, keyGateLevel.data[i]);
         rows.level = std::numeric_limits<float>::quiet_NaN();
         gateSmooth[i] = level[numSamples - 1];
     }
