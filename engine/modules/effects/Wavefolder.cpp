@@ -28,7 +28,8 @@ LW_VECTOR_CLONES void Wavefolder::render(const ProcessContext& context)
     {
         const float* x = inputRow(inputs[inInput], v);
         const float* cv = inputRow(inputs[foldInput], v);
-        float* out = outputs[outOutput].data[v];
+        // Worked out in a local row, which nothing else can alias, so the loop vectorises.
+        alignas(32) float out[subBlockSize];
         for (int s = 0; s < length; ++s)
         {
             const float f = std::min(std::max(fold + 0.5f * cv[s], 1.0f), 12.0f);
@@ -37,6 +38,7 @@ LW_VECTOR_CLONES void Wavefolder::render(const ProcessContext& context)
             const float y = 5.0f * fast::sinCycle(cycles - std::floor(cycles));
             out[s] = mix * y + (1.0f - mix) * x[s];
         }
+        std::copy(out, out + length, outputs[outOutput].data[v]);
     }
 }
 

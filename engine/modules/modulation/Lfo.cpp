@@ -135,21 +135,21 @@ LW_VECTOR_CLONES void Lfo::render(const ProcessContext& context, const float* ph
     const int length = rowLength(context.numSamples);
     // The fast sine can overshoot the peaks by a hair, which would leave the 0..10 V range.
     auto sine = [](float p) LW_LAMBDA_INLINE { return std::clamp(fast::sinCycle(p), -1.0f, 1.0f); };
-    if (outputRead(sinOutput))
+    // Each shape a cable reads, in a local row that nothing else can alias, so the loops vectorise.
+    auto draw = [&](int port, auto shape) LW_LAMBDA_INLINE
+    {
+        if (! outputRead(port))
+            return;
+        alignas(32) float row[subBlockSize];
         for (int j = 0; j < length; ++j)
-            outputs[sinOutput].data[0][j] = (sine(phases[j]) + offset) * 5.0f;
-    if (outputRead(triOutput))
-        for (int j = 0; j < length; ++j)
-            outputs[triOutput].data[0][j] = (1.0f - 4.0f * std::abs(phases[j] - 0.5f) + offset) * 5.0f;
-    if (outputRead(sawOutput))
-        for (int j = 0; j < length; ++j)
-            outputs[sawOutput].data[0][j] = (2.0f * phases[j] - 1.0f + offset) * 5.0f;
-    if (outputRead(sqrOutput))
-        for (int j = 0; j < length; ++j)
-            outputs[sqrOutput].data[0][j] = ((phases[j] < pw ? 1.0f : -1.0f) + offset) * 5.0f;
-    if (outputRead(rndOutput))
-        for (int j = 0; j < length; ++j)
-            outputs[rndOutput].data[0][j] = (randoms[j] + offset) * 5.0f;
+            row[j] = (shape(j) + offset) * 5.0f;
+        std::copy(row, row + length, outputs[static_cast<size_t>(port)].data[0]);
+    };
+    draw(sinOutput, [&](int j) LW_LAMBDA_INLINE { return sine(phases[j]); });
+    draw(triOutput, [&](int j) LW_LAMBDA_INLINE { return 1.0f - 4.0f * std::abs(phases[j] - 0.5f); });
+    draw(sawOutput, [&](int j) LW_LAMBDA_INLINE { return 2.0f * phases[j] - 1.0f; });
+    draw(sqrOutput, [&](int j) LW_LAMBDA_INLINE { return phases[j] < pw ? 1.0f : -1.0f; });
+    draw(rndOutput, [&](int j) LW_LAMBDA_INLINE { return randoms[j]; });
     if (context.numSamples > 0)
         setMeter(0, (sine(phases[context.numSamples - 1]) + 1.0f) * 0.5f);
 }

@@ -29,8 +29,11 @@ LW_VECTOR_CLONES void Attenuverter::render(const ProcessContext& context)
         for (int v = 0; v < n; ++v)
         {
             const float* x = inputRow(in, v);
+            // A local row, which nothing else can alias, so the loop vectorises.
+            alignas(32) float y[subBlockSize];
             for (int s = 0; s < length; ++s)
-                out.data[v][s] = std::clamp(x[s] * scale + offset, -12.0f, 12.0f);
+                y[s] = std::clamp(x[s] * scale + offset, -12.0f, 12.0f);
+            std::copy(y, y + length, out.data[v]);
         }
     }
 }
