@@ -24,16 +24,21 @@ LW_VECTOR_CLONES void MidiToCv::render(const ProcessContext& context)
 
     const int numSamples = context.numSamples;
     const int length = rowLength(numSamples);
+    // Through a local row, which nothing else can alias, so the loop vectorises.
+    auto pass = [length](const float* from, float* to) LW_LAMBDA_INLINE
+    {
+        alignas(32) float row[subBlockSize];
+        for (int s = 0; s < length; ++s)
+            row[s] = flushSubnormal(from[s]);
+        std::copy(row, row + length, to);
+    };
     for (int v = 0; v < n; ++v)
     {
         const float* gate = context.gate->data[v];
-        for (int s = 0; s < length; ++s)
-        {
-            outputs[voctOutput].data[v][s] = flushSubnormal(context.pitch->data[v][s]);
-            outputs[gateOutput].data[v][s] = flushSubnormal(gate[s]);
-            outputs[velOutput].data[v][s] = flushSubnormal(context.velocity->data[v][s]);
-            outputs[atOutput].data[v][s] = flushSubnormal(context.pressure->data[v][s]);
-        }
+        pass(context.pitch->data[v], outputs[voctOutput].data[v]);
+        pass(gate, outputs[gateOutput].data[v]);
+        pass(context.velocity->data[v], outputs[velOutput].data[v]);
+        pass(context.pressure->data[v], outputs[atOutput].data[v]);
         float* retrig = outputs[retrigOutput].data[v];
         // A held or released key gives at most one edge, at the first sample:
         // the pulse is then a run of high samples from the start.
