@@ -250,6 +250,8 @@ void Engine::updateKeyboardSignals(int numSamples)
         }
         const float* decay = target > start ? gateRiseDecay : gateFallDecay;
         const float distance = start - target;
+        // The whole row: a fixed length keeps this loop vectorised, and it is
+        // cheaper so than a short one sample by sample.
         alignas(16) float level[subBlockSize];
         for (int s = 0; s < subBlockSize; ++s)
             level[s] = target + distance * decay[s];

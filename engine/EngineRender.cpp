@@ -10,26 +10,28 @@ namespace lw
 {
 namespace
 {
-// The voices' sum through the soft clipper, for a whole sub-block at once so
-// the loops vectorise; a non-finite sum gives silence.
-LW_VECTOR_CLONES void saturate(const Signal* in, const float* gains, float* out)
+// The voices' sum through the soft clipper, for the sub-block's rows at once
+// so the loops vectorise; a non-finite sum gives silence. Only the first
+// numSamples reach the host, the rest of the last row is thrown away.
+LW_VECTOR_CLONES void saturate(const Signal* in, const float* gains, int numSamples, float* out)
 {
+    const int length = rowLength(numSamples);
     alignas(32) float sum[subBlockSize];
     if (in == nullptr || in->voices < 1)
-        std::fill(sum, sum + subBlockSize, 0.0f);
+        std::fill(sum, sum + length, 0.0f);
     else
-        for (int s = 0; s < subBlockSize; ++s)
+        for (int s = 0; s < length; ++s)
             sum[s] = 0.0f + in->data[0][s];
     if (in != nullptr)
         for (int v = 1; v < in->voices; ++v)
-            for (int s = 0; s < subBlockSize; ++s)
+            for (int s = 0; s < length; ++s)
                 sum[s] += in->data[v][s];
-    for (int s = 0; s < subBlockSize; ++s)
+    for (int s = 0; s < length; ++s)
     {
         const float y = fast::tanhAccurate(sum[s] * 0.08f * gains[s]);
         sum[s] = std::isfinite(y) ? y : 0.0f;
     }
-    std::copy(sum, sum + subBlockSize, out);
+    std::copy(sum, sum + numSamples, out);
 }
 } // namespace
 
@@ -124,22 +126,20 @@ void Engine::mixOutput(float* left, float* right, int numSamples)
 
     const float target = std::pow(10.0f, volumeDb.load() * 0.05f);
     const float step = (target - gain) / static_cast<float>(numSamples);
-    alignas(16) float ramp[subBlockSize];
+    alignas(32) float ramp[subBlockSize];
+    const int length = rowLength(numSamples);
     float g = gain;
     // At rest the gain needs no serial chain of additions.
     if (step == 0.0f)
-        std::fill(ramp, ramp + subBlockSize, g);
+        std::fill(ramp, ramp + length, g);
     else
-        for (int s = 0; s < subBlockSize; ++s)
+        for (int s = 0; s < length; ++s)
             ramp[s] = g += step;
     gain = target;
 
-    alignas(16) float l[subBlockSize], r[subBlockSize];
-    saturate(inL, ramp, l);
-    saturate(inR, ramp, r);
-    std::copy(l, l + numSamples, left);
-    std::copy(r, r + numSamples, right);
-    peakLeft.store(std::max(peakLeft.load(), peakOf(l, numSamples)));
-    peakRight.store(std::max(peakRight.load(), peakOf(r, numSamples)));
+    saturate(inL, ramp, numSamples, left);
+    saturate(inR, ramp, numSamples, right);
+    peakLeft.store(std::max(peakLeft.load(), peakOf(left, numSamples)));
+    peakRight.store(std::max(peakRight.load(), peakOf(right, numSamples)));
 }
 } // namespace lw

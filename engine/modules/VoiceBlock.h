@@ -65,4 +65,15 @@ LW_INLINE bool isConstant(const float* row, int n)
         differs |= static_cast<int>(row[s] != first) & static_cast<int>(s > 0 && s < n);
     return differs == 0;
 }
+
+// fast::advancePhase, with the floor only when the step leaves [0, 1): a
+// phase slower than the sample rate rarely does, and the serial chain from
+// sample to sample is then a single addition. The same result in every case.
+LW_INLINE float stepPhase(float phase, float increment)
+{
+    const float next = phase + increment;
+    if (__builtin_expect(next >= 0.0f && next < 1.0f, 1))
+        return next;
+    return fast::advancePhase(phase, increment);
+}
 } // namespace lw

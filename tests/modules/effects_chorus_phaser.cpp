@@ -234,6 +234,23 @@ TEST(Phaser, WithoutFeedbackTheStagesOnlyTurnThePhase)
     }
 }
 
+// After the input stops, the stages and the feedback ring out before the
+// output falls to exact silence; a new sound is heard again.
+TEST(Phaser, SilenceRingsOutTheStagesThenStaysSilent)
+{
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("phaser", 48000.0f);
+    h.setParam("feedback", 0.9f);
+    h.setParam("mix", 1.0f);
+    const auto tone = sineWave(440.0, 48000.0);
+    const long stop = 4800, restart = 96000;
+    h.setInputFunction("l", 1, [&tone, stop, restart](int v, long t) { return t < stop || t >= restart ? tone(v, t) : 0.0f; });
+    const Samples out = h.render(restart + 4800, "l");
+    EXPECT_GT(peak(out, stop, stop + 64), 1e-3);           // the tail is heard
+    EXPECT_EQ(peak(out, restart - 4800, restart), 0.0);    // and ends in exact silence
+    EXPECT_GT(peak(out, restart + 16, restart + 64), 0.1); // a new sound is heard at once
+}
+
 TEST(Phaser, RightSweepRunsAQuarterCycleAhead)
 {
     lw::ScopedFlushDenormals flush;

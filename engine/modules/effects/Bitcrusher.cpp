@@ -1,5 +1,6 @@
 #include "Bitcrusher.h"
 
+#include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 
@@ -9,6 +10,11 @@
 namespace lw
 {
 void Bitcrusher::process(const ProcessContext& context)
+{
+    render(context);
+}
+
+LW_VECTOR_CLONES void Bitcrusher::render(const ProcessContext& context)
 {
     const int voices = voiceCount(*this);
     setOutputVoices(*this, voices);

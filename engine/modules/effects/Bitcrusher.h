@@ -35,5 +35,8 @@ public:
     float held[maxVoices] = {};
 
     void process(const ProcessContext& context) override;
+
+private:
+    void render(const ProcessContext& context);
 };
 } // namespace lw

@@ -2,6 +2,7 @@
 
 #include "engine/FastMath.h"
 #include "Stereo.h"
+#include "engine/modules/VoiceBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +40,7 @@ void Chorus::process(const ProcessContext& context)
     float* outR = outputs[rightOutput].data[0];
     for (int s = 0; s < n; ++s)
     {
-        lfoPhase = fast::advancePhase(lfoPhase, increment);
+        lfoPhase = stepPhase(lfoPhase, increment);
         const float angle = fast::twoPi * lfoPhase;
         const float sL = std::sin(angle);
         const float sR = std::cos(angle); // a quarter cycle ahead

@@ -1,6 +1,8 @@
 #include "Compressor.h"
 
+#include "engine/FastMath.h"
 #include "Stereo.h"
+#include "engine/dsp/ZeroRow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +10,11 @@
 namespace lw
 {
 void Compressor::process(const ProcessContext& context)
+{
+    render(context);
+}
+
+LW_VECTOR_CLONES void Compressor::render(const ProcessContext& context)
 {
     beginStereo(*this);
     const int n = context.numSamples;
@@ -26,6 +33,15 @@ void Compressor::process(const ProcessContext& context)
 
     float* outL = outputs[leftOutput].data[0];
     float* outR = outputs[rightOutput].data[0];
+    // Silence with nothing to release stays silence, exactly.
+    if (envelope == 0.0f && isSilent(n))
+    {
+        std::fill(outL, outL + n, 0.0f);
+        std::fill(outR, outR + n, 0.0f);
+        if (meterCount > 0)
+            setMeter(0, 0.0f);
+        return;
+    }
     float peak = 0.0f;
     for (int s = 0; s < n; ++s)
     {
@@ -46,6 +62,14 @@ void Compressor::process(const ProcessContext& context)
     }
     if (meterCount > 0)
         setMeter(0, std::min(peak / 12.0f, 1.0f));
+}
+
+bool Compressor::isSilent(int numSamples) const
+{
+    alignas(32) float left[subBlockSize], right[subBlockSize], side[subBlockSize];
+    sumStereoRows(inputs, left, right);
+    sumVoicesRow(inputs[sideInput], side);
+    return isZeroRow(left, numSamples) && isZeroRow(right, numSamples) && isZeroRow(side, numSamples);
 }
 
 ModuleSpec Compressor::record()

@@ -41,5 +41,10 @@ public:
     float envelope = 0.0f; // gain reduction in dB, 0 = none
 
     void process(const ProcessContext& context) override;
+
+private:
+    void render(const ProcessContext& context);
+    // Whether the inputs and the sidechain carry only zeros for the sub-block.
+    bool isSilent(int numSamples) const;
 };
 } // namespace lw

@@ -3,6 +3,7 @@
 #include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
+#include "engine/modules/VoiceBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,7 @@ enum Curve
     fuzz = 3
 };
 
-float clampUnit(float y)
+LW_INLINE float clampUnit(float y)
 {
     return std::min(std::max(y, -1.0f), 1.0f);
 }
@@ -27,7 +28,7 @@ float clampUnit(float y)
 const float tubeBias = fast::tanh(0.3f);
 
 template <int curve>
-float shape(float y)
+LW_INLINE float shape(float y)
 {
     if constexpr (curve == hard)
         return clampUnit(y);
@@ -44,38 +45,55 @@ struct DriveBlock
     const Signal* in;
     const Signal* cvIn;
     float drive;
+    float lnMaxGain;
+    float fixedGain; // the drive knob's gain, when no cable modulates it
     float toneCoefficient;
     float wet;
     float dry;
     int numSamples;
 };
 
-// One voice through one curve; the curve is fixed for the whole call.
+// One voice through one curve; the curve is fixed for the whole call. The
+// curve runs over the whole row, only the tone low-pass sample by sample.
 template <int curve>
-void renderVoice(const DriveBlock& b, int v, float& toneState, float* out)
+LW_INLINE void renderVoice(const DriveBlock& b, int v, float& toneState, float* out)
 {
-    const float lnMaxGain = std::log(60.0f);
-    const float fixedGain = std::exp(lnMaxGain * std::min(std::max(b.drive, 0.0f), 1.0f));
+    const int length = rowLength(b.numSamples);
+    const float* x = inputRow(b.in, v);
+    alignas(32) float shaped[subBlockSize];
+    if (b.cvIn != nullptr)
+    {
+        const float* cv = inputRow(b.cvIn, v);
+        for (int s = 0; s < length; ++s)
+        {
+            const float amount = std::min(std::max(b.drive + 0.1f * cv[s], 0.0f), 1.0f);
+            shaped[s] = shape<curve>(0.2f * x[s] * fast::exp(b.lnMaxGain * amount)); // 60^amount
+        }
+    }
+    else
+    {
+        for (int s = 0; s < length; ++s)
+            shaped[s] = shape<curve>(0.2f * x[s] * b.fixedGain);
+    }
+
     float tone = toneState;
     for (int s = 0; s < b.numSamples; ++s)
     {
-        const float x = readInput(b.in, v, s);
-        float gain = fixedGain;
-        if (b.cvIn != nullptr)
-        {
-            const float amount = std::min(std::max(b.drive + 0.1f * readInput(b.cvIn, v, s), 0.0f), 1.0f);
-            gain = fast::exp(lnMaxGain * amount); // 60^amount
-        }
-        tone = smoothTowards(tone, shape<curve>(0.2f * x * gain), b.toneCoefficient);
+        tone = smoothTowards(tone, shaped[s], b.toneCoefficient);
         // A non-finite input must not leave the tone memory poisoned.
         tone = finiteOr(tone, 0.0f);
-        out[s] = b.wet * tone + b.dry * x;
+        out[s] = b.wet * tone + b.dry * x[s];
     }
     toneState = tone;
 }
 } // namespace
 
 void Overdrive::process(const ProcessContext& context)
+{
+    render(context);
+}
+
+LW_VECTOR_CLONES void Overdrive::render(const ProcessContext& context)
 {
     const int voices = voiceCount(*this);
     setOutputVoices(*this, voices);
@@ -86,6 +104,8 @@ void Overdrive::process(const ProcessContext& context)
     block.in = inputs[inInput];
     block.cvIn = inputs[driveInput];
     block.drive = param(driveParam);
+    block.lnMaxGain = std::log(60.0f);
+    block.fixedGain = std::exp(block.lnMaxGain * std::min(std::max(block.drive, 0.0f), 1.0f));
     block.toneCoefficient = onePoleLowpassCoefficient(param(toneParam), context.sampleRate);
     block.wet = 5.0f * mix * levelGain;
     block.dry = (1.0f - mix) * levelGain;

@@ -37,5 +37,8 @@ public:
     float toneState[maxVoices] = {};
 
     void process(const ProcessContext& context) override;
+
+private:
+    void render(const ProcessContext& context);
 };
 } // namespace lw

@@ -2,6 +2,8 @@
 
 #include "engine/FastMath.h"
 #include "Stereo.h"
+#include "engine/modules/VoiceBlock.h"
+#include "engine/dsp/ZeroRow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +11,11 @@
 namespace lw
 {
 void Phaser::process(const ProcessContext& context)
+{
+    render(context);
+}
+
+LW_VECTOR_CLONES void Phaser::render(const ProcessContext& context)
 {
     beginStereo(*this);
     const int n = context.numSamples;
@@ -22,24 +29,48 @@ void Phaser::process(const ProcessContext& context)
     const float highest = 0.45f * fs;
     const float piOverFs = fast::pi / fs;
 
-    float* out[2] = { outputs[leftOutput].data[0], outputs[rightOutput].data[0] };
+    // The sweep's phase runs serially, its allpass coefficients are worked
+    // out for the whole row, and only the allpass chain runs sample by sample.
+    const int length = rowLength(n);
+    alignas(32) float sweepPhase[2][subBlockSize];
     for (int s = 0; s < n; ++s)
     {
-        lfoPhase = fast::advancePhase(lfoPhase, increment);
+        lfoPhase = stepPhase(lfoPhase, increment);
         const float ahead = lfoPhase + 0.25f; // the right side, a quarter cycle ahead
-        const float sweep[2] = { fast::sinCycle(lfoPhase), fast::sinCycle(ahead < 1.0f ? ahead : ahead - 1.0f) };
-        const float in[2] = { sumLeft(inputs, s), sumRight(inputs, s) };
-        for (int j = 0; j < 2; ++j)
+        sweepPhase[0][s] = lfoPhase;
+        sweepPhase[1][s] = ahead < 1.0f ? ahead : ahead - 1.0f;
+    }
+    for (int s = n; s < length; ++s)
+        sweepPhase[0][s] = sweepPhase[1][s] = 0.0f;
+
+    alignas(32) float in[2][subBlockSize];
+    sumStereoRows(inputs, in[0], in[1]);
+    float* out[2] = { outputs[leftOutput].data[0], outputs[rightOutput].data[0] };
+    // Silence into empty stages stays silence, exactly.
+    if (isZeroRow(in[0], n) && isZeroRow(in[1], n) && isZeroRow(feedback, 2) && isZeroRow(&stages[0][0], 2 * stageCount))
+    {
+        std::fill(out[0], out[0] + length, 0.0f);
+        std::fill(out[1], out[1] + length, 0.0f);
+        return;
+    }
+    for (int j = 0; j < 2; ++j)
+    {
+        alignas(32) float coefficient[subBlockSize];
+        for (int s = 0; s < length; ++s)
         {
-            const float lfo = 0.5f * sweep[j] + 0.5f;
+            const float lfo = 0.5f * fast::sinCycle(sweepPhase[j][s]) + 0.5f;
             const float fc = 200.0f * fast::exp2(sweepOctaves * lfo);
             // tan of an angle below 0.45 pi, from the fast half-range sine and cosine.
             const float w = std::min(fc, highest) * piOverFs;
             const float t = fast::sinHalfRange(w) / fast::cosHalfRange(w);
-            const float a = (t - 1.0f) / (t + 1.0f);
+            coefficient[s] = (t - 1.0f) / (t + 1.0f);
+        }
 
-            float u = feedbackGain * feedback[j] + 0.2f * in[j];
-            float* m = stages[j];
+        float* m = stages[j];
+        for (int s = 0; s < n; ++s)
+        {
+            const float a = coefficient[s];
+            float u = feedbackGain * feedback[j] + 0.2f * in[j][s];
             for (int k = 0; k < stageCount; ++k)
             {
                 const float y = a * u + m[k];
@@ -53,7 +84,7 @@ void Phaser::process(const ProcessContext& context)
                 u = 0.0f;
             }
             feedback[j] = u;
-            out[j][s] = wet * u + dry * in[j];
+            out[j][s] = wet * u + dry * in[j][s];
         }
     }
 }

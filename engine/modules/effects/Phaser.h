@@ -41,5 +41,8 @@ public:
     float stages[2][stageCount] = {};
 
     void process(const ProcessContext& context) override;
+
+private:
+    void render(const ProcessContext& context);
 };
 } // namespace lw

@@ -3,39 +3,57 @@
 #include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
+#include "engine/modules/VoiceBlock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lw
 {
 void RingModulator::process(const ProcessContext& context)
 {
+    render(context);
+}
+
+LW_VECTOR_CLONES void RingModulator::render(const ProcessContext& context)
+{
     const int voices = voiceCount(*this);
     setOutputVoices(*this, voices);
     const int n = context.numSamples;
+    const int length = rowLength(n);
     const float increment = param(freqParam) / context.sampleRate;
     const float mix = param(mixParam);
-
-    // The carrier runs on even while a cable replaces it.
-    for (int s = 0; s < n; ++s)
-    {
-        carrier[s] = 5.0f * fast::sinCycle(carrierPhase);
-        carrierPhase = fast::advancePhase(carrierPhase, increment);
-    }
-
     const Signal* a = inputs[aInput];
     const Signal* b = inputs[bInput];
+
+    // The carrier runs on even while a cable replaces it; its phases come
+    // first, serially, and the sine over them then vectorises.
+    alignas(32) float phases[subBlockSize];
+    alignas(32) float carrier[subBlockSize];
+    for (int s = 0; s < n; ++s)
+    {
+        phases[s] = carrierPhase;
+        carrierPhase = stepPhase(carrierPhase, increment);
+    }
+    if (b == nullptr)
+    {
+        for (int s = n; s < length; ++s)
+            phases[s] = 0.0f;
+        for (int s = 0; s < length; ++s)
+            carrier[s] = 5.0f * fast::sinCycle(phases[s]);
+    }
+
     const float wet = 0.2f * mix;
     const float dry = 1.0f - mix;
     for (int v = 0; v < voices; ++v)
     {
-        float* out = outputs[outOutput].data[v];
-        for (int s = 0; s < n; ++s)
-        {
-            const float x = readInput(a, v, s);
-            const float c = b != nullptr ? readInput(b, v, s) : carrier[s];
-            out[s] = wet * x * c + dry * x;
-        }
+        const float* x = inputRow(a, v);
+        const float* c = b != nullptr ? inputRow(b, v) : carrier;
+        // Worked out in a local row, which nothing else can alias, so the loop vectorises.
+        alignas(32) float y[subBlockSize];
+        for (int s = 0; s < length; ++s)
+            y[s] = wet * x[s] * c[s] + dry * x[s];
+        std::copy(y, y + length, outputs[outOutput].data[v]);
     }
 }
 

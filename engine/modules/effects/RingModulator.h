@@ -33,8 +33,10 @@ public:
     static ModuleSpec record();
 
     float carrierPhase = 0.0f;
-    float carrier[subBlockSize] = {};
 
     void process(const ProcessContext& context) override;
+
+private:
+    void render(const ProcessContext& context);
 };
 } // namespace lw

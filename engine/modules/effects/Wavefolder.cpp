@@ -3,6 +3,7 @@
 #include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
+#include "engine/modules/VoiceBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,27 +12,33 @@ namespace lw
 {
 void Wavefolder::process(const ProcessContext& context)
 {
+    render(context);
+}
+
+LW_VECTOR_CLONES void Wavefolder::render(const ProcessContext& context)
+{
     const int voices = voiceCount(*this);
     setOutputVoices(*this, voices);
-    const int n = context.numSamples;
+    const int length = rowLength(context.numSamples);
     const float fold = param(foldParam);
     const float symmetry = param(symmetryParam);
     const float mix = param(mixParam);
-    const Signal* in = inputs[inInput];
-    const Signal* cvIn = inputs[foldInput];
 
     for (int v = 0; v < voices; ++v)
     {
-        float* out = outputs[outOutput].data[v];
-        for (int s = 0; s < n; ++s)
+        const float* x = inputRow(inputs[inInput], v);
+        const float* cv = inputRow(inputs[foldInput], v);
+        // Worked out in a local row, which nothing else can alias, so the loop vectorises.
+        alignas(32) float out[subBlockSize];
+        for (int s = 0; s < length; ++s)
         {
-            const float x = readInput(in, v, s);
-            const float f = std::min(std::max(fold + 0.5f * readInput(cvIn, v, s), 1.0f), 12.0f);
+            const float f = std::min(std::max(fold + 0.5f * cv[s], 1.0f), 12.0f);
             // sin((0.2 x f + symmetry) pi / 2), through the fast sine of whole cycles.
-            const float cycles = (0.2f * x * f + symmetry) * 0.25f;
+            const float cycles = (0.2f * x[s] * f + symmetry) * 0.25f;
             const float y = 5.0f * fast::sinCycle(cycles - std::floor(cycles));
-            out[s] = mix * y + (1.0f - mix) * x;
+            out[s] = mix * y + (1.0f - mix) * x[s];
         }
+        std::copy(out, out + length, outputs[outOutput].data[v]);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "EnvelopeFollower.h"
 
+#include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 
@@ -15,6 +16,11 @@ constexpr double envelopeCeiling = 10.0;
 
 void EnvelopeFollower::process(const ProcessContext& context)
 {
+    render(context);
+}
+
+LW_VECTOR_CLONES void EnvelopeFollower::render(const ProcessContext& context)
+{
     const Signal* in = patchedInput(*this, inInput);
     const int voices = voiceCount({ in });
     setOutputVoices(*this, voices);
@@ -22,8 +28,8 @@ void EnvelopeFollower::process(const ProcessContext& context)
     // A full-level signal of +-5 V reads 10 V at 0 dB.
     const double gain = 2.0 * std::pow(10.0, param(gainParam) / 20.0);
     const float threshold = param(thresholdParam);
-    const double attackCoef = onePoleCoefficient(param(attackParam), sampleRate);
-    const double releaseCoef = onePoleCoefficient(param(releaseParam), sampleRate);
+    const double attackCoef = onePoleCoefficient(param(attackParam), context.sampleRate);
+    const double releaseCoef = onePoleCoefficient(param(releaseParam), context.sampleRate);
 
     double largest = 0.0;
     for (int v = 0; v < voices; ++v)

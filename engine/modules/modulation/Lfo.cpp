@@ -3,9 +3,12 @@
 #include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
+#include "engine/Signal.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 
 namespace lw
 {
@@ -14,37 +17,57 @@ namespace
 // Rate modulation beyond this many octaves either way only adds rounding noise
 // to the phase; the bound also keeps the speed finite.
 constexpr float rateOctaveLimit = 40.0f;
+
+const char* const lfoDivisionNames[] = { "Frei", "4/1", "2/1", "1/1", "1/2", "1/4", "1/4T", "1/8", "1/8T", "1/16" };
+constexpr int lfoDivisionCount = static_cast<int>(std::size(lfoDivisionNames));
+
+// Quarter notes per cycle for each entry, parsed on first use, not every sub-block.
+double divisionBeats(int index)
+{
+    static const std::array<double, lfoDivisionCount> beats = []
+    {
+        std::array<double, lfoDivisionCount> table {};
+        for (int k = 0; k < lfoDivisionCount; ++k)
+            table[static_cast<size_t>(k)] = parseDivision(lfoDivisionNames[k]);
+        return table;
+    }();
+    return beats[static_cast<size_t>(index)];
+}
 } // namespace
 
 const std::vector<std::string>& lfoDivisions()
 {
-    static const std::vector<std::string> divisions { "Frei", "4/1", "2/1", "1/1", "1/2", "1/4", "1/4T", "1/8", "1/8T", "1/16" };
+    static const std::vector<std::string> divisions(std::begin(lfoDivisionNames), std::end(lfoDivisionNames));
     return divisions;
 }
 
 void Lfo::process(const ProcessContext& context)
 {
-    setOutputVoices(*this, 1);
+    alignas(32) float phases[subBlockSize];
+    alignas(32) float randoms[subBlockSize];
+    advance(context, phases, randoms);
+    render(context, phases, randoms);
+}
+
+// Not cloned: the host position's multiply-add must round as it always did,
+// or a cycle could start a sample apart.
+void Lfo::advance(const ProcessContext& context, float* phases, float* randoms)
+{
     const Signal* rateIn = patchedInput(*this, rateInput);
     const Signal* resetIn = patchedInput(*this, resetInput);
 
     const double rate = param(rateParam);
-    const int lastDivision = static_cast<int>(lfoDivisions().size()) - 1;
-    const int syncIndex = std::clamp(static_cast<int>(param(syncParam)), 0, lastDivision);
-    const bool unipolar = param(polarityParam) > 0.5f;
-    const float pw = param(pwParam);
+    const int syncIndex = std::clamp(static_cast<int>(param(syncParam)), 0, lfoDivisionCount - 1);
     const double invRate = context.invSampleRate;
 
     const bool synced = syncIndex > 0;
-    const double beats = synced ? parseDivision(lfoDivisions()[static_cast<size_t>(syncIndex)]) : 1.0;
+    const double beats = synced ? divisionBeats(syncIndex) : 1.0;
     const bool followHost = synced && context.playing && context.ppqValid;
     const double syncedIncrement = invRate * (context.bpm / 60.0 / beats);
     const double freeIncrement = invRate * rate;
-    const float offset = unipolar ? 1.0f : 0.0f;
 
     Xorshift rng { rngState };
     GateDetector reset { resetHigh };
-    float sine = 0.0f;
     // The exponential of the rate input, recomputed only when the input moves.
     float lastOctaves = 0.0f;
     double speed = 1.0;
@@ -93,24 +116,42 @@ void Lfo::process(const ProcessContext& context)
 
         if (old > phase)
             randomValue = rng.nextBipolar();
-
-        const float p = static_cast<float>(phase);
-        // The fast sine can overshoot the peaks by a hair, which would leave the 0..10 V range.
-        sine = std::clamp(fast::sinCycle(p), -1.0f, 1.0f);
-        const float triangle = 1.0f - 4.0f * std::abs(p - 0.5f);
-        const float saw = 2.0f * p - 1.0f;
-        const float square = p < pw ? 1.0f : -1.0f;
-
-        outputs[sinOutput].data[0][j] = (sine + offset) * 5.0f;
-        outputs[triOutput].data[0][j] = (triangle + offset) * 5.0f;
-        outputs[sawOutput].data[0][j] = (saw + offset) * 5.0f;
-        outputs[sqrOutput].data[0][j] = (square + offset) * 5.0f;
-        outputs[rndOutput].data[0][j] = (randomValue + offset) * 5.0f;
+        phases[j] = static_cast<float>(phase);
+        randoms[j] = randomValue;
     }
     rngState = rng.state;
     resetHigh = reset.on;
+    for (int j = context.numSamples; j < rowLength(context.numSamples); ++j)
+        phases[j] = randoms[j] = 0.0f;
+}
+
+// The shapes, drawn from the phases and random values afterwards, each only
+// when a cable reads it.
+LW_VECTOR_CLONES void Lfo::render(const ProcessContext& context, const float* phases, const float* randoms)
+{
+    setOutputVoices(*this, 1);
+    const float pw = param(pwParam);
+    const float offset = param(polarityParam) > 0.5f ? 1.0f : 0.0f;
+    const int length = rowLength(context.numSamples);
+    // The fast sine can overshoot the peaks by a hair, which would leave the 0..10 V range.
+    auto sine = [](float p) LW_LAMBDA_INLINE { return std::clamp(fast::sinCycle(p), -1.0f, 1.0f); };
+    // Each shape a cable reads, in a local row that nothing else can alias, so the loops vectorise.
+    auto draw = [&](int port, auto shape) LW_LAMBDA_INLINE
+    {
+        if (! outputRead(port))
+            return;
+        alignas(32) float row[subBlockSize];
+        for (int j = 0; j < length; ++j)
+            row[j] = (shape(j) + offset) * 5.0f;
+        std::copy(row, row + length, outputs[static_cast<size_t>(port)].data[0]);
+    };
+    draw(sinOutput, [&](int j) LW_LAMBDA_INLINE { return sine(phases[j]); });
+    draw(triOutput, [&](int j) LW_LAMBDA_INLINE { return 1.0f - 4.0f * std::abs(phases[j] - 0.5f); });
+    draw(sawOutput, [&](int j) LW_LAMBDA_INLINE { return 2.0f * phases[j] - 1.0f; });
+    draw(sqrOutput, [&](int j) LW_LAMBDA_INLINE { return phases[j] < pw ? 1.0f : -1.0f; });
+    draw(rndOutput, [&](int j) LW_LAMBDA_INLINE { return randoms[j]; });
     if (context.numSamples > 0)
-        setMeter(0, (sine + 1.0f) * 0.5f);
+        setMeter(0, (sine(phases[context.numSamples - 1]) + 1.0f) * 0.5f);
 }
 
 ModuleSpec Lfo::record()

@@ -47,6 +47,11 @@ public:
     uint32_t rngState = 0x12345678u;
 
     void process(const ProcessContext& context) override;
+
+private:
+    // The phase and the random value at each sample, serially.
+    void advance(const ProcessContext& context, float* phases, float* randoms);
+    void render(const ProcessContext& context, const float* phases, const float* randoms);
 };
 
 // The note values of the tempo mode; entry 0 runs free.

@@ -1,11 +1,17 @@
 #include "Macros.h"
 
+#include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include <string>
 
 namespace lw
 {
 void Macros::process(const ProcessContext& context)
+{
+    render(context);
+}
+
+LW_VECTOR_CLONES void Macros::render(const ProcessContext& context)
 {
     for (int k = 0; k < macroCount; ++k)
     {

@@ -32,5 +32,8 @@ public:
     static ModuleSpec record();
 
     void process(const ProcessContext& context) override;
+
+private:
+    void render(const ProcessContext& context);
 };
 } // namespace lw

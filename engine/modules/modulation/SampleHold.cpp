@@ -1,7 +1,9 @@
 #include "SampleHold.h"
 
+#include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
+#include "engine/modules/VoiceBlock.h"
 
 #include <cmath>
 
@@ -15,13 +17,18 @@ constexpr float glideSecondsAtFull = 0.3f;
 
 void SampleHold::process(const ProcessContext& context)
 {
+    render(context);
+}
+
+LW_VECTOR_CLONES void SampleHold::render(const ProcessContext& context)
+{
     const Signal* in = patchedInput(*this, inInput);
     const Signal* trig = lw::gateInput(*this, trigInput, context);
     const int voices = voiceCount({ in, trig });
     outputs[outOutput].voices = voices;
     outputs[noiseOutput].voices = 1;
 
-    const double glide = onePoleCoefficient(param(slewParam) * glideSecondsAtFull, sampleRate);
+    const double glide = onePoleCoefficient(param(slewParam) * glideSecondsAtFull, context.sampleRate);
     const double scale = param(scaleParam);
 
     // One generator serves the noise output first, then the sampled values.
@@ -37,16 +44,34 @@ void SampleHold::process(const ProcessContext& context)
         double value = smoothed[v];
         GateDetector trigger { trigHigh[v] };
         float* out = outputs[outOutput].data[v];
-        for (int s = 0; s < context.numSamples; ++s)
+        const float* trigRow = inputRow(trig, v);
+        // Without glide and with a steady trigger row, an edge can come only
+        // at the first sample and the output is one value.
+        if (glide >= 1.0 && isConstant(trigRow, context.numSamples))
         {
-            if (trigger.update(readInput(trig, v, s)))
+            if (trigger.update(trigRow[0]))
             {
                 triggered = true;
-                // A non-finite sample would be held until the next trigger.
-                target = in != nullptr ? finiteOr(readInput(in, v, s), 0.0f) : rng.nextBipolar() * 5.0f;
+                target = in != nullptr ? finiteOr(inputRow(in, v)[0], 0.0f) : rng.nextBipolar() * 5.0f;
             }
-            value = glide >= 1.0 ? target : value + (target - value) * glide;
-            out[s] = static_cast<float>(value * scale);
+            value = target;
+            const float y = static_cast<float>(value * scale);
+            for (int s = 0; s < rowLength(context.numSamples); ++s)
+                out[s] = y;
+        }
+        else
+        {
+            for (int s = 0; s < context.numSamples; ++s)
+            {
+                if (trigger.update(trigRow[s]))
+                {
+                    triggered = true;
+                    // A non-finite sample would be held until the next trigger.
+                    target = in != nullptr ? finiteOr(readInput(in, v, s), 0.0f) : rng.nextBipolar() * 5.0f;
+                }
+                value = glide >= 1.0 ? target : value + (target - value) * glide;
+                out[s] = static_cast<float>(value * scale);
+            }
         }
         held[v] = target;
         smoothed[v] = value;

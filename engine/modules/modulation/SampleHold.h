@@ -43,5 +43,8 @@ public:
     uint32_t rngState = 0x9e3779b9u;
 
     void process(const ProcessContext& context) override;
+
+private:
+    void render(const ProcessContext& context);
 };
 } // namespace lw

@@ -1,5 +1,6 @@
 #include "Slew.h"
 
+#include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 
@@ -9,12 +10,17 @@ namespace lw
 {
 void Slew::process(const ProcessContext& context)
 {
+    render(context);
+}
+
+LW_VECTOR_CLONES void Slew::render(const ProcessContext& context)
+{
     const Signal* in = patchedInput(*this, inInput);
     const int voices = voiceCount({ in });
     outputs[outOutput].voices = voices;
 
-    const double riseCoef = onePoleCoefficient(timeToTau(param(riseParam)), sampleRate);
-    const double fallCoef = onePoleCoefficient(timeToTau(param(fallParam)), sampleRate);
+    const double riseCoef = onePoleCoefficient(timeToTau(param(riseParam)), context.sampleRate);
+    const double fallCoef = onePoleCoefficient(timeToTau(param(fallParam)), context.sampleRate);
 
     for (int v = 0; v < voices; ++v)
     {

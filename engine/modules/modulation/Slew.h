@@ -36,5 +36,8 @@ public:
     double value[maxVoices] = {};
 
     void process(const ProcessContext& context) override;
+
+private:
+    void render(const ProcessContext& context);
 };
 } // namespace lw

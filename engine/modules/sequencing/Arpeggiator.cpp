@@ -1,5 +1,6 @@
 #include "Arpeggiator.h"
 
+#include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include <algorithm>
 
@@ -60,6 +61,11 @@ int32_t Arpeggiator::noteAt(int mode, int total)
 
 void Arpeggiator::process(const ProcessContext& context)
 {
+    render(context);
+}
+
+LW_VECTOR_CLONES void Arpeggiator::render(const ProcessContext& context)
+{
     setOutputVoices(*this, 1);
 
     collectNotes(context, param(latchParam) > 0.5f);
@@ -73,9 +79,11 @@ void Arpeggiator::process(const ProcessContext& context)
     const double beatsPerStep = stepBeats(param(divisionParam));
     const float gateLength = param(gateLengthParam);
 
+    const bool quiet = clock.skipQuietRow(inputs[clockInput], inputs[resetInput], context, context.numSamples, beatsPerStep);
     for (int s = 0; s < context.numSamples; ++s)
     {
-        const StepClock::Edges edges = clock.advance(inputs[clockInput], inputs[resetInput], context, s, beatsPerStep, false);
+        const StepClock::Edges edges
+            = quiet ? StepClock::Edges {} : clock.advance(inputs[clockInput], inputs[resetInput], context, s, beatsPerStep, false);
         if (edges.reset)
             position = -1;
         if (edges.tick && patternLength > 0)

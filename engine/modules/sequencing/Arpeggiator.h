@@ -50,6 +50,7 @@ public:
     void process(const ProcessContext& context) override;
 
 private:
+    void render(const ProcessContext& context);
     void collectNotes(const ProcessContext& context, bool latch);
     int32_t noteAt(int mode, int total);
 };

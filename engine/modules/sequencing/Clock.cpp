@@ -14,6 +14,8 @@ constexpr int pulseOutputs = Clock::resetOutput - Clock::x1Output;
 constexpr double pulsesPerQuarter[pulseOutputs] = { 1.0, 2.0, 4.0, 0.5, 0.25 };
 } // namespace
 
+// Not cloned: the host position's multiply-add and the pulse phases must round
+// as they always did, or a pulse could start a sample apart.
 void Clock::process(const ProcessContext& context)
 {
     setOutputVoices(*this, 1);
@@ -42,7 +44,7 @@ void Clock::process(const ProcessContext& context)
         }
 
         if ((running && ! wasRunning) || restart)
-            resetPulse = pulseSamples(sampleRate, markerSeconds);
+            resetPulse = pulseSamples(context.sampleRate, markerSeconds);
         wasRunning = running;
 
         for (int o = 0; o < pulseOutputs; ++o)

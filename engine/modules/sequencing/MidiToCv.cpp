@@ -1,13 +1,20 @@
 #include "MidiToCv.h"
 
+#include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/Pulse.h"
+#include "engine/modules/VoiceBlock.h"
 
 #include <algorithm>
 
 namespace lw
 {
 void MidiToCv::process(const ProcessContext& context)
+{
+    render(context);
+}
+
+LW_VECTOR_CLONES void MidiToCv::render(const ProcessContext& context)
 {
     const int n = std::clamp(static_cast<int>(context.pitch->voices), 1, maxVoices);
     for (int o = voctOutput; o <= retrigOutput; ++o)
@@ -16,26 +23,47 @@ void MidiToCv::process(const ProcessContext& context)
     outputs[modOutput].voices = 1;
 
     const int numSamples = context.numSamples;
+    const int length = rowLength(numSamples);
+    // Through a local row, which nothing else can alias, so the loop vectorises.
+    auto pass = [length](const float* from, float* to) LW_LAMBDA_INLINE
+    {
+        alignas(32) float row[subBlockSize];
+        for (int s = 0; s < length; ++s)
+            row[s] = flushSubnormal(from[s]);
+        std::copy(row, row + length, to);
+    };
     for (int v = 0; v < n; ++v)
     {
+        const float* gate = context.gate->data[v];
+        pass(context.pitch->data[v], outputs[voctOutput].data[v]);
+        pass(gate, outputs[gateOutput].data[v]);
+        pass(context.velocity->data[v], outputs[velOutput].data[v]);
+        pass(context.pressure->data[v], outputs[atOutput].data[v]);
+        float* retrig = outputs[retrigOutput].data[v];
+        // A held or released key gives at most one edge, at the first sample:
+        // the pulse is then a run of high samples from the start.
+        if (isConstant(gate, numSamples))
+        {
+            if (gateHigh[v].update(gate[0]))
+                retrigCount[v] = pulseSamples(context.sampleRate, triggerSeconds);
+            const int high = std::min(retrigCount[v], numSamples);
+            for (int s = 0; s < length; ++s)
+                retrig[s] = s < high ? lw::gateHigh : 0.0f;
+            retrigCount[v] -= high;
+            continue;
+        }
         for (int s = 0; s < numSamples; ++s)
         {
-            const float g = context.gate->data[v][s];
-            outputs[voctOutput].data[v][s] = flushSubnormal(context.pitch->data[v][s]);
-            outputs[gateOutput].data[v][s] = flushSubnormal(g);
-            outputs[velOutput].data[v][s] = flushSubnormal(context.velocity->data[v][s]);
-            outputs[atOutput].data[v][s] = flushSubnormal(context.pressure->data[v][s]);
-
-            if (gateHigh[v].update(g))
-                retrigCount[v] = pulseSamples(sampleRate, triggerSeconds);
-            outputs[retrigOutput].data[v][s] = countDownPulse(retrigCount[v]);
+            if (gateHigh[v].update(gate[s]))
+                retrigCount[v] = pulseSamples(context.sampleRate, triggerSeconds);
+            retrig[s] = countDownPulse(retrigCount[v]);
         }
     }
 
     // The ±2 semitone bend range, ±1/6 V, becomes ±5 V.
     const float bendVolts = flushSubnormal(context.pitchBend * 30.0f);
     const float wheelVolts = flushSubnormal(context.modWheel * 10.0f);
-    for (int s = 0; s < numSamples; ++s)
+    for (int s = 0; s < length; ++s)
     {
         outputs[bendOutput].data[0][s] = bendVolts;
         outputs[modOutput].data[0][s] = wheelVolts;

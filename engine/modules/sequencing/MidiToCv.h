@@ -38,5 +38,8 @@ public:
     int32_t retrigCount[maxVoices] = {};
 
     void process(const ProcessContext& context) override;
+
+private:
+    void render(const ProcessContext& context);
 };
 } // namespace lw

@@ -33,10 +33,6 @@ constexpr Scale scaleTable[scaleCount] = {
 
 const std::vector<std::string>& scaleNames();
 
-// Nearest tone of `scale` to `semitones` above the root, in semitones above
-// the root; a tie goes to the lower tone.
-float snapToScale(const Scale& scale, float semitones);
-
 // Snaps a pitch to a scale on a root and transposes it; triggers on each new tone.
 // Type "quant".
 class Quantizer : public Module
@@ -74,5 +70,8 @@ public:
     int32_t changeCount[maxVoices] = {};
 
     void process(const ProcessContext& context) override;
+
+private:
+    void render(const ProcessContext& context);
 };
 } // namespace lw

@@ -1,6 +1,7 @@
 #include "StepClock.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace lw
@@ -17,11 +18,25 @@ double stepBeats(float divisionParam)
 {
     // A NaN fails the comparison and picks the first entry.
     const int index = divisionParam > 0.0f ? static_cast<int>(std::min(divisionParam, static_cast<float>(stepDivisionCount - 1))) : 0;
-    return parseDivision(stepDivisionNames[index]);
+    // Read once: the names are parsed on first use, not every sub-block.
+    static const std::array<double, stepDivisionCount> beats = []
+    {
+        std::array<double, stepDivisionCount> table {};
+        for (int k = 0; k < stepDivisionCount; ++k)
+            table[static_cast<size_t>(k)] = parseDivision(stepDivisionNames[k]);
+        return table;
+    }();
+    return beats[static_cast<size_t>(index)];
 }
 
 namespace
 {
+// The host's beat position at a sample of the sub-block.
+double hostPosition(const ProcessContext& context, int sample)
+{
+    return context.ppq + static_cast<double>(sample) * context.ppqPerSample;
+}
+
 // Interval index of a clock position; a position no int64 holds keeps the last one.
 int64_t beatIndex(double position, double beatsPerStep, int64_t previous)
 {
@@ -49,7 +64,7 @@ StepClock::Edges StepClock::advance(const Signal* clockIn, const Signal* resetIn
         double position;
         if (context.ppqValid && context.playing)
         {
-            position = context.ppq + static_cast<double>(sample) * context.ppqPerSample;
+            position = hostPosition(context, sample);
         }
         else
         {
@@ -71,6 +86,24 @@ StepClock::Edges StepClock::advance(const Signal* clockIn, const Signal* resetIn
         sinceClock = 0;
     }
     return edges;
+}
+
+bool StepClock::skipQuietRow(const Signal* clockIn, const Signal* resetIn, const ProcessContext& context, int numSamples,
+                             double beatsPerStep)
+{
+    if (clockIn != nullptr || resetIn != nullptr || ! (context.ppqValid && context.playing) || numSamples < 1)
+        return false;
+    // Within a sub-block the host's position only rises, so when the first and
+    // the last sample fall in the interval of the last tick, all between do.
+    const double first = std::floor(hostPosition(context, 0) / beatsPerStep);
+    const double last = std::floor(hostPosition(context, numSamples - 1) / beatsPerStep);
+    const double held = static_cast<double>(lastBeatIndex);
+    if (! (context.ppqPerSample > 0.0 && first == held && last == held && held > -9.0e18 && held < 9.0e18))
+        return false;
+    resetHigh.update(0.0f);
+    const int32_t left = std::numeric_limits<int32_t>::max() - sinceClock;
+    sinceClock = numSamples < left ? sinceClock + numSamples : std::numeric_limits<int32_t>::max();
+    return true;
 }
 
 void StepClock::openGate(float fraction)

@@ -1,5 +1,6 @@
 #include "StepSequencer.h"
 
+#include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/Pulse.h"
 
@@ -11,6 +12,11 @@ namespace lw
 {
 void StepSequencer::process(const ProcessContext& context)
 {
+    render(context);
+}
+
+LW_VECTOR_CLONES void StepSequencer::render(const ProcessContext& context)
+{
     setOutputVoices(*this, 1);
 
     const int length = std::max(1, static_cast<int>(param(lengthParam)));
@@ -19,9 +25,11 @@ void StepSequencer::process(const ProcessContext& context)
     const double beatsPerStep = stepBeats(param(divisionParam));
     const Signal* transpose = patchedInput(*this, transposeInput);
 
+    const bool quiet = clock.skipQuietRow(inputs[clockInput], inputs[resetInput], context, context.numSamples, beatsPerStep);
     for (int s = 0; s < context.numSamples; ++s)
     {
-        const StepClock::Edges edges = clock.advance(inputs[clockInput], inputs[resetInput], context, s, beatsPerStep, true);
+        const StepClock::Edges edges
+            = quiet ? StepClock::Edges {} : clock.advance(inputs[clockInput], inputs[resetInput], context, s, beatsPerStep, true);
         if (edges.reset)
             step = -1;
         if (edges.tick)
@@ -33,7 +41,7 @@ void StepSequencer::process(const ProcessContext& context)
             else
                 clock.gateCount = 0;
             if (step == length - 1)
-                endCount = pulseSamples(sampleRate, markerSeconds);
+                endCount = pulseSamples(context.sampleRate, markerSeconds);
         }
 
         float semitones = param(firstStepParam + std::max(step, 0));

@@ -46,5 +46,8 @@ public:
     StepClock clock;
 
     void process(const ProcessContext& context) override;
+
+private:
+    void render(const ProcessContext& context);
 };
 } // namespace lw

@@ -1,7 +1,9 @@
 #include "Attenuverter.h"
 
+#include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
+#include "engine/modules/VoiceBlock.h"
 
 #include <algorithm>
 
@@ -9,6 +11,12 @@ namespace lw
 {
 void Attenuverter::process(const ProcessContext& context)
 {
+    render(context);
+}
+
+LW_VECTOR_CLONES void Attenuverter::render(const ProcessContext& context)
+{
+    const int length = rowLength(context.numSamples);
     for (const bool first : { true, false })
     {
         const Signal* in = patchedInput(*this, first ? aInput : bInput);
@@ -19,8 +27,14 @@ void Attenuverter::process(const ProcessContext& context)
         const float scale = param(first ? scale1Param : scale2Param);
         const float offset = param(first ? offset1Param : offset2Param);
         for (int v = 0; v < n; ++v)
-            for (int s = 0; s < context.numSamples; ++s)
-                out.data[v][s] = std::clamp(readInput(in, v, s) * scale + offset, -12.0f, 12.0f);
+        {
+            const float* x = inputRow(in, v);
+            // A local row, which nothing else can alias, so the loop vectorises.
+            alignas(32) float y[subBlockSize];
+            for (int s = 0; s < length; ++s)
+                y[s] = std::clamp(x[s] * scale + offset, -12.0f, 12.0f);
+            std::copy(y, y + length, out.data[v]);
+        }
     }
 }
 

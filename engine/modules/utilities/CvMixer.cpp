@@ -1,7 +1,10 @@
 #include "CvMixer.h"
 
+#include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
+#include "engine/dsp/Peak.h"
+#include "engine/modules/VoiceBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,29 +14,40 @@ namespace lw
 {
 void CvMixer::process(const ProcessContext& context)
 {
+    render(context);
+}
+
+LW_VECTOR_CLONES void CvMixer::render(const ProcessContext& context)
+{
     const int n = voiceCount(*this);
     setOutputVoices(*this, n);
     Signal& sum = outputs[sumOutput];
     Signal& inverse = outputs[invOutput];
+    const int length = rowLength(context.numSamples);
 
     const float offset = param(offsetParam);
-    float levels[channels];
-    for (int k = 0; k < channels; ++k)
-        levels[k] = param(firstLevelParam + k);
-
     float peak = 0.0f;
     for (int v = 0; v < n; ++v)
-        for (int s = 0; s < context.numSamples; ++s)
+    {
+        alignas(32) float y[subBlockSize];
+        for (int s = 0; s < length; ++s)
+            y[s] = offset;
+        for (int k = 0; k < channels; ++k)
+            if (const Signal* in = inputs[static_cast<size_t>(firstInput + k)])
+            {
+                const float level = param(firstLevelParam + k);
+                const float* x = inputRow(in, v);
+                for (int s = 0; s < length; ++s)
+                    y[s] = level * x[s] + y[s];
+            }
+        for (int s = 0; s < length; ++s)
         {
-            float y = offset;
-            for (int k = 0; k < channels; ++k)
-                if (const Signal* in = inputs[static_cast<size_t>(firstInput + k)])
-                    y = levels[k] * readInput(in, v, s) + y;
-            y = std::clamp(y, -12.0f, 12.0f);
-            sum.data[v][s] = y;
-            inverse.data[v][s] = -y;
-            peak = std::max(peak, std::abs(y));
+            y[s] = std::clamp(y[s], -12.0f, 12.0f);
+            sum.data[v][s] = y[s];
+            inverse.data[v][s] = -y[s];
         }
+        peak = std::max(peak, peakOf(y, context.numSamples));
+    }
     setMeter(0, std::min(peak / 10.0f, 1.0f));
 }
 

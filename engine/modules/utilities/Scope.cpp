@@ -1,5 +1,6 @@
 #include "Scope.h"
 
+#include "engine/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 
@@ -61,7 +62,12 @@ bool Scope::readFrame(ScopeFrame& frame) const
 
 void Scope::process(const ProcessContext& context)
 {
-    const float step = std::max(1.0f, param(timeParam) * sampleRate * 0.00390625f);
+    render(context);
+}
+
+LW_VECTOR_CLONES void Scope::render(const ProcessContext& context)
+{
+    const float step = std::max(1.0f, param(timeParam) * context.sampleRate * 0.00390625f);
     const bool trig = param(triggerParam) > 0.5f;
     // Wait at most this long for a crossing: the fixed wait plus one frame length.
     const int32_t waitLimit = triggerWait - static_cast<int32_t>(step * -256.0f);

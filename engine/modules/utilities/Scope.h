@@ -71,6 +71,7 @@ public:
     bool readFrame(ScopeFrame& frame) const;
 
 private:
+    void render(const ProcessContext& context);
     void publish();
 };
 } // namespace lw
