@@ -178,13 +178,6 @@ std::vector<int> Engine::processingOrderIds()
 // hangs below them) follows in list order and reads the previous sub-block.
 void Engine::rebuildOrder()
 {
-    // Outputs no cable reads need not be computed.
-    for (const auto& m : modules)
-        m->readOutputs = 0;
-    for (const Cable& c : cables)
-        if (Module* from = findModule(c.fromModule))
-            from->readOutputs |= 1u << c.fromPort;
-
     std::map<int, int> inDegree;
     std::map<int, std::vector<int>> successors;
     for (const auto& m : modules)
@@ -219,5 +212,15 @@ void Engine::rebuildOrder()
     for (const auto& m : modules)
         if (! done[m->id] && m->id != 0)
             order.push_back(m.get());
+
+    // Outputs no cable reads need not be computed, except on a module that can
+    // be read before it runs (in or below a loop, or patched into itself): a
+    // cable connected to it later reads the previous sub-block's values, which
+    // must have been computed then.
+    for (const auto& m : modules)
+        m->readOutputs = done[m->id] ? 0 : ~0u;
+    for (const Cable& c : cables)
+        if (Module* from = findModule(c.fromModule))
+            from->readOutputs |= c.fromModule == c.toModule ? ~0u : 1u << c.fromPort;
 }
 } // namespace lw
