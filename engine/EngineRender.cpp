@@ -1,5 +1,5 @@
 #include "Engine.h"
-#include "FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "ModuleRules.h"
 #include "dsp/Peak.h"
 

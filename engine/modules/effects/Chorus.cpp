@@ -1,6 +1,6 @@
 #include "Chorus.h"
 
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "Stereo.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Echo.h"
 
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "Stereo.h"
 #include "engine/dsp/ZeroRow.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/ModuleRecord.h"
 #include "engine/modules/DelayTap.h"
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/modules/VoiceBlock.h"
 
 namespace lw

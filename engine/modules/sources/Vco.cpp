@@ -1,7 +1,7 @@
 #include "Vco.h"
 
 #include "engine/ModuleRecord.h"
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/modules/VoiceBlock.h"
 
 #include <utility>

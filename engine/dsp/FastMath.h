@@ -3,6 +3,8 @@
 // Cheap, close stand-ins for exp2, exp, sin, cos and tanh. They are evaluated
 // per sample and voice, so they avoid library calls and branches and keep to
 // plain arithmetic the compiler can vectorise. Accuracy is noted per function.
+// When to use: inside per-sample loops; code that runs once per sub-block or
+// less may call the library.
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +31,10 @@
 // Per-sample loops are built twice, for plain x86-64 and for CPUs with AVX2
 // and FMA; the loader picks one. Not under ThreadSanitizer: the loader's
 // picking code is instrumented and runs before the sanitizer is set up.
+// Only non-virtual members and free functions carry it: GCC cannot clone a
+// virtual function, so a module's virtual `process` calls a cloned `render`.
+// The clone is chosen once per function symbol when the program loads, not on
+// each call, and the always-inlined helpers are built into each clone.
 #define LW_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define LW_VECTOR_CLONES
