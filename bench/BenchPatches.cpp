@@ -1,4 +1,4 @@
-#include "BenchPatches.h"
+#include "bench/BenchPatches.h"
 
 #include "engine/ModuleSpec.h"
 

@@ -1,4 +1,4 @@
-#include "BenchPlay.h"
+#include "bench/BenchPlay.h"
 
 #include <cmath>
 

@@ -9,8 +9,8 @@
 // re-struck every two seconds at `rate` Hz (default 48000) in host blocks of
 // `block` samples (default 512).
 
-#include "BenchPatches.h"
-#include "BenchPlay.h"
+#include "bench/BenchPatches.h"
+#include "bench/BenchPlay.h"
 
 #include "engine/Denormals.h"
 #include "engine/Engine.h"

@@ -11,8 +11,8 @@
 // tolerance (default 0: bit-identical), a render is missing, or AFTER has
 // non-finite or subnormal samples that BEFORE has not.
 
-#include "BenchPatches.h"
-#include "BenchPlay.h"
+#include "bench/BenchPatches.h"
+#include "bench/BenchPlay.h"
 
 #include "engine/Denormals.h"
 #include "engine/Engine.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Module.h"
-#include "PatchData.h"
-#include "Signal.h"
+#include "engine/Module.h"
+#include "engine/PatchData.h"
+#include "engine/Signal.h"
 
 #include <array>
 #include <atomic>

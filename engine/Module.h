@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ModuleSpec.h"
-#include "Signal.h"
+#include "engine/ModuleSpec.h"
+#include "engine/Signal.h"
 
 #include <atomic>
 #include <memory>

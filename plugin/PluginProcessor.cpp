@@ -1,12 +1,12 @@
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include "ui/LitzenwirrEditor.h"
 #include "ui/ValueFormat.h"
 
-#include "EditorLimits.h"
-#include "PatchTree.h"
-#include "SafeXml.h"
-#include "Templates.h"
+#include "plugin/EditorLimits.h"
+#include "plugin/PatchTree.h"
+#include "plugin/SafeXml.h"
+#include "plugin/Templates.h"
 #include "engine/dsp/Finite.h"
 
 #include <algorithm>

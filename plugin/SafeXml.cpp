@@ -1,4 +1,4 @@
-#include "SafeXml.h"
+#include "plugin/SafeXml.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Templates.h"
+#include "plugin/Templates.h"
 
 #include "engine/ModuleSpec.h"
 

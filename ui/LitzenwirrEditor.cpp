@@ -1,9 +1,9 @@
-#include "LitzenwirrEditor.h"
+#include "ui/LitzenwirrEditor.h"
 
-#include "QuarnLookAndFeel.h"
-#include "SystemDialogs.h"
-#include "Theme.h"
-#include "UiFont.h"
+#include "ui/QuarnLookAndFeel.h"
+#include "ui/SystemDialogs.h"
+#include "ui/Theme.h"
+#include "ui/UiFont.h"
 
 #include "plugin/EditorLimits.h"
 #include "plugin/PatchTree.h"

@@ -1,4 +1,4 @@
-#include "SystemDialogs.h"
+#include "ui/SystemDialogs.h"
 
 void SystemDialogs::showMenu(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void(int)> done)
 {

@@ -1,4 +1,4 @@
-#include "EngineTestTypes.h"
+#include "tests/engine/EngineTestTypes.h"
 #include "engine/Engine.h"
 
 #include <gtest/gtest.h>

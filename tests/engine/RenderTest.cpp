@@ -1,8 +1,8 @@
 // Block rendering and the output mix, heard at the host's channels.
 
-#include "EngineTestTypes.h"
+#include "tests/engine/EngineTestTypes.h"
 #include "engine/Engine.h"
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 // Small helpers for the effect tests: impulses, first arrivals, windowed levels.
 
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include <cmath>
 #include <functional>

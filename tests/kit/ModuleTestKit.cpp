@@ -1,4 +1,4 @@
-#include "ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include <algorithm>
 #include <cmath>

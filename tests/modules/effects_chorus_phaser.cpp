@@ -1,5 +1,5 @@
 #include "engine/Denormals.h"
-#include "kit/EffectsKit.h"
+#include "tests/kit/EffectsKit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engine/Denormals.h"
 #include "engine/ModuleRules.h"
 #include "engine/modules/effects/Echo.h"
-#include "kit/EffectsKit.h"
+#include "tests/kit/EffectsKit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "engine/Denormals.h"
 #include "engine/modules/effects/Reverb.h"
-#include "kit/EffectsKit.h"
+#include "tests/kit/EffectsKit.h"
 
 #include <gtest/gtest.h>
 

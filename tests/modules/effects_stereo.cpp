@@ -3,7 +3,7 @@
 
 #include "engine/Denormals.h"
 #include "engine/ModuleRules.h"
-#include "kit/EffectsKit.h"
+#include "tests/kit/EffectsKit.h"
 
 #include <gtest/gtest.h>
 

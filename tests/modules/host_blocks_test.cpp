@@ -2,7 +2,7 @@
 // must not depend on how the samples are split.
 
 #include "engine/Denormals.h"
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Envelope generator: what a patch hears at "env" and "inv" for gate patterns.
 
 #include "engine/Denormals.h"
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "engine/Denormals.h"
 #include "engine/ModuleRules.h"
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include <gtest/gtest.h>
 

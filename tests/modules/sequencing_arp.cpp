@@ -1,4 +1,4 @@
-#include "kit/SequencingKit.h"
+#include "tests/kit/SequencingKit.h"
 
 #include "engine/ModuleRules.h"
 #include "engine/modules/sequencing/Arpeggiator.h"

@@ -1,4 +1,4 @@
-#include "kit/SequencingKit.h"
+#include "tests/kit/SequencingKit.h"
 
 #include "engine/modules/sequencing/Arpeggiator.h"
 #include "engine/modules/sequencing/StepSequencer.h"

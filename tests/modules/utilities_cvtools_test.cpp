@@ -1,6 +1,6 @@
 // Attenuverter, CV mixer and crossfader: the voltages a patch receives.
 
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "engine/Denormals.h"
 #include "engine/Engine.h"
 #include "engine/modules/utilities/Mixer.h"
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include <gtest/gtest.h>
 

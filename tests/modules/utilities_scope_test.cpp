@@ -2,7 +2,7 @@
 // limit, and whole frames published to another thread.
 
 #include "engine/modules/utilities/Scope.h"
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "engine/Denormals.h"
 #include "engine/Engine.h"
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Replaces the global allocation functions of the plug-in test program so a
 // test can see whether the audio path touches the heap.
-#include "AllocationCounter.h"
+#include "tests/plugin/AllocationCounter.h"
 
 #include <cstdlib>
 #include <new>

@@ -1,5 +1,5 @@
-#include "AllocationCounter.h"
-#include "PluginTestKit.h"
+#include "tests/plugin/AllocationCounter.h"
+#include "tests/plugin/PluginTestKit.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/Templates.h"
 

@@ -1,4 +1,4 @@
-#include "PluginTestKit.h"
+#include "tests/plugin/PluginTestKit.h"
 #include "plugin/SafeXml.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,4 +1,4 @@
-#include "PluginTestKit.h"
+#include "tests/plugin/PluginTestKit.h"
 #include "plugin/Templates.h"
 
 #include "engine/Engine.h"

@@ -1,5 +1,5 @@
 // Cable gestures as a user makes them on the jacks, and the cable palette.
-#include "PatchAreaFixture.h"
+#include "tests/ui/PatchAreaFixture.h"
 
 #include "ui/rack/CableColour.h"
 

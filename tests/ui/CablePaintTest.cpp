@@ -1,7 +1,7 @@
 // What the cable layer shows: each cable as its sagging curve, redrawn after
 // every change of view, and never where it does not belong.
-#include "EditorFixture.h"
-#include "PatchAreaFixture.h"
+#include "tests/ui/EditorFixture.h"
+#include "tests/ui/PatchAreaFixture.h"
 
 #include "ui/rack/CableColour.h"
 

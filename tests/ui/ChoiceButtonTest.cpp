@@ -1,6 +1,6 @@
 // Choice buttons on registered choice parameters: the text and light a user
 // sees, toggling by click, the list menu and its late result.
-#include "UiTestKit.h"
+#include "tests/ui/UiTestKit.h"
 
 #include "engine/ModuleSpec.h"
 #include "ui/QuarnLookAndFeel.h"

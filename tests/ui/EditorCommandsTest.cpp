@@ -1,5 +1,5 @@
 // The header's texts and what its buttons, menus, zoom slider and voices box do.
-#include "EditorFixture.h"
+#include "tests/ui/EditorFixture.h"
 
 #include "plugin/Templates.h"
 

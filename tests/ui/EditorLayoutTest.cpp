@@ -1,5 +1,5 @@
 // The editor's size rules, where its children sit, and how its header reads.
-#include "EditorFixture.h"
+#include "tests/ui/EditorFixture.h"
 
 #include "plugin/SafeXml.h"
 #include "ui/Theme.h"

@@ -7,7 +7,7 @@
 #include "ui/UiFont.h"
 #include "ui/ValueFormat.h"
 
-#include "UiTestKit.h"
+#include "tests/ui/UiTestKit.h"
 
 #include <gtest/gtest.h>
 

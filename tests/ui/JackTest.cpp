@@ -1,6 +1,6 @@
 // Jacks: every gesture reaches the right host call, and the jack paints the
 // host's answers (drop-target ring, cable ring) and its hover outline.
-#include "UiTestKit.h"
+#include "tests/ui/UiTestKit.h"
 
 #include "ui/Theme.h"
 

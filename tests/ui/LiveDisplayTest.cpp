@@ -1,6 +1,6 @@
 // Live displays: when they ask to be repainted, and what they draw, read
 // from the painted pixels.
-#include "UiTestKit.h"
+#include "tests/ui/UiTestKit.h"
 
 #include "engine/Module.h"
 #include "engine/modules/utilities/Scope.h"

@@ -1,6 +1,6 @@
 // The mixer's channel strips and meters, and the fixed output panel's volume
 // knob and decaying meters, checked by bounds and painted pixels.
-#include "UiTestKit.h"
+#include "tests/ui/UiTestKit.h"
 
 #include "plugin/PluginProcessor.h"
 #include "ui/Theme.h"

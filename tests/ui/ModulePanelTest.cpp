@@ -1,6 +1,6 @@
 // Module panels as a user meets them: where their parts sit, how the panel
 // answers the mouse, and what a timer refresh repaints and moves.
-#include "UiTestKit.h"
+#include "tests/ui/UiTestKit.h"
 
 #include "plugin/PluginProcessor.h"
 #include "ui/Theme.h"

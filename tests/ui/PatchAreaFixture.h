@@ -2,7 +2,7 @@
 
 // A rack view on a fresh processor with an empty patch, its menus and alerts
 // recorded instead of shown, and helpers that drive it as a user would.
-#include "UiTestKit.h"
+#include "tests/ui/UiTestKit.h"
 
 #include "plugin/PluginProcessor.h"
 #include "plugin/Templates.h"

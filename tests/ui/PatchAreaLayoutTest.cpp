@@ -1,6 +1,6 @@
 // Rack geometry: row packing, dropping panels, zoom, content size and the
 // free-slot search.
-#include "PatchAreaFixture.h"
+#include "tests/ui/PatchAreaFixture.h"
 
 #include <functional>
 

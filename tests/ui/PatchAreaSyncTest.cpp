@@ -1,6 +1,6 @@
 // The rack follows the engine: one panel per module, new panels after every
 // load, parked modules freed only once no panel shows them.
-#include "PatchAreaFixture.h"
+#include "tests/ui/PatchAreaFixture.h"
 
 #include "ui/rack/MixerComponent.h"
 

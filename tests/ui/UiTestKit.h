@@ -2,7 +2,7 @@
 
 // Shared helpers of the editor and rack tests: a recording rack host, mouse
 // events as JUCE delivers them, and pictures of components.
-#include "RepaintRecorder.h"
+#include "tests/ui/RepaintRecorder.h"
 
 #include "ui/rack/JackComponent.h"
 #include "ui/rack/ModuleComponent.h"

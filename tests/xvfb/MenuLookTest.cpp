@@ -1,6 +1,6 @@
 // The header's menus as JUCE really opens them: a window of their own on the
 // desktop, which must be drawn in the editor's look, not JUCE's default one.
-#include "DesktopEditor.h"
+#include "tests/xvfb/DesktopEditor.h"
 
 #include "ui/SystemDialogs.h"
 #include "ui/rack/ModuleComponent.h"

@@ -1,4 +1,4 @@
-#include "CableColour.h"
+#include "ui/rack/CableColour.h"
 
 #include "ui/Theme.h"
 

@@ -1,4 +1,4 @@
-#include "ChoiceButton.h"
+#include "ui/rack/ChoiceButton.h"
 
 #include "ui/Theme.h"
 #include "ui/ValueFormat.h"

@@ -1,6 +1,6 @@
-#include "JackComponent.h"
+#include "ui/rack/JackComponent.h"
 
-#include "PatchHost.h"
+#include "ui/rack/PatchHost.h"
 #include "ui/Theme.h"
 
 namespace rack

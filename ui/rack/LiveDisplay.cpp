@@ -1,4 +1,4 @@
-#include "LiveDisplay.h"
+#include "ui/rack/LiveDisplay.h"
 
 #include "engine/modules/utilities/Scope.h"
 #include "ui/Theme.h"

@@ -1,4 +1,4 @@
-#include "MixerComponent.h"
+#include "ui/rack/MixerComponent.h"
 
 #include "engine/modules/utilities/Mixer.h"
 #include "ui/Theme.h"

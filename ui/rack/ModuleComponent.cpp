@@ -1,6 +1,6 @@
-#include "ModuleComponent.h"
+#include "ui/rack/ModuleComponent.h"
 
-#include "PatchHost.h"
+#include "ui/rack/PatchHost.h"
 #include "ui/Theme.h"
 #include "ui/UiFont.h"
 #include "ui/ValueFormat.h"

@@ -1,4 +1,4 @@
-#include "OutputPanel.h"
+#include "ui/rack/OutputPanel.h"
 
 #include "plugin/PluginProcessor.h"
 #include "ui/Theme.h"

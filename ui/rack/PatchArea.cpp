@@ -1,7 +1,7 @@
-#include "PatchArea.h"
+#include "ui/rack/PatchArea.h"
 
-#include "MixerComponent.h"
-#include "RackGeometry.h"
+#include "ui/rack/MixerComponent.h"
+#include "ui/rack/RackGeometry.h"
 
 #include "engine/modules/utilities/Mixer.h"
 #include "plugin/PluginProcessor.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "CableOverlay.h"
-#include "ModuleComponent.h"
-#include "OutputPanel.h"
-#include "PatchHost.h"
-#include "RackContent.h"
+#include "ui/rack/CableOverlay.h"
+#include "ui/rack/ModuleComponent.h"
+#include "ui/rack/OutputPanel.h"
+#include "ui/rack/PatchHost.h"
+#include "ui/rack/RackContent.h"
 
 #include "engine/Engine.h"
 

@@ -1,8 +1,8 @@
 // The cable side of the rack: gestures on jacks, the drop-target search and
 // cable drawing from a cached layer.
-#include "CableColour.h"
-#include "PatchArea.h"
-#include "RackGeometry.h"
+#include "ui/rack/CableColour.h"
+#include "ui/rack/PatchArea.h"
+#include "ui/rack/RackGeometry.h"
 
 #include "ui/Theme.h"
 

@@ -1,7 +1,7 @@
 // Modules entering and leaving the rack: the module menu, the add menu and
 // the deferred removal.
-#include "PatchArea.h"
-#include "RackGeometry.h"
+#include "ui/rack/PatchArea.h"
+#include "ui/rack/RackGeometry.h"
 
 #include <cmath>
 

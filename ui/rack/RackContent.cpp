@@ -1,6 +1,6 @@
-#include "RackContent.h"
+#include "ui/rack/RackContent.h"
 
-#include "RackGeometry.h"
+#include "ui/rack/RackGeometry.h"
 
 #include "ui/Theme.h"
 

@@ -1,4 +1,4 @@
-#include "Bitcrusher.h"
+#include "engine/modules/effects/Bitcrusher.h"
 
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"

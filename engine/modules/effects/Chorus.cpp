@@ -1,7 +1,7 @@
-#include "Chorus.h"
+#include "engine/modules/effects/Chorus.h"
 
 #include "engine/dsp/FastMath.h"
-#include "Stereo.h"
+#include "engine/modules/effects/Stereo.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "Compressor.h"
+#include "engine/modules/effects/Compressor.h"
 
-#include "Stereo.h"
+#include "engine/modules/effects/Stereo.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "Echo.h"
+#include "engine/modules/effects/Echo.h"
 
 #include "engine/dsp/FastMath.h"
-#include "Stereo.h"
+#include "engine/modules/effects/Stereo.h"
 #include "engine/dsp/ZeroRow.h"
 
 #include <algorithm>

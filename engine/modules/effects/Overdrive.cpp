@@ -1,4 +1,4 @@
-#include "Overdrive.h"
+#include "engine/modules/effects/Overdrive.h"
 
 #include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"

@@ -1,7 +1,7 @@
-#include "Phaser.h"
+#include "engine/modules/effects/Phaser.h"
 
 #include "engine/dsp/FastMath.h"
-#include "Stereo.h"
+#include "engine/modules/effects/Stereo.h"
 
 #include <algorithm>
 #include <cmath>

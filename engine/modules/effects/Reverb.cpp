@@ -1,6 +1,6 @@
-#include "Reverb.h"
+#include "engine/modules/effects/Reverb.h"
 
-#include "Stereo.h"
+#include "engine/modules/effects/Stereo.h"
 #include "engine/dsp/ZeroRow.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "RingModulator.h"
+#include "engine/modules/effects/RingModulator.h"
 
 #include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"

@@ -1,4 +1,4 @@
-#include "Wavefolder.h"
+#include "engine/modules/effects/Wavefolder.h"
 
 #include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"

@@ -1,4 +1,4 @@
-#include "CombFilter.h"
+#include "engine/modules/filters/CombFilter.h"
 
 #include "engine/ModuleRecord.h"
 #include "engine/modules/DelayTap.h"

@@ -1,4 +1,4 @@
-#include "Equalizer.h"
+#include "engine/modules/filters/Equalizer.h"
 
 #include "engine/dsp/Pi.h"
 #include "engine/ModuleRecord.h"

@@ -1,7 +1,7 @@
-#include "LadderFilter.h"
+#include "engine/modules/filters/LadderFilter.h"
 
 #include "engine/ModuleRecord.h"
-#include "Cutoff.h"
+#include "engine/modules/filters/Cutoff.h"
 
 namespace lw
 {

@@ -1,7 +1,7 @@
-#include "StateVariableFilter.h"
+#include "engine/modules/filters/StateVariableFilter.h"
 
 #include "engine/ModuleRecord.h"
-#include "Cutoff.h"
+#include "engine/modules/filters/Cutoff.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Adsr.h"
+#include "engine/modules/modulation/Adsr.h"
 
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"

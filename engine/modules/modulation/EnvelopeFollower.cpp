@@ -1,4 +1,4 @@
-#include "EnvelopeFollower.h"
+#include "engine/modules/modulation/EnvelopeFollower.h"
 
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"

@@ -1,4 +1,4 @@
-#include "Lfo.h"
+#include "engine/modules/modulation/Lfo.h"
 
 #include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"

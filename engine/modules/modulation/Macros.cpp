@@ -1,4 +1,4 @@
-#include "Macros.h"
+#include "engine/modules/modulation/Macros.h"
 
 #include "engine/ModuleRecord.h"
 #include <string>

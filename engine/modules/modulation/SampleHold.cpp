@@ -1,4 +1,4 @@
-#include "SampleHold.h"
+#include "engine/modules/modulation/SampleHold.h"
 
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"

@@ -1,4 +1,4 @@
-#include "Slew.h"
+#include "engine/modules/modulation/Slew.h"
 
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"

@@ -1,4 +1,4 @@
-#include "Arpeggiator.h"
+#include "engine/modules/sequencing/Arpeggiator.h"
 
 #include "engine/ModuleRecord.h"
 #include <algorithm>

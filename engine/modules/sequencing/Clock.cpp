@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "engine/modules/sequencing/Clock.h"
 
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/Pulse.h"

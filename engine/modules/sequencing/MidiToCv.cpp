@@ -1,4 +1,4 @@
-#include "MidiToCv.h"
+#include "engine/modules/sequencing/MidiToCv.h"
 
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/Pulse.h"

@@ -1,4 +1,4 @@
-#include "Quantizer.h"
+#include "engine/modules/sequencing/Quantizer.h"
 
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/Pulse.h"

@@ -1,4 +1,4 @@
-#include "StepSequencer.h"
+#include "engine/modules/sequencing/StepSequencer.h"
 
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/Pulse.h"

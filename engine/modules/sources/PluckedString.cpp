@@ -1,4 +1,4 @@
-#include "PluckedString.h"
+#include "engine/modules/sources/PluckedString.h"
 
 #include "engine/ModuleRecord.h"
 #include "engine/modules/DelayTap.h"

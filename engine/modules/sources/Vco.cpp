@@ -1,4 +1,4 @@
-#include "Vco.h"
+#include "engine/modules/sources/Vco.h"
 
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/FastMath.h"

@@ -1,4 +1,4 @@
-#include "Attenuverter.h"
+#include "engine/modules/utilities/Attenuverter.h"
 
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"

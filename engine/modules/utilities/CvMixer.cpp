@@ -1,4 +1,4 @@
-#include "CvMixer.h"
+#include "engine/modules/utilities/CvMixer.h"
 
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"

@@ -1,4 +1,4 @@
-#include "Scope.h"
+#include "engine/modules/utilities/Scope.h"
 
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"

@@ -1,4 +1,4 @@
-#include "Vca.h"
+#include "engine/modules/utilities/Vca.h"
 
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
