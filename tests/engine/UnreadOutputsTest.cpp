@@ -17,19 +17,32 @@ namespace
 using lw::StateVariableFilter;
 using lw::Vco;
 
-// An oscillator through a filter whose band-pass bends the oscillator's pitch:
-// a feedback loop. With `listenElsewhere` every output left unread before is
-// patched into a VCA that nothing hears.
-std::vector<float> renderLoop(bool listenElsewhere)
+struct FilterLoop
 {
-    lw::Engine engine;
-    engine.prepare(48000.0);
+    lw::Module* osc;
+    lw::Module* filter;
+};
+
+// An oscillator through a filter whose band-pass bends the oscillator's pitch:
+// a feedback loop, heard through the filter's low-pass on the left.
+FilterLoop addFilterLoop(lw::Engine& engine)
+{
     lw::Module* osc = engine.addModule("vco", 0, 0);
     lw::Module* filter = engine.addModule("vcf", 150, 0);
     osc->setParam(osc->paramIndex("fm"), 0.4f);
     EXPECT_TRUE(engine.connect(osc->id, Vco::sawOutput, filter->id, StateVariableFilter::inInput, 0));
     EXPECT_TRUE(engine.connect(filter->id, StateVariableFilter::bpOutput, osc->id, Vco::fmInput, 1));
     EXPECT_TRUE(engine.connect(filter->id, StateVariableFilter::lpOutput, 0, 0, 2));
+    return { osc, filter };
+}
+
+// The filter loop; with `listenElsewhere` every output left unread before is
+// patched into a VCA that nothing hears.
+std::vector<float> renderLoop(bool listenElsewhere)
+{
+    lw::Engine engine;
+    engine.prepare(48000.0);
+    const auto [osc, filter] = addFilterLoop(engine);
     if (listenElsewhere)
     {
         const std::pair<lw::Module*, int> unheard[] = {
@@ -97,14 +110,9 @@ const LateReaderCase lateReaderCases[] = {
       [](lw::Engine& engine) {
           // Added first, so once it hangs below the loop it runs before it.
           lw::Module* vca = engine.addModule("vca", 0, 1);
-          lw::Module* osc = engine.addModule("vco", 0, 0);
-          lw::Module* filter = engine.addModule("vcf", 150, 0);
-          osc->setParam(osc->paramIndex("fm"), 0.4f);
-          EXPECT_TRUE(engine.connect(osc->id, Vco::sawOutput, filter->id, StateVariableFilter::inInput, 0));
-          EXPECT_TRUE(engine.connect(filter->id, StateVariableFilter::bpOutput, osc->id, Vco::fmInput, 1));
-          EXPECT_TRUE(engine.connect(filter->id, StateVariableFilter::lpOutput, 0, 0, 2));
+          const FilterLoop loop = addFilterLoop(engine);
           EXPECT_TRUE(engine.connect(vca->id, lw::Vca::outOutput, 0, 1, 2));
-          return LoopPatch { osc, Vco::triOutput, vca, lw::Vca::inInput };
+          return LoopPatch { loop.osc, Vco::triOutput, vca, lw::Vca::inInput };
       } },
     { "an oscillator patched into itself",
       [](lw::Engine& engine) {
