@@ -33,8 +33,8 @@
 // picking code is instrumented and runs before the sanitizer is set up.
 // Only non-virtual members and free functions carry it: GCC cannot clone a
 // virtual function, so a module's virtual `process` calls a cloned `render`.
-// The clone is chosen once per function symbol when the program loads, not on
-// each call, and the always-inlined helpers are built into each clone.
+// The loader's resolver picks a clone once per function symbol, not on each
+// call, and the always-inlined helpers are built into each clone.
 #define LW_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define LW_VECTOR_CLONES
