@@ -126,8 +126,7 @@ bool Engine::connect(int fromModule, int fromPort, int toModule, int toPort, int
         return false;
 
     std::lock_guard<std::mutex> processLock(processMutex);
-    cables.erase(std::remove_if(cables.begin(), cables.end(),
-                                [&](const Cable& c) { return c.toModule == toModule && c.toPort == toPort; }),
+    cables.erase(std::remove_if(cables.begin(), cables.end(), [&](const Cable& c) { return c.toModule == toModule && c.toPort == toPort; }),
                  cables.end());
     cables.push_back(Cable { fromModule, fromPort, toModule, toPort, colour });
     target->inputs[static_cast<size_t>(toPort)] = &source->outputs[static_cast<size_t>(fromPort)];
@@ -142,8 +141,7 @@ void Engine::disconnect(int toModule, int toPort)
     if (target == nullptr || toPort < 0 || toPort >= static_cast<int>(target->inputs.size()))
         return;
     std::lock_guard<std::mutex> processLock(processMutex);
-    cables.erase(std::remove_if(cables.begin(), cables.end(),
-                                [&](const Cable& c) { return c.toModule == toModule && c.toPort == toPort; }),
+    cables.erase(std::remove_if(cables.begin(), cables.end(), [&](const Cable& c) { return c.toModule == toModule && c.toPort == toPort; }),
                  cables.end());
     target->inputs[static_cast<size_t>(toPort)] = nullptr;
     rebuildOrder();

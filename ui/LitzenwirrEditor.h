@@ -74,7 +74,6 @@ public:
     };
 
 private:
-
     LitzenwirrProcessor& processor;
     EditorDialogs& dialogs;
     juce::TooltipWindow tooltipWindow { this };

@@ -53,10 +53,11 @@ LW_INLINE float exp2(float x)
     x = x < 126.0f ? x : 126.0f;
     const int32_t whole = static_cast<int32_t>(x + 126.5f) - 126; // nearest integer
     const float f = x - static_cast<float>(whole);                // in [-0.5, 0.5]
-    const float p = 1.0f
-                    + f * (0.693147181f
-                           + f * (0.240226507f
-                                  + f * (0.0555041087f + f * (0.00961812911f + f * (0.00133335581f + f * 0.000154035304f)))));
+    const float p
+        = 1.0f
+          + f
+                * (0.693147181f
+                   + f * (0.240226507f + f * (0.0555041087f + f * (0.00961812911f + f * (0.00133335581f + f * 0.000154035304f)))));
     const int32_t bits = (whole + 127) << 23;
     float scale;
     std::memcpy(&scale, &bits, sizeof scale);
@@ -74,9 +75,7 @@ LW_INLINE float sinHalfRange(float x)
 {
     const float x2 = x * x;
     return x
-           * (1.0f
-              + x2 * (-0.166666667f
-                      + x2 * (0.00833333333f + x2 * (-0.000198412698f + x2 * (2.75573192e-6f + x2 * -2.50521084e-8f)))));
+           * (1.0f + x2 * (-0.166666667f + x2 * (0.00833333333f + x2 * (-0.000198412698f + x2 * (2.75573192e-6f + x2 * -2.50521084e-8f)))));
 }
 
 // cos(x) for |x| <= pi/2, absolute error below 1e-8.
@@ -84,16 +83,16 @@ LW_INLINE float cosHalfRange(float x)
 {
     const float x2 = x * x;
     return 1.0f
-           + x2 * (-0.5f
-                   + x2 * (0.0416666667f
-                           + x2 * (-0.00138888889f + x2 * (2.48015873e-5f + x2 * (-2.75573192e-7f + x2 * 2.08767570e-9f)))));
+           + x2
+                 * (-0.5f
+                    + x2 * (0.0416666667f + x2 * (-0.00138888889f + x2 * (2.48015873e-5f + x2 * (-2.75573192e-7f + x2 * 2.08767570e-9f)))));
 }
 
 // sin(2 pi t) for t in [0, 1].
 LW_INLINE float sinCycle(float t)
 {
-    float u = t - 0.5f;                        // sin(2 pi t) = -sin(2 pi u), u in [-0.5, 0.5]
-    u = u > 0.25f ? 0.5f - u : u;              // fold onto [-0.25, 0.25]
+    float u = t - 0.5f;           // sin(2 pi t) = -sin(2 pi u), u in [-0.5, 0.5]
+    u = u > 0.25f ? 0.5f - u : u; // fold onto [-0.25, 0.25]
     u = u < -0.25f ? -0.5f - u : u;
     return -sinHalfRange(2.0f * pi * u);
 }
@@ -104,8 +103,7 @@ LW_INLINE float tanh(float x)
 {
     x = std::max(std::min(x, 5.0f), -5.0f); // the fraction passes 1 just before 5
     const float x2 = x * x;
-    const float y = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)))
-                    / (135135.0f + x2 * (62370.0f + x2 * (3150.0f + 28.0f * x2)));
+    const float y = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2))) / (135135.0f + x2 * (62370.0f + x2 * (3150.0f + 28.0f * x2)));
     return std::max(std::min(y, 1.0f), -1.0f);
 }
 

@@ -34,11 +34,10 @@ const std::vector<TypeRow>& outputRows()
 
 TEST(Registry, HoldsEveryTypeInBuilderOrderWithTheOutputLast)
 {
-    const std::vector<std::string> ids = {
-        "vco", "noise", "string", "vcf", "ladder", "comb", "eq", "adsr", "lfo", "sh", "slew", "follower", "macro",
-        "midi", "clock", "seq", "arp", "quant", "delay", "reverb", "chorus", "phaser", "drive", "folder", "crush",
-        "ring", "comp", "mixer", "vca", "atten", "cvmix", "xfade", "scope", "output"
-    };
+    const std::vector<std::string> ids
+        = { "vco",   "noise", "string", "vcf",   "ladder", "comb",  "eq",    "adsr",   "lfo",    "sh",     "slew",  "follower",
+            "macro", "midi",  "clock",  "seq",   "arp",    "quant", "delay", "reverb", "chorus", "phaser", "drive", "folder",
+            "crush", "ring",  "comp",   "mixer", "vca",    "atten", "cvmix", "xfade",  "scope",  "output" };
     EXPECT_EQ(idsOf(lw::registry()), ids);
     EXPECT_EQ(lw::findSpec("output"), &lw::registry().back());
 }

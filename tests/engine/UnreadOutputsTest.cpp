@@ -107,7 +107,8 @@ struct LateReaderCase
 
 const LateReaderCase lateReaderCases[] = {
     { "a reader ahead of the loop in the module list",
-      [](lw::Engine& engine) {
+      [](lw::Engine& engine)
+      {
           // Added first, so once it hangs below the loop it runs before it.
           lw::Module* vca = engine.addModule("vca", 0, 1);
           const FilterLoop loop = addFilterLoop(engine);
@@ -115,7 +116,8 @@ const LateReaderCase lateReaderCases[] = {
           return LoopPatch { loop.osc, Vco::triOutput, vca, lw::Vca::inInput };
       } },
     { "an oscillator patched into itself",
-      [](lw::Engine& engine) {
+      [](lw::Engine& engine)
+      {
           lw::Module* osc = engine.addModule("vco", 0, 0);
           osc->setParam(osc->paramIndex("fm"), 0.4f);
           EXPECT_TRUE(engine.connect(osc->id, Vco::sinOutput, osc->id, Vco::pwmInput, 0));

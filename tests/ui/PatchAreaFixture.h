@@ -104,8 +104,7 @@ public:
 
     // One cable gesture on `pressed`: press at its centre, drag through the
     // given rack-area points, release at the last one.
-    void gesture(rack::JackComponent& pressed, std::vector<juce::Point<float>> path,
-                 juce::ModifierKeys mods = left)
+    void gesture(rack::JackComponent& pressed, std::vector<juce::Point<float>> path, juce::ModifierKeys mods = left)
     {
         const auto down = pressed.getLocalBounds().toFloat().getCentre();
         pressed.mouseDown(mouseAt(pressed, down, mods));

@@ -86,7 +86,7 @@ public:
         std::lock_guard<std::mutex> lock(processor.pendingMutex);
         const bool parked = std::any_of(processor.pendingModules.begin(), processor.pendingModules.end(),
                                         [module](const auto& m) { return m.get() == module; });
-        if (!parked)
+        if (! parked)
             ++deletedAfterFree;
     }
 

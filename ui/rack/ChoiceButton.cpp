@@ -58,7 +58,8 @@ void ChoiceButton::choiceMenuDone(int result)
 
 std::function<void(int)> ChoiceButton::menuResultHandler()
 {
-    return [button = juce::Component::SafePointer<ChoiceButton>(this)](int result) {
+    return [button = juce::Component::SafePointer<ChoiceButton>(this)](int result)
+    {
         if (button != nullptr)
             button->choiceMenuDone(result);
     };
