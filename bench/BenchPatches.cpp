@@ -1,4 +1,4 @@
-#include "BenchPatches.h"
+#include "bench/BenchPatches.h"
 
 #include "engine/ModuleSpec.h"
 
@@ -84,7 +84,8 @@ PatchData mixedRack(int count)
             m.params.push_back({ "master", 0.05f });
         p.modules.push_back(m);
     }
-    auto cable = [&](int from, int to, int toPort) {
+    auto cable = [&](int from, int to, int toPort)
+    {
         const lw::ModuleSpec* source = chosen[static_cast<size_t>(from)];
         if (source->outputs.empty())
             return;

@@ -1,4 +1,4 @@
-#include "BenchPlay.h"
+#include "bench/BenchPlay.h"
 
 #include <cmath>
 
@@ -20,7 +20,8 @@ long at(double seconds, double sampleRate)
 std::vector<TimedEvent> noteSequence(double seconds, double sampleRate)
 {
     std::vector<TimedEvent> events;
-    auto add = [&](double time, lw::MidiEvent e) {
+    auto add = [&](double time, lw::MidiEvent e)
+    {
         if (time < seconds)
             events.push_back({ at(time, sampleRate), e });
     };

@@ -26,8 +26,7 @@ std::vector<TimedEvent> heldChords(double seconds, double sampleRate, int voices
 // Renders `totalSamples` in host blocks of `blockSize` with a running transport
 // at 120 bpm; `sink(left, right, n)` sees each block.
 template <typename Sink>
-void play(lw::Engine& engine, const std::vector<TimedEvent>& events, long totalSamples, int blockSize, double sampleRate,
-          Sink&& sink)
+void play(lw::Engine& engine, const std::vector<TimedEvent>& events, long totalSamples, int blockSize, double sampleRate, Sink&& sink)
 {
     std::vector<float> left(static_cast<size_t>(blockSize)), right(static_cast<size_t>(blockSize));
     std::vector<lw::MidiEvent> blockEvents;

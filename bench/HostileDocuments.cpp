@@ -1,4 +1,4 @@
-#include "HostileDocuments.h"
+#include "bench/HostileDocuments.h"
 
 #include <functional>
 
@@ -105,9 +105,8 @@ std::vector<Document> largeDocuments()
     auto add = [&docs](const std::string& kind, const Maker& make, size_t count) {
         docs.push_back({ kind + "-" + std::to_string(count), make(count) });
     };
-    auto addLargest = [&](const std::string& kind, const Maker& make, size_t limit) {
-        add(kind, make, largestFitting(make, budget, limit));
-    };
+    auto addLargest
+        = [&](const std::string& kind, const Maker& make, size_t limit) { add(kind, make, largestFitting(make, budget, limit)); };
     add("attributes", oneElementWithAttributes, 50000);
     addLargest("attributes", oneElementWithAttributes, 1u << 20);
     add("modules", siblingModules, 100000);

@@ -13,8 +13,8 @@
 // in 512, taking turns over five rounds, and prints each size's median cost
 // per voice-sample and its ratio to blocks of 512.
 
-#include "BenchPatches.h"
-#include "BenchPlay.h"
+#include "bench/BenchPatches.h"
+#include "bench/BenchPlay.h"
 
 #include "engine/Denormals.h"
 #include "engine/Engine.h"

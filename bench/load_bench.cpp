@@ -3,7 +3,7 @@
 //
 //   load_bench [name-filter]
 
-#include "HostileDocuments.h"
+#include "bench/HostileDocuments.h"
 #include "plugin/PatchTree.h"
 #include "plugin/PluginProcessor.h"
 
@@ -43,7 +43,8 @@ int main(int argc, char** argv)
         if (std::strstr(doc.name.c_str(), filter) == nullptr)
             continue;
         bool fileAccepted = false;
-        const double fileMs = millisecondsFor([&] { fileAccepted = patchFromFileText(doc.patchText.data(), doc.patchText.size()).has_value(); });
+        const double fileMs
+            = millisecondsFor([&] { fileAccepted = patchFromFileText(doc.patchText.data(), doc.patchText.size()).has_value(); });
 
         LitzenwirrProcessor processor;
         const auto before = processor.engine.snapshot().modules.size();
@@ -51,8 +52,8 @@ int main(int argc, char** argv)
         const double stateMs = millisecondsFor([&] { processor.setStateInformation(block.getData(), static_cast<int>(block.getSize())); });
         const bool stateChanged = processor.engine.snapshot().modules.size() != before;
 
-        std::printf("%-28s %9zu %10.1f %8s %10.1f %8s\n", doc.name.c_str(), doc.patchText.size(), fileMs,
-                    fileAccepted ? "read" : "refused", stateMs, stateChanged ? "loaded" : "kept");
+        std::printf("%-28s %9zu %10.1f %8s %10.1f %8s\n", doc.name.c_str(), doc.patchText.size(), fileMs, fileAccepted ? "read" : "refused",
+                    stateMs, stateChanged ? "loaded" : "kept");
         std::fflush(stdout);
     }
     return 0;

@@ -11,8 +11,8 @@
 // tolerance (default 0: bit-identical), a render is missing, or AFTER has
 // non-finite or subnormal samples that BEFORE has not.
 
-#include "BenchPatches.h"
-#include "BenchPlay.h"
+#include "bench/BenchPatches.h"
+#include "bench/BenchPlay.h"
 
 #include "engine/Denormals.h"
 #include "engine/Engine.h"
@@ -97,18 +97,21 @@ bool render(const std::string& patchName, int rate, int block, double seconds, s
     engine.prepare(rate);
     engine.requestedVoices.store(voices);
     engine.loadPatch(patch);
-    const std::vector<bench::TimedEvent> events = bench::isIdle(patchName) ? std::vector<bench::TimedEvent> {} : bench::noteSequence(seconds, rate);
+    const std::vector<bench::TimedEvent> events
+        = bench::isIdle(patchName) ? std::vector<bench::TimedEvent> {} : bench::noteSequence(seconds, rate);
     const long total = std::lround(seconds * rate);
     interleaved.clear();
     interleaved.reserve(static_cast<size_t>(total) * 2);
     lw::ScopedFlushDenormals flush;
-    bench::play(engine, events, total, block, rate, [&](const float* l, const float* r, int n) {
-        for (int s = 0; s < n; ++s)
-        {
-            interleaved.push_back(l[s]);
-            interleaved.push_back(r[s]);
-        }
-    });
+    bench::play(engine, events, total, block, rate,
+                [&](const float* l, const float* r, int n)
+                {
+                    for (int s = 0; s < n; ++s)
+                    {
+                        interleaved.push_back(l[s]);
+                        interleaved.push_back(r[s]);
+                    }
+                });
     return true;
 }
 
@@ -179,7 +182,8 @@ int compareAll(const std::string& before, const std::string& after, double toler
                 for (size_t i = 0; i < a.size(); ++i)
                 {
                     const bool same = std::memcmp(&a[i], &b[i], sizeof(float)) == 0;
-                    const double d = same ? 0.0 : (std::isfinite(a[i]) && std::isfinite(b[i]) ? std::fabs(double(a[i]) - double(b[i])) : INFINITY);
+                    const double d
+                        = same ? 0.0 : (std::isfinite(a[i]) && std::isfinite(b[i]) ? std::fabs(double(a[i]) - double(b[i])) : INFINITY);
                     if (! same && (at < 0 || d > diff))
                     {
                         diff = d;
@@ -193,8 +197,8 @@ int compareAll(const std::string& before, const std::string& after, double toler
                 else
                     std::printf("%-24s largest difference %.3g at frame %ld (%s)\n", name.c_str(), diff, at / 2, at % 2 == 0 ? "L" : "R");
                 if (oa.nan + oa.inf + oa.subnormal + ob.nan + ob.inf + ob.subnormal > 0)
-                    std::printf("%-24s NaN %ld -> %ld, Inf %ld -> %ld, subnormal %ld -> %ld\n", name.c_str(), oa.nan, ob.nan, oa.inf, ob.inf,
-                                oa.subnormal, ob.subnormal);
+                    std::printf("%-24s NaN %ld -> %ld, Inf %ld -> %ld, subnormal %ld -> %ld\n", name.c_str(), oa.nan, ob.nan, oa.inf,
+                                ob.inf, oa.subnormal, ob.subnormal);
                 largest = std::max(largest, diff);
                 failed = failed || diff > tolerance || newOddities;
                 ++compared;

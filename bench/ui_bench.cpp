@@ -35,9 +35,9 @@
 
 extern "C"
 {
-// Declared here rather than through Xlib.h, whose macros clash with JUCE names.
-typedef int (*XErrorHandlerFn)(void*, void*);
-XErrorHandlerFn XSetErrorHandler(XErrorHandlerFn);
+    // Declared here rather than through Xlib.h, whose macros clash with JUCE names.
+    typedef int (*XErrorHandlerFn)(void*, void*);
+    XErrorHandlerFn XSetErrorHandler(XErrorHandlerFn);
 }
 
 namespace
@@ -194,8 +194,8 @@ void measureRepaintAreas(rack::PatchArea& area)
     std::vector<double> times;
     for (int i = 0; i < 500; ++i)
         times.push_back(millisecondsFor([&area] { refreshPanels(area); }));
-    std::printf("refresh of %zu unchanged panels: median %.3f ms, 95th percentile %.3f ms\n", area.modules.size(),
-                percentile(times, 0.5), percentile(times, 0.95));
+    std::printf("refresh of %zu unchanged panels: median %.3f ms, 95th percentile %.3f ms\n", area.modules.size(), percentile(times, 0.5),
+                percentile(times, 0.95));
     printAreas("  500 refreshes of unchanged panels", recorder.areas);
 
     recorder.areas.clear();
@@ -281,8 +281,7 @@ size_t panelsShown(juce::Component& editor)
 
 size_t modulesIn(const PatchData& patch)
 {
-    return static_cast<size_t>(std::count_if(patch.modules.begin(), patch.modules.end(),
-                                             [](const auto& m) { return m.type != "output"; }));
+    return static_cast<size_t>(std::count_if(patch.modules.begin(), patch.modules.end(), [](const auto& m) { return m.type != "output"; }));
 }
 
 // The editor as a user meets it at 1440 x 900, with audio running: opened on
@@ -307,7 +306,8 @@ void measureEditor(const PatchData& bigPatch)
     AudioThread audio(processor);
     audio.start();
 
-    auto closeEditor = [&processor](juce::AudioProcessorEditor* editor) {
+    auto closeEditor = [&processor](juce::AudioProcessorEditor* editor)
+    {
         processor.editorBeingDeleted(editor);
         delete editor;
     };
@@ -316,10 +316,12 @@ void measureEditor(const PatchData& bigPatch)
     for (int round = 0; round < rounds; ++round)
     {
         juce::AudioProcessorEditor* editor = nullptr;
-        opens.measure([&] {
-            editor = processor.createEditorIfNeeded();
-            editor->createComponentSnapshot(editor->getLocalBounds());
-        });
+        opens.measure(
+            [&]
+            {
+                editor = processor.createEditorIfNeeded();
+                editor->createComponentSnapshot(editor->getLocalBounds());
+            });
         closeEditor(editor);
     }
 
@@ -344,7 +346,7 @@ void measureEditor(const PatchData& bigPatch)
     opens.print("editor opens on the 100-module patch (built and painted)", 500.0);
     templateLoads.print("  a template chosen until the editor shows it", 200.0);
     fileLoads.print("  the 100-module file opened until the editor shows it", 200.0);
-    if (!allShown)
+    if (! allShown)
         std::printf("  FAULT: after a load the rack did not show every module of the patch\n");
 }
 
@@ -385,8 +387,8 @@ int main(int argc, char** argv)
         rack::PatchArea area(processor);
         area.setSize(1408, 654);
         area.stopTimer(); // ticks are driven here, so every tick is measured
-        std::printf("rack: %zu modules, %zu cables, %dx%d at zoom %.2f\n", area.modules.size(), area.getCables().size(),
-                    area.getWidth(), area.getHeight(), static_cast<double>(area.zoom));
+        std::printf("rack: %zu modules, %zu cables, %dx%d at zoom %.2f\n", area.modules.size(), area.getCables().size(), area.getWidth(),
+                    area.getHeight(), static_cast<double>(area.zoom));
 
         AudioThread audio(processor);
         audio.start();
@@ -406,20 +408,23 @@ int main(int argc, char** argv)
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(33));
         }
-        std::printf("full repaint into an image: median %.2f ms, 95th percentile %.2f ms (CPU time: median %.2f ms, 95th percentile %.2f ms)\n",
-                    percentile(paints, 0.5), percentile(paints, 0.95), percentile(paintCpu, 0.5), percentile(paintCpu, 0.95));
+        std::printf(
+            "full repaint into an image: median %.2f ms, 95th percentile %.2f ms (CPU time: median %.2f ms, 95th percentile %.2f ms)\n",
+            percentile(paints, 0.5), percentile(paints, 0.95), percentile(paintCpu, 0.5), percentile(paintCpu, 0.95));
 
         std::vector<double> backgrounds;
         auto& content = area.getContent();
         const auto view = area.getViewport().getViewArea();
         for (int i = 0; i < 20; ++i)
-            backgrounds.push_back(millisecondsFor([&content, view] {
-                juce::Image image(juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
-                juce::Graphics g(image);
-                g.setOrigin(-view.getPosition());
-                g.reduceClipRegion(view);
-                content.paint(g);
-            }));
+            backgrounds.push_back(millisecondsFor(
+                [&content, view]
+                {
+                    juce::Image image(juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+                    juce::Graphics g(image);
+                    g.setOrigin(-view.getPosition());
+                    g.reduceClipRegion(view);
+                    content.paint(g);
+                }));
         std::printf("  of which the rack's rails and rows: median %.2f ms\n", percentile(backgrounds, 0.5));
 
         std::vector<double> cablePaints;
@@ -450,8 +455,7 @@ int main(int argc, char** argv)
         std::vector<double> idleTicks;
         for (int i = 0; i < 500; ++i)
             idleTicks.push_back(millisecondsFor([&area] { area.timerCallback(); }));
-        std::printf("idle timer tick: median %.3f ms, 95th percentile %.3f ms\n", percentile(idleTicks, 0.5),
-                    percentile(idleTicks, 0.95));
+        std::printf("idle timer tick: median %.3f ms, 95th percentile %.3f ms\n", percentile(idleTicks, 0.5), percentile(idleTicks, 0.95));
 
         measureRepaintAreas(area);
 

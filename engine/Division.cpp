@@ -1,4 +1,4 @@
-#include "ModuleSpec.h"
+#include "engine/ModuleSpec.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "Engine.h"
+#include "engine/Engine.h"
 
 #include <algorithm>
 #include <limits>
@@ -126,8 +126,7 @@ bool Engine::connect(int fromModule, int fromPort, int toModule, int toPort, int
         return false;
 
     std::lock_guard<std::mutex> processLock(processMutex);
-    cables.erase(std::remove_if(cables.begin(), cables.end(),
-                                [&](const Cable& c) { return c.toModule == toModule && c.toPort == toPort; }),
+    cables.erase(std::remove_if(cables.begin(), cables.end(), [&](const Cable& c) { return c.toModule == toModule && c.toPort == toPort; }),
                  cables.end());
     cables.push_back(Cable { fromModule, fromPort, toModule, toPort, colour });
     target->inputs[static_cast<size_t>(toPort)] = &source->outputs[static_cast<size_t>(fromPort)];
@@ -142,8 +141,7 @@ void Engine::disconnect(int toModule, int toPort)
     if (target == nullptr || toPort < 0 || toPort >= static_cast<int>(target->inputs.size()))
         return;
     std::lock_guard<std::mutex> processLock(processMutex);
-    cables.erase(std::remove_if(cables.begin(), cables.end(),
-                                [&](const Cable& c) { return c.toModule == toModule && c.toPort == toPort; }),
+    cables.erase(std::remove_if(cables.begin(), cables.end(), [&](const Cable& c) { return c.toModule == toModule && c.toPort == toPort; }),
                  cables.end());
     target->inputs[static_cast<size_t>(toPort)] = nullptr;
     rebuildOrder();
@@ -178,13 +176,6 @@ std::vector<int> Engine::processingOrderIds()
 // hangs below them) follows in list order and reads the previous sub-block.
 void Engine::rebuildOrder()
 {
-    // Outputs no cable reads need not be computed.
-    for (const auto& m : modules)
-        m->readOutputs = 0;
-    for (const Cable& c : cables)
-        if (Module* from = findModule(c.fromModule))
-            from->readOutputs |= 1u << c.fromPort;
-
     std::map<int, int> inDegree;
     std::map<int, std::vector<int>> successors;
     for (const auto& m : modules)
@@ -219,5 +210,15 @@ void Engine::rebuildOrder()
     for (const auto& m : modules)
         if (! done[m->id] && m->id != 0)
             order.push_back(m.get());
+
+    // Outputs no cable reads need not be computed, except on a module that can
+    // be read before it runs (in or below a loop, or patched into itself): a
+    // cable connected to it later reads the previous sub-block's values, which
+    // must have been computed then.
+    for (const auto& m : modules)
+        m->readOutputs = done[m->id] ? 0 : ~0u;
+    for (const Cable& c : cables)
+        if (Module* from = findModule(c.fromModule))
+            from->readOutputs |= c.fromModule == c.toModule ? ~0u : 1u << c.fromPort;
 }
 } // namespace lw

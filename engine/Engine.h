@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Module.h"
-#include "PatchData.h"
-#include "Signal.h"
+#include "engine/Module.h"
+#include "engine/PatchData.h"
+#include "engine/Signal.h"
 
 #include <array>
 #include <atomic>
@@ -81,14 +81,6 @@ public:
     void prepare(double newSampleRate);
     void process(float* left, float* right, int numSamples, const MidiEvent* events, int numEvents, const Transport& transport);
 
-    // Keyboard voices (audio thread, inside process).
-    void handleMidi(const MidiEvent& event);
-    void noteOn(int note, float velocity);
-    void noteOff(int note);
-    void releaseSustainedVoices();
-    void resetVoices();
-    void updateKeyboardSignals(int numSamples);
-
     // Read-only views for tests and the editor; call outside process.
     std::vector<int> processingOrderIds();
     const Voice& voice(int index) const { return voices[index]; }
@@ -140,6 +132,15 @@ private:
     // Events of blocks that found processMutex busy, applied at the start of
     // the next rendered block so no note-off is lost. Audio thread only.
     std::vector<MidiEvent> deferredEvents;
+
+    // Keyboard voices, changed only with processMutex held: inside process, and
+    // by prepare.
+    void handleMidi(const MidiEvent& event);
+    void noteOn(int note, float velocity);
+    void noteOff(int note);
+    void releaseSustainedVoices();
+    void resetVoices();
+    void updateKeyboardSignals(int numSamples);
 
     void rebuildOrder();
     void computeGateDecay();

@@ -1,5 +1,5 @@
-#include "Engine.h"
-#include "ModuleRules.h"
+#include "engine/Engine.h"
+#include "engine/ModuleRules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "Engine.h"
-#include "FastMath.h"
-#include "ModuleRules.h"
-#include "dsp/Peak.h"
+#include "engine/Engine.h"
+#include "engine/dsp/FastMath.h"
+#include "engine/ModuleRules.h"
+#include "engine/dsp/Peak.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Module.h"
+#include "engine/Module.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ModuleSpec.h"
-#include "Signal.h"
+#include "engine/ModuleSpec.h"
+#include "engine/Signal.h"
 
 #include <atomic>
 #include <memory>
@@ -21,6 +21,8 @@ public:
     std::atomic<int32_t> row { 0 };
     std::vector<const Signal*> inputs;
     std::vector<Signal> outputs;
+    // The rate of the last prepare, for sizing buffers there; process reads
+    // the rate from its context, the one source of it while rendering.
     float sampleRate = 48000.0f;
     std::unique_ptr<std::atomic<float>[]> params;
     std::unique_ptr<std::atomic<float>[]> meters;

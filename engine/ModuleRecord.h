@@ -4,8 +4,8 @@
 // parameter, input and output ids and a static record() that starts from
 // moduleRecord<Class>, so the header fields and the factory have one shape.
 
-#include "Module.h"
-#include "ModuleSpec.h"
+#include "engine/Module.h"
+#include "engine/ModuleSpec.h"
 
 #include <memory>
 #include <string>

@@ -4,12 +4,12 @@
 // keyboard fallbacks, with the small blocks of engine/dsp/ (gate detection,
 // smoothing, the noise generator). Modules call these instead of re-deriving them.
 
-#include "Module.h"
-#include "Signal.h"
-#include "dsp/Finite.h"
-#include "dsp/GateDetector.h"
-#include "dsp/OnePole.h"
-#include "dsp/Xorshift.h"
+#include "engine/Module.h"
+#include "engine/Signal.h"
+#include "engine/dsp/Finite.h"
+#include "engine/dsp/GateDetector.h"
+#include "engine/dsp/OnePole.h"
+#include "engine/dsp/Xorshift.h"
 
 #include <algorithm>
 #include <cmath>

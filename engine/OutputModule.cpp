@@ -1,4 +1,4 @@
-#include "OutputModule.h"
+#include "engine/OutputModule.h"
 
 namespace lw
 {

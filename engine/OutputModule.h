@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Module.h"
+#include "engine/Module.h"
 
 namespace lw
 {

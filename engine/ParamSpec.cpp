@@ -1,14 +1,9 @@
-#include "ModuleSpec.h"
+#include "engine/ModuleSpec.h"
 
 namespace lw
 {
 ParamSpec::ParamSpec(std::string paramId, std::string paramName, float minValue, float maxValue, float defaultVal, int unitCode)
-    : id(std::move(paramId)),
-      name(std::move(paramName)),
-      min(minValue),
-      max(maxValue),
-      defaultValue(defaultVal),
-      unit(unitCode),
+    : id(std::move(paramId)), name(std::move(paramName)), min(minValue), max(maxValue), defaultValue(defaultVal), unit(unitCode),
       stepped(unitCode == Unit::octaves || unitCode == Unit::integer)
 {
 }

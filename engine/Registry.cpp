@@ -1,5 +1,5 @@
-#include "ModuleSpec.h"
-#include "OutputModule.h"
+#include "engine/ModuleSpec.h"
+#include "engine/OutputModule.h"
 
 namespace lw
 {

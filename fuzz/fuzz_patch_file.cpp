@@ -39,13 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Torn down by an exit handler registered after JUCE's own statics exist,
     // so it runs before they are destroyed.
-    static lw::Engine* engine = [] {
+    static lw::Engine* engine = []
+    {
         juce::initialiseJuce_GUI();
         auto* made = new lw::Engine();
-        std::atexit([] {
-            delete engine;
-            juce::shutdownJuce_GUI();
-        });
+        std::atexit(
+            []
+            {
+                delete engine;
+                juce::shutdownJuce_GUI();
+            });
         return made;
     }();
     const auto patch = patchFromFileText(data, size);

@@ -11,13 +11,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Torn down by an exit handler registered after JUCE's own statics exist,
     // so it runs before they are destroyed.
-    static LitzenwirrProcessor* processor = [] {
+    static LitzenwirrProcessor* processor = []
+    {
         juce::initialiseJuce_GUI();
         auto* made = new LitzenwirrProcessor();
-        std::atexit([] {
-            delete processor;
-            juce::shutdownJuce_GUI();
-        });
+        std::atexit(
+            []
+            {
+                delete processor;
+                juce::shutdownJuce_GUI();
+            });
         return made;
     }();
     if (size == 0)

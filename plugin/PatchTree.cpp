@@ -1,6 +1,6 @@
-#include "PatchTree.h"
+#include "plugin/PatchTree.h"
 
-#include "SafeXml.h"
+#include "plugin/SafeXml.h"
 #include "engine/ModuleSpec.h"
 
 #include <cmath>

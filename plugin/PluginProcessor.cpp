@@ -1,12 +1,12 @@
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include "ui/LitzenwirrEditor.h"
 #include "ui/ValueFormat.h"
 
-#include "EditorLimits.h"
-#include "PatchTree.h"
-#include "SafeXml.h"
-#include "Templates.h"
+#include "plugin/EditorLimits.h"
+#include "plugin/PatchTree.h"
+#include "plugin/SafeXml.h"
+#include "plugin/Templates.h"
 #include "engine/dsp/Finite.h"
 
 #include <algorithm>
@@ -115,11 +115,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout LitzenwirrProcessor::createL
     // Typed text is read in the parameter's own unit ("-6.0 dB", "60 %"); text
     // that cannot be read answers the parameter's current value, so it changes
     // nothing, which is why the reader needs the parameter it belongs to.
-    auto addFloat = [&layout](const juce::String& id, const juce::String& name, juce::NormalisableRange<float> range,
-                              float defaultValue, int unit, std::function<juce::String(float, int)> format) {
+    auto addFloat = [&layout](const juce::String& id, const juce::String& name, juce::NormalisableRange<float> range, float defaultValue,
+                              int unit, std::function<juce::String(float, int)> format)
+    {
         auto owner = std::make_shared<juce::AudioParameterFloat*>(nullptr);
         const lw::ParamSpec textSpec(id.toStdString(), name.toStdString(), range.start, range.end, defaultValue, unit);
-        auto read = [owner, textSpec](const juce::String& text) {
+        auto read = [owner, textSpec](const juce::String& text)
+        {
             if (const auto value = valueFromText(textSpec, text))
                 return *value;
             return *owner != nullptr ? (*owner)->get() : textSpec.defaultValue;
@@ -131,8 +133,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout LitzenwirrProcessor::createL
         layout.add(std::move(param));
     };
 
-    addFloat("volume", juce::String::fromUTF8("Lautstärke"), juce::NormalisableRange<float>(-36.0f, 6.0f, 0.1f), 0.0f,
-             lw::Unit::decibels, formatDecibels);
+    addFloat("volume", juce::String::fromUTF8("Lautstärke"), juce::NormalisableRange<float>(-36.0f, 6.0f, 0.1f), 0.0f, lw::Unit::decibels,
+             formatDecibels);
 
     juce::StringArray voiceChoices;
     for (int i = 1; i <= 8; ++i)
@@ -140,8 +142,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout LitzenwirrProcessor::createL
     layout.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID { "voices", parameterVersion }, "Stimmen", voiceChoices, 7));
 
     for (int i = 1; i <= 8; ++i)
-        addFloat(macroId(i), "Makro " + juce::String(i), juce::NormalisableRange<float>(0.0f, 1.0f, 0.001f), 0.5f,
-                 lw::Unit::percent, formatPercent);
+        addFloat(macroId(i), "Makro " + juce::String(i), juce::NormalisableRange<float>(0.0f, 1.0f, 0.001f), 0.5f, lw::Unit::percent,
+                 formatPercent);
     return layout;
 }
 
@@ -157,7 +159,9 @@ void LitzenwirrProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
     keyboardState.reset();
 }
 
-void LitzenwirrProcessor::releaseResources() {}
+void LitzenwirrProcessor::releaseResources()
+{
+}
 
 void LitzenwirrProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
@@ -243,14 +247,18 @@ int LitzenwirrProcessor::getCurrentProgram()
     return 0;
 }
 
-void LitzenwirrProcessor::setCurrentProgram(int) {}
+void LitzenwirrProcessor::setCurrentProgram(int)
+{
+}
 
 const juce::String LitzenwirrProcessor::getProgramName(int)
 {
     return {};
 }
 
-void LitzenwirrProcessor::changeProgramName(int, const juce::String&) {}
+void LitzenwirrProcessor::changeProgramName(int, const juce::String&)
+{
+}
 
 void LitzenwirrProcessor::getStateInformation(juce::MemoryBlock& destData)
 {

@@ -1,4 +1,4 @@
-#include "SafeXml.h"
+#include "plugin/SafeXml.h"
 
 #include <cstring>
 #include <string>
@@ -403,9 +403,10 @@ std::unique_ptr<juce::XmlElement> parseBinaryBlock(const void* data, int sizeInB
     if (data == nullptr || sizeInBytes <= 8)
         return nullptr;
     const auto* bytes = static_cast<const unsigned char*>(data);
-    auto readLE = [bytes](int offset) {
+    auto readLE = [bytes](int offset)
+    {
         return static_cast<uint32_t>(bytes[offset]) | (static_cast<uint32_t>(bytes[offset + 1]) << 8)
-             | (static_cast<uint32_t>(bytes[offset + 2]) << 16) | (static_cast<uint32_t>(bytes[offset + 3]) << 24);
+               | (static_cast<uint32_t>(bytes[offset + 2]) << 16) | (static_cast<uint32_t>(bytes[offset + 3]) << 24);
     };
     if (readLE(0) != binaryMagic)
         return nullptr;

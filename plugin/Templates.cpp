@@ -1,4 +1,4 @@
-#include "Templates.h"
+#include "plugin/Templates.h"
 
 #include "engine/ModuleSpec.h"
 
@@ -167,11 +167,17 @@ PatchData buildTemplate(int index)
 {
     switch (index)
     {
-        case 1: return subtractive();
-        case 2: return sequencerGroove();
-        case 3: return pluckedHarp();
-        case 4: return arpeggio();
-        case 5: return bells();
-        default: return {};
+        case 1:
+            return subtractive();
+        case 2:
+            return sequencerGroove();
+        case 3:
+            return pluckedHarp();
+        case 4:
+            return arpeggio();
+        case 5:
+            return bells();
+        default:
+            return {};
     }
 }

@@ -12,7 +12,7 @@ packages=(
   libvorbis-dev libogg-dev libflac-dev
   fonts-lato fonts-dejavu-core xvfb xauth jackd2
   x11-utils x11-apps xdotool
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format
   locales
 )
 

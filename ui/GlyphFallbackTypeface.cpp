@@ -30,8 +30,7 @@ GlyphFallbackTypeface::GlyphFallbackTypeface(juce::Typeface::Ptr primaryFace, ju
     // The style gets a mark of its own: JUCE caches laid-out text by family,
     // style and height, and the plain face's layouts must never stand in for
     // these. Words such as "Bold" and "Italic" stay, so fonts still report them.
-    : juce::Typeface(primaryFace->getName(), primaryFace->getStyle() + " +" + fallbackFace->getName()),
-      primary(std::move(primaryFace)),
+    : juce::Typeface(primaryFace->getName(), primaryFace->getStyle() + " +" + fallbackFace->getName()), primary(std::move(primaryFace)),
       fallback(std::move(fallbackFace))
 {
 }
@@ -45,7 +44,7 @@ bool GlyphFallbackTypeface::lacksCharacter(juce::Typeface& face, juce::juce_wcha
 
 bool GlyphFallbackTypeface::primaryLacks(juce::juce_wchar character)
 {
-    auto lookUp = [&] { return lacksCharacter(*primary, character) && !lacksCharacter(*fallback, character); };
+    auto lookUp = [&] { return lacksCharacter(*primary, character) && ! lacksCharacter(*fallback, character); };
     if (character >= basicPlane.size())
         return lookUp();
     auto& known = basicPlane[character];
@@ -84,8 +83,7 @@ float GlyphFallbackTypeface::getStringWidth(const juce::String& text)
     return offsets.getLast();
 }
 
-void GlyphFallbackTypeface::appendRun(bool fromFallback, const juce::String& run, juce::Array<int>& glyphs,
-                                      juce::Array<float>& xOffsets)
+void GlyphFallbackTypeface::appendRun(bool fromFallback, const juce::String& run, juce::Array<int>& glyphs, juce::Array<float>& xOffsets)
 {
     juce::Array<int> runGlyphs;
     juce::Array<float> runOffsets;
@@ -106,7 +104,7 @@ void GlyphFallbackTypeface::getGlyphPositions(const juce::String& text, juce::Ar
     xOffsets.add(0.0f);
     auto runStart = text.getCharPointer();
     bool runFromFallback = false;
-    for (auto p = runStart; !p.isEmpty();)
+    for (auto p = runStart; ! p.isEmpty();)
     {
         const auto here = p;
         const bool fromFallback = primaryLacks(p.getAndAdvance());
@@ -117,7 +115,7 @@ void GlyphFallbackTypeface::getGlyphPositions(const juce::String& text, juce::Ar
         }
         runFromFallback = fromFallback;
     }
-    if (!runStart.isEmpty())
+    if (! runStart.isEmpty())
         appendRun(runFromFallback, runStart == text.getCharPointer() ? text : juce::String(runStart), glyphs, xOffsets);
 }
 

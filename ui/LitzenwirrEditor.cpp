@@ -1,9 +1,9 @@
-#include "LitzenwirrEditor.h"
+#include "ui/LitzenwirrEditor.h"
 
-#include "QuarnLookAndFeel.h"
-#include "SystemDialogs.h"
-#include "Theme.h"
-#include "UiFont.h"
+#include "ui/QuarnLookAndFeel.h"
+#include "ui/SystemDialogs.h"
+#include "ui/Theme.h"
+#include "ui/UiFont.h"
 
 #include "plugin/EditorLimits.h"
 #include "plugin/PatchTree.h"
@@ -87,10 +87,7 @@ juce::MessageBoxOptions messageBox(juce::MessageBoxIconType icon, const juce::St
 } // namespace
 
 LitzenwirrEditor::LitzenwirrEditor(LitzenwirrProcessor& p, EditorDialogs& d, const juce::MemoryBlock& badgeSvg)
-    : juce::AudioProcessorEditor(p),
-      processor(p),
-      dialogs(d),
-      patchArea(p),
+    : juce::AudioProcessorEditor(p), processor(p), dialogs(d), patchArea(p),
       keyboard(p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
 {
     // Read before the resize limits grow the still empty editor, whose
@@ -116,8 +113,7 @@ LitzenwirrEditor::LitzenwirrEditor(LitzenwirrProcessor& p, EditorDialogs& d, con
 
     sendLookAndFeelChange();
     setResizable(true, true);
-    setResizeLimits(lw::editorLimits::minWidth, lw::editorLimits::minHeight, lw::editorLimits::maxWidth,
-                    lw::editorLimits::maxHeight);
+    setResizeLimits(lw::editorLimits::minWidth, lw::editorLimits::minHeight, lw::editorLimits::maxWidth, lw::editorLimits::maxHeight);
     setSize(storedWidth > 0 ? storedWidth : lw::editorLimits::defaultWidth,
             storedHeight > 0 ? storedHeight : lw::editorLimits::defaultHeight);
 }
@@ -171,9 +167,8 @@ juce::String LitzenwirrEditor::fullHintText()
 
 void LitzenwirrEditor::buildHeaderTexts()
 {
-    const std::pair<juce::Label*, const char*> labels[] = {
-        { &modulesLabel, "MODULE" }, { &patchLabel, "PATCH" }, { &voicesLabel, "STIMMEN" }, { &zoomLabel, "ZOOM" }
-    };
+    const std::pair<juce::Label*, const char*> labels[]
+        = { { &modulesLabel, "MODULE" }, { &patchLabel, "PATCH" }, { &voicesLabel, "STIMMEN" }, { &zoomLabel, "ZOOM" } };
     const char* ids[] = { Ids::modulesLabel, Ids::patchLabel, Ids::voicesLabel, Ids::zoomLabel };
     for (size_t i = 0; i < std::size(labels); ++i)
     {
@@ -232,10 +227,13 @@ void LitzenwirrEditor::buildPatchButtons()
     const PatchButton buttons[] = {
         { templatesButton, utf8("Vorlagen \xe2\x96\xbe"), "Fertige Patches zum Ausprobieren und Weiterbauen", Ids::templates,
           juce::Button::ConnectedOnRight, [this] { showTemplates(); } },
-        { openButton, utf8("\xc3\x96" "ffnen \xe2\x80\xa6"), "Patch aus einer Datei laden", Ids::open,
-          juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight, [this] { openPatch(); } },
-        { saveButton, utf8("Sichern \xe2\x80\xa6"), "Patch als Datei speichern (im DAW-Projekt wird er ohnehin mitgespeichert)",
-          Ids::save, juce::Button::ConnectedOnLeft, [this] { savePatch(); } },
+        { openButton,
+          utf8("\xc3\x96"
+               "ffnen \xe2\x80\xa6"),
+          "Patch aus einer Datei laden", Ids::open, juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight,
+          [this] { openPatch(); } },
+        { saveButton, utf8("Sichern \xe2\x80\xa6"), "Patch als Datei speichern (im DAW-Projekt wird er ohnehin mitgespeichert)", Ids::save,
+          juce::Button::ConnectedOnLeft, [this] { savePatch(); } },
     };
     for (const auto& b : buttons)
     {
@@ -268,7 +266,8 @@ void LitzenwirrEditor::buildZoomSlider()
     zoomSlider.setRange(percent(lw::editorLimits::minZoom), percent(lw::editorLimits::maxZoom), 1.0);
     zoomSlider.setValue(patchArea.zoom * 100.0, juce::dontSendNotification);
     zoomSlider.setDoubleClickReturnValue(true, percent(lw::editorLimits::defaultZoom));
-    zoomSlider.setTooltip(utf8("Rack vergr\xc3\xb6\xc3\x9f" "ern oder verkleinern"));
+    zoomSlider.setTooltip(utf8("Rack vergr\xc3\xb6\xc3\x9f"
+                               "ern oder verkleinern"));
     zoomSlider.setPopupDisplayEnabled(true, false, this, 2000);
     zoomSlider.textFromValueFunction = [](double value) { return zoomToText(value); };
     zoomSlider.onValueChange = [this] { zoomSliderMoved(); };
@@ -395,10 +394,12 @@ void LitzenwirrEditor::showCategoryMenu(juce::TextButton& button, lw::Category c
 {
     juce::PopupMenu menu;
     juce::Component::SafePointer<LitzenwirrEditor> safe(this);
-    rack::PatchArea::fillAddMenu(menu, category, [safe](const std::string& typeId) {
-        if (safe != nullptr)
-            safe->patchArea.addModule(typeId);
-    });
+    rack::PatchArea::fillAddMenu(menu, category,
+                                 [safe](const std::string& typeId)
+                                 {
+                                     if (safe != nullptr)
+                                         safe->patchArea.addModule(typeId);
+                                 });
     showMenu(menu, button, nullptr);
 }
 
@@ -409,14 +410,18 @@ void LitzenwirrEditor::showTemplates()
     for (size_t i = 0; i < names.size(); ++i)
         menu.addItem(static_cast<int>(i) + 1, utf8(names[i].c_str()), true, false);
     juce::Component::SafePointer<LitzenwirrEditor> safe(this);
-    showMenu(menu, templatesButton, [safe](int result) {
-        if (safe == nullptr || result <= 0)
-            return;
-        safe->confirmReplace([safe, result] {
-            if (safe != nullptr)
-                safe->processor.applyPatch(buildTemplate(result - 1));
-        });
-    });
+    showMenu(menu, templatesButton,
+             [safe](int result)
+             {
+                 if (safe == nullptr || result <= 0)
+                     return;
+                 safe->confirmReplace(
+                     [safe, result]
+                     {
+                         if (safe != nullptr)
+                             safe->processor.applyPatch(buildTemplate(result - 1));
+                     });
+             });
 }
 
 void LitzenwirrEditor::confirmReplace(std::function<void()> action)
@@ -437,10 +442,12 @@ void LitzenwirrEditor::askToReplace(const juce::String& title, const juce::Strin
                        .withButton("Abbrechen")
                        .withAssociatedComponent(this);
     juce::Component::SafePointer<LitzenwirrEditor> safe(this);
-    dialogs.showAlert(options, [safe, onReplace = std::move(onReplace)](int result) {
-        if (safe != nullptr && result == 1)
-            onReplace();
-    });
+    dialogs.showAlert(options,
+                      [safe, onReplace = std::move(onReplace)](int result)
+                      {
+                          if (safe != nullptr && result == 1)
+                              onReplace();
+                      });
 }
 
 void LitzenwirrEditor::showMessage(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
@@ -450,7 +457,9 @@ void LitzenwirrEditor::showMessage(juce::MessageBoxIconType icon, const juce::St
 
 void LitzenwirrEditor::openPatch()
 {
-    const EditorDialogs::FileDialog dialog { utf8("Patch \xc3\xb6" "ffnen"), patchFolder(), "*.litzenwirr",
+    const EditorDialogs::FileDialog dialog { utf8("Patch \xc3\xb6"
+                                                  "ffnen"),
+                                             patchFolder(), "*.litzenwirr",
                                              juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles };
     chooseFile(dialog, &LitzenwirrEditor::openChosenFile);
 }
@@ -459,10 +468,12 @@ void LitzenwirrEditor::chooseFile(const EditorDialogs::FileDialog& dialog, void 
 {
     juce::Component::SafePointer<LitzenwirrEditor> safe(this);
     fileChooser.reset();
-    fileChooser = dialogs.chooseFile(dialog, [safe, then](const juce::File& file) {
-        if (safe != nullptr)
-            (safe.getComponent()->*then)(file);
-    });
+    fileChooser = dialogs.chooseFile(dialog,
+                                     [safe, then](const juce::File& file)
+                                     {
+                                         if (safe != nullptr)
+                                             (safe.getComponent()->*then)(file);
+                                     });
 }
 
 // Read through the bounded reader: the file is untrusted, and JUCE's own
@@ -478,10 +489,12 @@ void LitzenwirrEditor::openChosenFile(const juce::File& file)
         return;
     }
     juce::Component::SafePointer<LitzenwirrEditor> safe(this);
-    confirmReplace([safe, opened = std::move(*patch)] {
-        if (safe != nullptr)
-            safe->processor.applyPatch(opened);
-    });
+    confirmReplace(
+        [safe, opened = std::move(*patch)]
+        {
+            if (safe != nullptr)
+                safe->processor.applyPatch(opened);
+        });
 }
 
 void LitzenwirrEditor::savePatch()
@@ -509,7 +522,8 @@ void LitzenwirrEditor::saveToChosenFile(const juce::File& chosen)
     juce::Component::SafePointer<LitzenwirrEditor> safe(this);
     askToReplace("Datei ersetzen?",
                  utf8("\xe2\x80\x9e") + target.getFileName() + utf8("\xe2\x80\x9c gibt es schon. Soll die Datei ersetzt werden?"),
-                 [safe, target] {
+                 [safe, target]
+                 {
                      if (safe != nullptr)
                          safe->writePatchFile(target);
                  });

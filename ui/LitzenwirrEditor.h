@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EditorDialogs.h"
-#include "rack/PatchArea.h"
+#include "ui/EditorDialogs.h"
+#include "ui/rack/PatchArea.h"
 
 #include "engine/PatchData.h"
 
@@ -74,7 +74,6 @@ public:
     };
 
 private:
-
     LitzenwirrProcessor& processor;
     EditorDialogs& dialogs;
     juce::TooltipWindow tooltipWindow { this };

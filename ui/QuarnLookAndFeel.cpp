@@ -124,8 +124,7 @@ void QuarnLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& but
     const bool top = button.isConnectedOnTop();
     const bool bottom = button.isConnectedOnBottom();
     juce::Path shape;
-    shape.addRoundedRectangle(0.5f, 0.5f, w, h, radius, radius, !(left || top), !(right || top), !(left || bottom),
-                              !(right || bottom));
+    shape.addRoundedRectangle(0.5f, 0.5f, w, h, radius, radius, ! (left || top), ! (right || top), ! (left || bottom), ! (right || bottom));
 
     g.setColour(fill);
     g.fillPath(shape);
@@ -136,7 +135,8 @@ void QuarnLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& but
 juce::Font QuarnLookAndFeel::getTextButtonFont(juce::TextButton& button, int buttonHeight)
 {
     const auto size = button.getProperties()["fontSize"];
-    const float height = size.isVoid() ? std::min(static_cast<float>(buttonHeight) * 0.6f, 14.0f) : static_cast<float>(static_cast<double>(size));
+    const float height
+        = size.isVoid() ? std::min(static_cast<float>(buttonHeight) * 0.6f, 14.0f) : static_cast<float>(static_cast<double>(size));
     return uiFont(height, juce::Font::bold);
 }
 
@@ -152,8 +152,8 @@ juce::Font QuarnLookAndFeel::getPopupMenuFont()
     return uiFont(14.0f);
 }
 
-void QuarnLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float,
-                                        float, juce::Slider::SliderStyle style, juce::Slider& slider)
+void QuarnLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float, float,
+                                        juce::Slider::SliderStyle style, juce::Slider& slider)
 {
     if (style == juce::Slider::LinearVertical)
         drawFader(g, x, y, width, height, sliderPos, slider);
@@ -161,8 +161,8 @@ void QuarnLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int wid
         drawHorizontalTrack(g, x, y, width, height, sliderPos);
 }
 
-void QuarnLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                                        float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+void QuarnLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle,
+                                        float rotaryEndAngle, juce::Slider& slider)
 {
     const float wi = static_cast<float>(std::max(width - 4, 0));
     const float hi = static_cast<float>(std::max(height - 4, 0));

@@ -17,10 +17,10 @@ public:
     void drawPopupMenuBackground(juce::Graphics& g, int width, int height) override;
     juce::Font getPopupMenuFont() override;
 
-    void drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos,
-                          float maxSliderPos, juce::Slider::SliderStyle style, juce::Slider& slider) override;
-    void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                          float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+    void drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos, float maxSliderPos,
+                          juce::Slider::SliderStyle style, juce::Slider& slider) override;
+    void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle,
+                          float rotaryEndAngle, juce::Slider& slider) override;
     juce::Label* createSliderTextBox(juce::Slider& slider) override;
     juce::Slider::SliderLayout getSliderLayout(juce::Slider& slider) override;
 

@@ -1,4 +1,4 @@
-#include "SystemDialogs.h"
+#include "ui/SystemDialogs.h"
 
 void SystemDialogs::showMenu(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void(int)> done)
 {
@@ -13,10 +13,12 @@ void SystemDialogs::showAlert(const juce::MessageBoxOptions& options, std::funct
 std::unique_ptr<juce::FileChooser> SystemDialogs::chooseFile(const FileDialog& dialog, std::function<void(const juce::File&)> done)
 {
     auto chooser = std::make_unique<juce::FileChooser>(dialog.title, dialog.initialLocation, dialog.pattern, true);
-    chooser->launchAsync(dialog.flags, [done = std::move(done)](const juce::FileChooser& finished) {
-        if (done)
-            done(finished.getResult());
-    });
+    chooser->launchAsync(dialog.flags,
+                         [done = std::move(done)](const juce::FileChooser& finished)
+                         {
+                             if (done)
+                                 done(finished.getResult());
+                         });
     return chooser;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EditorDialogs.h"
+#include "ui/EditorDialogs.h"
 
 // The editor's dialogs as JUCE shows them on screen.
 class SystemDialogs : public EditorDialogs

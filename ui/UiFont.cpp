@@ -45,7 +45,7 @@ juce::Typeface::Ptr fallbackFace(int styleFlags)
 juce::Typeface::Ptr makeFace(int styleFlags)
 {
     auto primary = systemFace(uiFontFamily(), styleFlags);
-    if (!juce::Font::findAllTypefaceNames().contains(fallbackFamily))
+    if (! juce::Font::findAllTypefaceNames().contains(fallbackFamily))
         return primary;
     return new GlyphFallbackTypeface(primary, fallbackFace(styleFlags));
 }

@@ -50,13 +50,13 @@ double halfAwayFromZero(double x)
 // A sign for a number text that has none of its own.
 juce::String withSign(bool positive, const juce::String& number)
 {
-    return positive && !number.startsWithChar('-') ? "+" + number : number;
+    return positive && ! number.startsWithChar('-') ? "+" + number : number;
 }
 
 int choiceIndex(double x, int count)
 {
     const double r = asInteger(x);
-    if (!(r > 0.0))
+    if (! (r > 0.0))
         return 0;
     return static_cast<int>(std::min(r, static_cast<double>(count - 1)));
 }
@@ -90,7 +90,7 @@ juce::String waveformText(double x)
     // Morph positions outside the shapes' range show the nearest end.
     const int k = std::isfinite(x) ? static_cast<int>(std::clamp(std::trunc(x), 0.0, 2.0)) : 0;
     const double f = x - k;
-    if (!(f >= 0.04))
+    if (! (f >= 0.04))
         return waveName(k);
     if (f > 0.96)
         return waveName(k + 1);
@@ -113,7 +113,7 @@ std::optional<double> readNumber(const juce::String& text)
     }
     int digits = 0;
     bool point = false;
-    for (; !p.isEmpty(); ++p)
+    for (; ! p.isEmpty(); ++p)
     {
         const auto c = *p;
         if (c >= '0' && c <= '9')
@@ -121,7 +121,7 @@ std::optional<double> readNumber(const juce::String& text)
             plain += static_cast<char>(c);
             ++digits;
         }
-        else if ((c == '.' || c == ',') && !point)
+        else if ((c == '.' || c == ',') && ! point)
         {
             plain += '.';
             point = true;
@@ -143,7 +143,7 @@ std::optional<double> readNumber(const juce::String& text)
         if (exponentDigits == 0)
             return std::nullopt;
     }
-    if (!p.isEmpty())
+    if (! p.isEmpty())
         return std::nullopt;
     double value = 0.0;
     const auto read = std::from_chars(plain.data(), plain.data() + plain.size(), value);
@@ -192,7 +192,7 @@ std::optional<double> readPan(const juce::String& text)
         if (text.startsWithIgnoreCase(side))
         {
             const auto amount = readNumber(text.substring(1));
-            if (!amount || *amount < 0.0)
+            if (! amount || *amount < 0.0)
                 return std::nullopt;
             return sign * *amount / 100.0;
         }
@@ -227,25 +227,40 @@ std::optional<double> readUnit(const lw::ParamSpec& spec, const juce::String& te
 {
     switch (spec.unit)
     {
-        case lw::Unit::percent: return readScaled(text, { { "%", 0.01 } }, 0.01);
-        case lw::Unit::hertz: return readScaled(text, { { "kHz", 1000.0 }, { "Hz", 1.0 } }, 1.0);
-        case lw::Unit::seconds: return readScaled(text, { { "ms", 0.001 }, { "s", 1.0 } }, 1.0);
-        case lw::Unit::decibels: return readScaled(text, { { "dB", 1.0 } }, 1.0);
-        case lw::Unit::semitones: return readScaled(text, { { "HT", 1.0 } }, 1.0);
-        case lw::Unit::octaves: return readScaled(text, { { "Okt", 1.0 } }, 1.0);
-        case lw::Unit::volts: return readScaled(text, { { "V", 1.0 } }, 1.0);
-        case lw::Unit::choice: return readChoice(spec.choices, text);
-        case lw::Unit::bpm: return readScaled(text, { { "BPM", 1.0 } }, 1.0);
-        case lw::Unit::ratio: return readScaled(text, { { ":1", 1.0 } }, 1.0);
+        case lw::Unit::percent:
+            return readScaled(text, { { "%", 0.01 } }, 0.01);
+        case lw::Unit::hertz:
+            return readScaled(text, { { "kHz", 1000.0 }, { "Hz", 1.0 } }, 1.0);
+        case lw::Unit::seconds:
+            return readScaled(text, { { "ms", 0.001 }, { "s", 1.0 } }, 1.0);
+        case lw::Unit::decibels:
+            return readScaled(text, { { "dB", 1.0 } }, 1.0);
+        case lw::Unit::semitones:
+            return readScaled(text, { { "HT", 1.0 } }, 1.0);
+        case lw::Unit::octaves:
+            return readScaled(text, { { "Okt", 1.0 } }, 1.0);
+        case lw::Unit::volts:
+            return readScaled(text, { { "V", 1.0 } }, 1.0);
+        case lw::Unit::choice:
+            return readChoice(spec.choices, text);
+        case lw::Unit::bpm:
+            return readScaled(text, { { "BPM", 1.0 } }, 1.0);
+        case lw::Unit::ratio:
+            return readScaled(text, { { ":1", 1.0 } }, 1.0);
         case lw::Unit::divider:
             return readNumber(text.startsWith(divideSign()) ? text.substring(1) : text);
-        case lw::Unit::gain: return readGain(text);
-        case lw::Unit::pan: return readPan(text);
-        case lw::Unit::waveform: return readWaveform(text);
-        case lw::Unit::cents: return readScaled(text, { { "ct", 1.0 } }, 1.0);
+        case lw::Unit::gain:
+            return readGain(text);
+        case lw::Unit::pan:
+            return readPan(text);
+        case lw::Unit::waveform:
+            return readWaveform(text);
+        case lw::Unit::cents:
+            return readScaled(text, { { "ct", 1.0 } }, 1.0);
         case lw::Unit::integer:
         case lw::Unit::number:
-        default: return readNumber(text);
+        default:
+            return readNumber(text);
     }
 }
 } // namespace
@@ -326,7 +341,7 @@ juce::String formatValue(const lw::ParamSpec& spec, float value)
 std::optional<float> valueFromText(const lw::ParamSpec& spec, const juce::String& text)
 {
     const auto value = readUnit(spec, text.trim());
-    if (!value || !std::isfinite(*value))
+    if (! value || ! std::isfinite(*value))
         return std::nullopt;
     // Not std::clamp: a parameter whose range is empty (a choice without names) must not break it.
     return static_cast<float>(std::min(std::max(*value, static_cast<double>(spec.min)), static_cast<double>(spec.max)));

@@ -3,7 +3,7 @@
 // One-pole smoothing: y += (target - y) * c. When to use: parameter and level
 // smoothing, glides, and one-pole low-passes in feedback paths.
 
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 // The largest magnitude in a row. When to use: meters and peak readings.
 
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GateDetector.h"
+#include "engine/dsp/GateDetector.h"
 
 #include <cfloat>
 #include <cmath>

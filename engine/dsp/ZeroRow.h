@@ -3,7 +3,7 @@
 // Whether a row holds only zeros; NaN counts as sound. When to use: deciding
 // that a block is silence, so a module may skip work whose result is zero.
 
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 
 namespace lw
 {

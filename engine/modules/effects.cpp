@@ -1,13 +1,13 @@
 #include "engine/ModuleSpec.h"
-#include "effects/Bitcrusher.h"
-#include "effects/Chorus.h"
-#include "effects/Compressor.h"
-#include "effects/Echo.h"
-#include "effects/Overdrive.h"
-#include "effects/Phaser.h"
-#include "effects/Reverb.h"
-#include "effects/RingModulator.h"
-#include "effects/Wavefolder.h"
+#include "engine/modules/effects/Bitcrusher.h"
+#include "engine/modules/effects/Chorus.h"
+#include "engine/modules/effects/Compressor.h"
+#include "engine/modules/effects/Echo.h"
+#include "engine/modules/effects/Overdrive.h"
+#include "engine/modules/effects/Phaser.h"
+#include "engine/modules/effects/Reverb.h"
+#include "engine/modules/effects/RingModulator.h"
+#include "engine/modules/effects/Wavefolder.h"
 
 namespace lw
 {

@@ -1,9 +1,9 @@
 #include "engine/ModuleSpec.h"
-#include "sequencing/Arpeggiator.h"
-#include "sequencing/Clock.h"
-#include "sequencing/MidiToCv.h"
-#include "sequencing/Quantizer.h"
-#include "sequencing/StepSequencer.h"
+#include "engine/modules/sequencing/Arpeggiator.h"
+#include "engine/modules/sequencing/Clock.h"
+#include "engine/modules/sequencing/MidiToCv.h"
+#include "engine/modules/sequencing/Quantizer.h"
+#include "engine/modules/sequencing/StepSequencer.h"
 
 namespace lw
 {

@@ -1,4 +1,4 @@
-#include "EngineTestTypes.h"
+#include "tests/engine/EngineTestTypes.h"
 #include "engine/Engine.h"
 
 #include <gtest/gtest.h>
@@ -150,16 +150,18 @@ TEST_F(Graph, DisconnectClearsOneInput)
 TEST_F(Graph, EditsWhileRenderingAreSafe)
 {
     std::atomic<bool> stop { false };
-    std::thread audio([&] {
-        std::vector<float> l(256), r(256);
-        const lw::MidiEvent e { 0, 0x90, 60, 100 };
-        while (! stop.load())
+    std::thread audio(
+        [&]
         {
-            engine.process(l.data(), r.data(), 256, &e, 1, lw::Transport {});
-            // Like a device callback: the next block comes a little later.
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
+            std::vector<float> l(256), r(256);
+            const lw::MidiEvent e { 0, 0x90, 60, 100 };
+            while (! stop.load())
+            {
+                engine.process(l.data(), r.data(), 256, &e, 1, lw::Transport {});
+                // Like a device callback: the next block comes a little later.
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
     for (int i = 0; i < 120; ++i)
     {
         const int a = add();

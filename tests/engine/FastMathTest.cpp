@@ -1,4 +1,4 @@
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,18 @@
 
 namespace
 {
-lw::MidiEvent on(int note, int velocity = 100) { return { 0, 0x90, static_cast<uint8_t>(note), static_cast<uint8_t>(velocity) }; }
-lw::MidiEvent off(int note) { return { 0, 0x80, static_cast<uint8_t>(note), 0 }; }
-lw::MidiEvent cc(int controller, int value) { return { 0, 0xB0, static_cast<uint8_t>(controller), static_cast<uint8_t>(value) }; }
+lw::MidiEvent on(int note, int velocity = 100)
+{
+    return { 0, 0x90, static_cast<uint8_t>(note), static_cast<uint8_t>(velocity) };
+}
+lw::MidiEvent off(int note)
+{
+    return { 0, 0x80, static_cast<uint8_t>(note), 0 };
+}
+lw::MidiEvent cc(int controller, int value)
+{
+    return { 0, 0xB0, static_cast<uint8_t>(controller), static_cast<uint8_t>(value) };
+}
 
 class Keyboard : public ::testing::Test
 {
@@ -35,10 +44,7 @@ protected:
     float gate(int voice) const { return engine.keyboardGate().data[voice][0]; }
     float pitch(int voice) const { return engine.keyboardPitch().data[voice][0]; }
     int note(int voice) const { return engine.voice(voice).note; }
-    std::vector<int> held() const
-    {
-        return std::vector<int>(engine.heldNoteList(), engine.heldNoteList() + engine.heldNoteCount());
-    }
+    std::vector<int> held() const { return std::vector<int>(engine.heldNoteList(), engine.heldNoteList() + engine.heldNoteCount()); }
 };
 
 TEST_F(Keyboard, NoteOnWithVelocityZeroIsANoteOff)

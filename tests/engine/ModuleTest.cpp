@@ -71,9 +71,8 @@ TEST(Module, SetParamClampsRoundsAndReturnsStoredValue)
     m.init(spec, 1);
     const float inf = std::numeric_limits<float>::infinity();
     const SetParamCase cases[] = {
-        { 0, 2.5f, 3.0f },   { 0, -2.5f, -3.0f }, { 0, 2.4f, 2.0f }, { 0, 99.0f, 10.0f }, { 0, inf, 10.0f },
-        { 1, 1.7f, 1.0f },   { 1, -0.2f, 0.0f },  { 1, 0.3f, 0.3f }, { 1, -inf, 0.0f },  { 2, 3.6f, 3.0f },
-        { 2, 1.5f, 2.0f },   { 2, -1.0f, 0.0f },
+        { 0, 2.5f, 3.0f },  { 0, -2.5f, -3.0f }, { 0, 2.4f, 2.0f }, { 0, 99.0f, 10.0f }, { 0, inf, 10.0f }, { 1, 1.7f, 1.0f },
+        { 1, -0.2f, 0.0f }, { 1, 0.3f, 0.3f },   { 1, -inf, 0.0f }, { 2, 3.6f, 3.0f },   { 2, 1.5f, 2.0f }, { 2, -1.0f, 0.0f },
     };
     for (const SetParamCase& c : cases)
     {

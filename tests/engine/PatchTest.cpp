@@ -1,4 +1,4 @@
-#include "EngineTestTypes.h"
+#include "tests/engine/EngineTestTypes.h"
 #include "engine/Engine.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +22,7 @@ protected:
         spec = lw::findSpec(type);
     }
 
-    ModuleState entry(int id, std::string t = {}, int x = 0, int row = 0)
-    {
-        return ModuleState { id, t.empty() ? type : t, x, row, {} };
-    }
+    ModuleState entry(int id, std::string t = {}, int x = 0, int row = 0) { return ModuleState { id, t.empty() ? type : t, x, row, {} }; }
     CableState cable(int from, int to, int colour = 0, int toPort = 0)
     {
         return CableState { from, spec->outputs[0].id, to, spec->inputs[static_cast<size_t>(toPort)].id, colour };
@@ -143,8 +140,7 @@ TEST_F(Patch, ParametersAreClampedLastOneWinsUnknownIgnored)
     const lw::ParamSpec& p0 = spec->params[0];
     PatchData p;
     p.modules = { entry(1) };
-    p.modules[0].params = { { p0.id, p0.max + 1000.0f }, { "nope", 1.0f }, { p0.id, p0.min - 1000.0f },
-                            { p0.id, std::nanf("") } };
+    p.modules[0].params = { { p0.id, p0.max + 1000.0f }, { "nope", 1.0f }, { p0.id, p0.min - 1000.0f }, { p0.id, std::nanf("") } };
     engine.loadPatch(p);
     EXPECT_FLOAT_EQ(engine.getModules()[1]->param(0), p0.defaultValue);
     p.modules[0].params.pop_back();

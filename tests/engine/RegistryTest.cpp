@@ -1,27 +1,49 @@
+// The one list of module types: the six category builders' types in order,
+// then the fixed output.
+
 #include "engine/ModuleSpec.h"
-#include "engine/Module.h"
+#include "engine/OutputModule.h"
+#include "tests/kit/RecordTable.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace
 {
-TEST(Registry, OutputTypeIsLastAndFixed)
+using namespace lwtest;
+
+const std::vector<TypeRow>& outputRows()
 {
-    const auto& list = lw::registry();
-    ASSERT_FALSE(list.empty());
-    const lw::ModuleSpec& out = list.back();
-    EXPECT_EQ(out.id, "output");
-    EXPECT_EQ(out.name, "Ausgang");
-    EXPECT_EQ(out.description, "Fester Stereo-Ausgang des Instruments.");
-    EXPECT_EQ(out.category, lw::system);
-    EXPECT_EQ(out.width, 10);
-    ASSERT_EQ(out.inputs.size(), 2u);
-    EXPECT_EQ(out.inputs[0].id, "l");
-    EXPECT_EQ(out.inputs[0].name, "L / Mono");
-    EXPECT_EQ(out.inputs[1].id, "r");
-    EXPECT_EQ(out.inputs[1].description, "Frei: wie L");
-    EXPECT_TRUE(out.outputs.empty());
-    EXPECT_TRUE(out.params.empty());
-    EXPECT_EQ(lw::findSpec("output"), &out);
+    // clang-format off
+    static const std::vector<TypeRow> rows = {
+        { ClassRow { 0, 2, 0, isA<lw::OutputModule> }, "output", "Ausgang",
+          "Fester Stereo-Ausgang des Instruments.",
+          lw::system, 10, 0, lw::DisplayKind::none, 0, 0,
+          {},
+          {
+              { "l", "L / Mono", "", -1 },
+              { "r", "R", "Frei: wie L", -1 },
+          },
+          {} },
+    };
+    // clang-format on
+    return rows;
+}
+
+TEST(Registry, HoldsEveryTypeInBuilderOrderWithTheOutputLast)
+{
+    const std::vector<std::string> ids
+        = { "vco",   "noise", "string", "vcf",   "ladder", "comb",  "eq",    "adsr",   "lfo",    "sh",     "slew",  "follower",
+            "macro", "midi",  "clock",  "seq",   "arp",    "quant", "delay", "reverb", "chorus", "phaser", "drive", "folder",
+            "crush", "ring",  "comp",   "mixer", "vca",    "atten", "cvmix", "xfade",  "scope",  "output" };
+    EXPECT_EQ(idsOf(lw::registry()), ids);
+    EXPECT_EQ(lw::findSpec("output"), &lw::registry().back());
+}
+
+TEST(ModuleRecords, Output)
+{
+    expectBuilder(lw::addOutputModule, outputRows());
 }
 } // namespace

@@ -1,8 +1,8 @@
 // Block rendering and the output mix, heard at the host's channels.
 
-#include "EngineTestTypes.h"
+#include "tests/engine/EngineTestTypes.h"
 #include "engine/Engine.h"
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +155,7 @@ TEST_F(Render, NonFiniteSamplesLeaveAsZero)
     render(64);
     for (int s = 0; s < 64; ++s)
     {
-        ASSERT_EQ(left[static_cast<size_t>(s)], 0.0f); // NaN gives 0
+        ASSERT_EQ(left[static_cast<size_t>(s)], 0.0f);  // NaN gives 0
         ASSERT_EQ(right[static_cast<size_t>(s)], 1.0f); // +Inf saturates
     }
     EXPECT_TRUE(std::isfinite(engine.peakLeft.load()));

@@ -17,19 +17,32 @@ namespace
 using lw::StateVariableFilter;
 using lw::Vco;
 
-// An oscillator through a filter whose band-pass bends the oscillator's pitch:
-// a feedback loop. With `listenElsewhere` every output left unread before is
-// patched into a VCA that nothing hears.
-std::vector<float> renderLoop(bool listenElsewhere)
+struct FilterLoop
 {
-    lw::Engine engine;
-    engine.prepare(48000.0);
+    lw::Module* osc;
+    lw::Module* filter;
+};
+
+// An oscillator through a filter whose band-pass bends the oscillator's pitch:
+// a feedback loop, heard through the filter's low-pass on the left.
+FilterLoop addFilterLoop(lw::Engine& engine)
+{
     lw::Module* osc = engine.addModule("vco", 0, 0);
     lw::Module* filter = engine.addModule("vcf", 150, 0);
     osc->setParam(osc->paramIndex("fm"), 0.4f);
     EXPECT_TRUE(engine.connect(osc->id, Vco::sawOutput, filter->id, StateVariableFilter::inInput, 0));
     EXPECT_TRUE(engine.connect(filter->id, StateVariableFilter::bpOutput, osc->id, Vco::fmInput, 1));
     EXPECT_TRUE(engine.connect(filter->id, StateVariableFilter::lpOutput, 0, 0, 2));
+    return { osc, filter };
+}
+
+// The filter loop; with `listenElsewhere` every output left unread before is
+// patched into a VCA that nothing hears.
+std::vector<float> renderLoop(bool listenElsewhere)
+{
+    lw::Engine engine;
+    engine.prepare(48000.0);
+    const auto [osc, filter] = addFilterLoop(engine);
     if (listenElsewhere)
     {
         const std::pair<lw::Module*, int> unheard[] = {
@@ -74,6 +87,108 @@ TEST(UnreadOutputs, PatchingThemChangesNoSampleEvenInsideAFeedbackLoop)
         loudest = std::max(loudest, std::abs(x));
     EXPECT_GT(loudest, 0.05f) << "the loop must sound for the comparison to mean anything";
     EXPECT_EQ(std::memcmp(plain.data(), listened.data(), plain.size() * sizeof(float)), 0);
+}
+
+// A loop patch in which `source`'s output `port` is not heard at first;
+// `reader` is the module a cable from it will reach, and runs before it.
+struct LoopPatch
+{
+    lw::Module* source = nullptr;
+    int port = 0;
+    lw::Module* reader = nullptr;
+    int readerInput = 0;
+};
+
+struct LateReaderCase
+{
+    const char* name;
+    LoopPatch (*build)(lw::Engine&);
+};
+
+const LateReaderCase lateReaderCases[] = {
+    { "a reader ahead of the loop in the module list",
+      [](lw::Engine& engine)
+      {
+          // Added first, so once it hangs below the loop it runs before it.
+          lw::Module* vca = engine.addModule("vca", 0, 1);
+          const FilterLoop loop = addFilterLoop(engine);
+          EXPECT_TRUE(engine.connect(vca->id, lw::Vca::outOutput, 0, 1, 2));
+          return LoopPatch { loop.osc, Vco::triOutput, vca, lw::Vca::inInput };
+      } },
+    { "an oscillator patched into itself",
+      [](lw::Engine& engine)
+      {
+          lw::Module* osc = engine.addModule("vco", 0, 0);
+          osc->setParam(osc->paramIndex("fm"), 0.4f);
+          EXPECT_TRUE(engine.connect(osc->id, Vco::sinOutput, osc->id, Vco::pwmInput, 0));
+          EXPECT_TRUE(engine.connect(osc->id, Vco::sqrOutput, 0, 0, 1));
+          return LoopPatch { osc, Vco::triOutput, osc, Vco::fmInput };
+      } },
+};
+
+struct Heard
+{
+    std::vector<float> engineOutput;
+    std::vector<float> readerOutputs;
+};
+
+// Renders the loop in sub-blocks; at `connectBlock` the source's unheard
+// output is patched into the reader. With `readFromStart` another cable reads
+// it all along.
+Heard renderLateReader(const LateReaderCase& patchCase, bool readFromStart)
+{
+    constexpr int blocks = 120;
+    constexpr int connectBlock = 50;
+    lw::Engine engine;
+    engine.prepare(48000.0);
+    const LoopPatch patch = patchCase.build(engine);
+    if (readFromStart)
+    {
+        lw::Module* sink = engine.addModule("vca", 300, 2);
+        EXPECT_TRUE(engine.connect(patch.source->id, patch.port, sink->id, lw::Vca::inInput, 3));
+    }
+
+    lw::ScopedFlushDenormals flush;
+    Heard heard;
+    std::vector<float> left(lw::subBlockSize), right(lw::subBlockSize);
+    lw::Transport transport;
+    for (int block = 0; block < blocks; ++block)
+    {
+        if (block == connectBlock)
+        {
+            EXPECT_TRUE(engine.connect(patch.source->id, patch.port, patch.reader->id, patch.readerInput, 4));
+        }
+        std::vector<lw::MidiEvent> events;
+        if (block % 40 == 0)
+            events.push_back({ 5, 0x90, static_cast<uint8_t>(45 + block / 8), 100 });
+        engine.process(left.data(), right.data(), lw::subBlockSize, events.data(), static_cast<int>(events.size()), transport);
+        if (block < connectBlock)
+            continue;
+        heard.engineOutput.insert(heard.engineOutput.end(), left.begin(), left.end());
+        heard.engineOutput.insert(heard.engineOutput.end(), right.begin(), right.end());
+        for (const lw::Signal& out : patch.reader->outputs)
+            for (int v = 0; v < out.voices; ++v)
+                heard.readerOutputs.insert(heard.readerOutputs.end(), out.data[v], out.data[v] + lw::subBlockSize);
+    }
+    return heard;
+}
+
+TEST(UnreadOutputs, AReaderConnectedInsideALoopHearsWhatWasAlwaysComputed)
+{
+    for (const LateReaderCase& patchCase : lateReaderCases)
+    {
+        SCOPED_TRACE(patchCase.name);
+        const Heard unread = renderLateReader(patchCase, false);
+        const Heard read = renderLateReader(patchCase, true);
+        float loudest = 0.0f;
+        for (float x : read.readerOutputs)
+            loudest = std::max(loudest, std::abs(x));
+        EXPECT_GT(loudest, 0.05f) << "the reader must sound for the comparison to mean anything";
+        ASSERT_EQ(unread.engineOutput.size(), read.engineOutput.size());
+        ASSERT_EQ(unread.readerOutputs.size(), read.readerOutputs.size());
+        EXPECT_EQ(std::memcmp(unread.engineOutput.data(), read.engineOutput.data(), read.engineOutput.size() * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(unread.readerOutputs.data(), read.readerOutputs.data(), read.readerOutputs.size() * sizeof(float)), 0);
+    }
 }
 
 TEST(UnreadOutputs, AModuleOutsideAnEngineComputesEveryOutput)

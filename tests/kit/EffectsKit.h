@@ -2,7 +2,7 @@
 
 // Small helpers for the effect tests: impulses, first arrivals, windowed levels.
 
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include <cmath>
 #include <functional>
@@ -18,7 +18,8 @@ inline std::function<float(int, long)> impulseAt(long at, float height = 1.0f)
 
 inline std::function<float(int, long)> sineWave(double frequency, double sampleRate, float amplitude = 1.0f)
 {
-    return [=](int, long t) { return amplitude * static_cast<float>(std::sin(2.0 * M_PI * frequency * static_cast<double>(t) / sampleRate)); };
+    return [=](int, long t)
+    { return amplitude * static_cast<float>(std::sin(2.0 * M_PI * frequency * static_cast<double>(t) / sampleRate)); };
 }
 
 // Index of the first sample at or after `from` whose magnitude exceeds threshold; -1 when none.

@@ -1,4 +1,4 @@
-#include "ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +22,7 @@ void appendOutputs(std::vector<std::vector<Samples>>& to, const lw::Module& m, i
 }
 } // namespace
 
-ModuleHarness::ModuleHarness(const std::string& type, float sampleRate, int voices)
-    : rate(sampleRate), contextVoices(voices)
+ModuleHarness::ModuleHarness(const std::string& type, float sampleRate, int voices) : rate(sampleRate), contextVoices(voices)
 {
     const lw::ModuleSpec* spec = lw::findSpec(type);
     if (spec == nullptr)
@@ -348,10 +347,9 @@ EngineRender renderEngine(lw::Engine& engine, long numSamples, const std::vector
             e.sampleOffset = static_cast<int32_t>(std::max<long>(0, e.sampleOffset - start));
             blockEvents.push_back(e);
         }
-        t.ppq = transport.ppq + static_cast<double>(start) * (transport.bpm > 1.0 ? transport.bpm : 120.0) / 60.0
-                                    / engine.currentSampleRate();
-        engine.process(out.left.data() + start, out.right.data() + start, n, blockEvents.data(),
-                       static_cast<int>(blockEvents.size()), t);
+        t.ppq = transport.ppq
+                + static_cast<double>(start) * (transport.bpm > 1.0 ? transport.bpm : 120.0) / 60.0 / engine.currentSampleRate();
+        engine.process(out.left.data() + start, out.right.data() + start, n, blockEvents.data(), static_cast<int>(blockEvents.size()), t);
         if (probe != nullptr)
             appendOutputs(out.probe, *probe, n);
     }

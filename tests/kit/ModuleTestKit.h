@@ -45,8 +45,7 @@ public:
     void setKeyboard(int voice, float pitchVolts, bool gate, float velocity = 1.0f);
     // Raw keyboard voltages, for gates between the thresholds and odd values;
     // the smoothed gate level stays as it was.
-    void setKeyboardVolts(int voice, float pitchVolts, float gateVolts, float velocityVolts = 0.0f,
-                          float pressureVolts = 0.0f);
+    void setKeyboardVolts(int voice, float pitchVolts, float gateVolts, float velocityVolts = 0.0f, float pressureVolts = 0.0f);
     void setKeyboardVoices(int voices);
     // Host transport from the next sample on. The position advances only while
     // playing, and stays valid while stopped unless `positionValid` says otherwise.
@@ -122,6 +121,6 @@ struct EngineRender
     Samples left, right;
     std::vector<std::vector<Samples>> probe;
 };
-EngineRender renderEngine(lw::Engine& engine, long numSamples, const std::vector<lw::MidiEvent>& events = {},
-                          int blockSize = 512, const lw::Transport& transport = {}, const lw::Module* probe = nullptr);
+EngineRender renderEngine(lw::Engine& engine, long numSamples, const std::vector<lw::MidiEvent>& events = {}, int blockSize = 512,
+                          const lw::Transport& transport = {}, const lw::Module* probe = nullptr);
 } // namespace lwtest

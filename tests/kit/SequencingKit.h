@@ -2,7 +2,7 @@
 
 // Reads pulse trains as edge times and run lengths, and makes them.
 
-#include "ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include <functional>
 #include <vector>

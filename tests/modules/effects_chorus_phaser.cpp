@@ -1,5 +1,5 @@
 #include "engine/Denormals.h"
-#include "kit/EffectsKit.h"
+#include "tests/kit/EffectsKit.h"
 
 #include <gtest/gtest.h>
 
@@ -45,11 +45,11 @@ TEST_P(ChorusFixedDelay, DepthZeroDelaysByTwelveMilliseconds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Chorus, ChorusFixedDelay,
-                         ::testing::Values(ChorusLatency { 48000.0f, { { 575, 1.0f } } },
-                                           ChorusLatency { 96000.0f, { { 1151, 1.0f } } },
+                         ::testing::Values(ChorusLatency { 48000.0f, { { 575, 1.0f } } }, ChorusLatency { 96000.0f, { { 1151, 1.0f } } },
                                            // 529.2 samples: shared between two neighbours.
                                            ChorusLatency { 44100.0f, { { 528, 0.8f }, { 529, 0.2f } } }),
-                         [](const ::testing::TestParamInfo<ChorusLatency>& info) { return std::to_string(static_cast<int>(info.param.sampleRate)); });
+                         [](const ::testing::TestParamInfo<ChorusLatency>& info)
+                         { return std::to_string(static_cast<int>(info.param.sampleRate)); });
 
 // Where the delayed copy of an impulse fired at `at` is heard, interpolated between its two taps.
 double arrival(const Samples& out, long at)
@@ -89,7 +89,8 @@ TEST(Chorus, FullDepthSweepsFourToTwentyMillisecondsWithTheRightSideAhead)
     // The first impulse: the left LFO starts at its centre, the right one a
     // quarter cycle on at its top. The delay moves while the impulse travels,
     // so it is heard at the n where n = d(n) - 1.
-    auto heardAt = [](double quarterCycles) {
+    auto heardAt = [](double quarterCycles)
+    {
         double n = 575.0;
         for (int i = 0; i < 50; ++i)
             n = 575.0 + 384.0 * std::sin(2.0 * M_PI * ((n + 1.0) / 48000.0 + 0.25 * quarterCycles));
@@ -143,19 +144,18 @@ TEST_P(PhaserSweep, NotchFollowsTheStageFrequency)
         EXPECT_NEAR(lowest, c.lowest, c.tolerance);
     else
         EXPECT_GT(lowest, c.lowest);
-    const double inNotch =
-        static_cast<double>(std::count_if(levels.begin(), levels.end(), [](double a) { return a < 0.55; })) / static_cast<double>(levels.size());
+    const double inNotch = static_cast<double>(std::count_if(levels.begin(), levels.end(), [](double a) { return a < 0.55; }))
+                           / static_cast<double>(levels.size());
     EXPECT_GE(inNotch, c.notchShare);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Phaser, PhaserSweep,
-    ::testing::Values(PhaserTone { "depth0_stays_at_200Hz", 48000.0f, 0.0f, 200.0, 0.5, 0.01, 0.99 },
-                      PhaserTone { "depth0_misses_400Hz", 48000.0f, 0.0f, 400.0, 0.8, -1.0, 0.0 },
-                      PhaserTone { "depth1_reaches_6400Hz", 48000.0f, 1.0f, 6400.0, 0.5, 0.03, 0.0 },
-                      // At 8 kHz the sweep is held at 0.45 × fs for a quarter of each cycle.
-                      PhaserTone { "capped_at_3600Hz_at_8kHz", 8000.0f, 1.0f, 3600.0, 0.5, 0.03, 0.2 }),
-    [](const ::testing::TestParamInfo<PhaserTone>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Phaser, PhaserSweep,
+                         ::testing::Values(PhaserTone { "depth0_stays_at_200Hz", 48000.0f, 0.0f, 200.0, 0.5, 0.01, 0.99 },
+                                           PhaserTone { "depth0_misses_400Hz", 48000.0f, 0.0f, 400.0, 0.8, -1.0, 0.0 },
+                                           PhaserTone { "depth1_reaches_6400Hz", 48000.0f, 1.0f, 6400.0, 0.5, 0.03, 0.0 },
+                                           // At 8 kHz the sweep is held at 0.45 × fs for a quarter of each cycle.
+                                           PhaserTone { "capped_at_3600Hz_at_8kHz", 8000.0f, 1.0f, 3600.0, 0.5, 0.03, 0.2 }),
+                         [](const ::testing::TestParamInfo<PhaserTone>& info) { return std::string(info.param.name); });
 
 struct SweepRange
 {
@@ -263,7 +263,8 @@ TEST(Phaser, RightSweepRunsAQuarterCycleAhead)
     const Samples left = h.render(48000 * 10, "l");
     const Samples right = h.output("r");
     const size_t window = 960;
-    auto deepest = [window](const Samples& s) {
+    auto deepest = [window](const Samples& s)
+    {
         const auto levels = windowedAmplitude(s, 0, window);
         return static_cast<double>(std::min_element(levels.begin(), levels.end()) - levels.begin()) * (window / 2) / 48000.0;
     };

@@ -1,5 +1,5 @@
 #include "engine/Denormals.h"
-#include "kit/EffectsKit.h"
+#include "tests/kit/EffectsKit.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +43,8 @@ INSTANTIATE_TEST_SUITE_P(Compressor, CompressorSettles,
                                            SettleCase { -6.0f, 4.0f, 5.0f, 4.5 },
                                            SettleCase { -20.0f, 2.0f, 2.5f, 0.5 * (20.0 + 20.0 * std::log10(0.5)) },
                                            SettleCase { -24.0f, 20.0f, 5.0f, 24.0 * 19.0 / 20.0 },
-                                           SettleCase { 0.0f, 20.0f, 5.0f, 0.0 },   // at the threshold, not over it
-                                           SettleCase { -12.0f, 20.0f, 1.2f, 0.0 }, // below it
+                                           SettleCase { 0.0f, 20.0f, 5.0f, 0.0 },    // at the threshold, not over it
+                                           SettleCase { -12.0f, 20.0f, 1.2f, 0.0 },  // below it
                                            SettleCase { -48.0f, 1.0f, 5.0f, 0.0 })); // ratio 1 never reduces
 
 TEST(Compressor, RatioOneIsPlainMakeupGain)
@@ -103,8 +103,7 @@ TEST_P(CompressorSideChain, SideChainAloneDecides)
 }
 
 INSTANTIATE_TEST_SUITE_P(Compressor, CompressorSideChain,
-                         ::testing::Values(SideCase { "silent", { 0.0f }, 0.0 },
-                                           SideCase { "voices_added", { 2.0f, 2.0f, 1.0f }, 13.5 },
+                         ::testing::Values(SideCase { "silent", { 0.0f }, 0.0 }, SideCase { "voices_added", { 2.0f, 2.0f, 1.0f }, 13.5 },
                                            SideCase { "negative_counts_by_size", { -5.0f }, 13.5 }),
                          [](const ::testing::TestParamInfo<SideCase>& info) { return std::string(info.param.name); });
 

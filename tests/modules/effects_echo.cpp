@@ -1,7 +1,7 @@
 #include "engine/Denormals.h"
 #include "engine/ModuleRules.h"
 #include "engine/modules/effects/Echo.h"
-#include "kit/EffectsKit.h"
+#include "tests/kit/EffectsKit.h"
 
 #include <gtest/gtest.h>
 
@@ -62,22 +62,21 @@ TEST_P(EchoDelayTime, FirstEchoArrivesAfterExactlyTheSetTime)
     EXPECT_EQ(peak(left, 0, static_cast<size_t>(c.latency - 1)), 0.0) << "mix 1 carries no dry signal";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Echo, EchoDelayTime,
-    ::testing::Values(DelayCase { "free_default_48k", 48000.0f, 0.35f, 0, 120.0, false, 0.0f, 16800 },
-                      DelayCase { "free_default_44k", 44100.0f, 0.35f, 0, 120.0, false, 0.0f, 15435 },
-                      DelayCase { "free_half_second_96k", 96000.0f, 0.5f, 0, 120.0, false, 0.0f, 48000 },
-                      DelayCase { "quarter_at_120", 48000.0f, 0.35f, 7, 120.0, false, 0.0f, 24000 },
-                      DelayCase { "dotted_eighth_at_120", 48000.0f, 0.35f, 5, 120.0, false, 0.0f, 18000 },
-                      DelayCase { "eighth_triplet_at_120", 48000.0f, 0.35f, 3, 120.0, false, 0.0f, 8000 },
-                      DelayCase { "quarter_at_10_bpm_reads_20", 48000.0f, 0.35f, 7, 10.0, false, 0.0f, 144000 },
-                      DelayCase { "whole_at_20_bpm_clamped", 48000.0f, 0.35f, 10, 20.0, false, 0.0f, 192000 },
-                      DelayCase { "input_minus_50V_clamped", 48000.0f, 0.35f, 0, 120.0, true, -50.0f, 48 },
-                      DelayCase { "input_plus_10V_quadruples", 48000.0f, 0.35f, 0, 120.0, true, 10.0f, 67200 },
-                      DelayCase { "input_plus_10V_capped", 48000.0f, 1.5f, 0, 120.0, true, 10.0f, 192000 },
-                      DelayCase { "input_plus_5V_doubles_synced", 48000.0f, 0.35f, 7, 120.0, true, 5.0f, 48000 },
-                      DelayCase { "shortest_knob", 48000.0f, 0.001f, 0, 120.0, false, 0.0f, 48 }),
-    [](const ::testing::TestParamInfo<DelayCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Echo, EchoDelayTime,
+                         ::testing::Values(DelayCase { "free_default_48k", 48000.0f, 0.35f, 0, 120.0, false, 0.0f, 16800 },
+                                           DelayCase { "free_default_44k", 44100.0f, 0.35f, 0, 120.0, false, 0.0f, 15435 },
+                                           DelayCase { "free_half_second_96k", 96000.0f, 0.5f, 0, 120.0, false, 0.0f, 48000 },
+                                           DelayCase { "quarter_at_120", 48000.0f, 0.35f, 7, 120.0, false, 0.0f, 24000 },
+                                           DelayCase { "dotted_eighth_at_120", 48000.0f, 0.35f, 5, 120.0, false, 0.0f, 18000 },
+                                           DelayCase { "eighth_triplet_at_120", 48000.0f, 0.35f, 3, 120.0, false, 0.0f, 8000 },
+                                           DelayCase { "quarter_at_10_bpm_reads_20", 48000.0f, 0.35f, 7, 10.0, false, 0.0f, 144000 },
+                                           DelayCase { "whole_at_20_bpm_clamped", 48000.0f, 0.35f, 10, 20.0, false, 0.0f, 192000 },
+                                           DelayCase { "input_minus_50V_clamped", 48000.0f, 0.35f, 0, 120.0, true, -50.0f, 48 },
+                                           DelayCase { "input_plus_10V_quadruples", 48000.0f, 0.35f, 0, 120.0, true, 10.0f, 67200 },
+                                           DelayCase { "input_plus_10V_capped", 48000.0f, 1.5f, 0, 120.0, true, 10.0f, 192000 },
+                                           DelayCase { "input_plus_5V_doubles_synced", 48000.0f, 0.35f, 7, 120.0, true, 5.0f, 48000 },
+                                           DelayCase { "shortest_knob", 48000.0f, 0.001f, 0, 120.0, false, 0.0f, 48 }),
+                         [](const ::testing::TestParamInfo<DelayCase>& info) { return std::string(info.param.name); });
 
 struct FractionCase
 {
@@ -200,8 +199,7 @@ TEST_P(EchoFeedbackBound, EverySampleWrittenStaysWithinTheSaturation)
     EXPECT_GT(peak(h.output("l")), 0.3) << "feedback above 1 keeps ringing";
 }
 
-INSTANTIATE_TEST_SUITE_P(Echo, EchoFeedbackBound,
-                         ::testing::Values(LineBound { false, 5.0f, 5.0f }, LineBound { true, 5.0f, 5.25f }),
+INSTANTIATE_TEST_SUITE_P(Echo, EchoFeedbackBound, ::testing::Values(LineBound { false, 5.0f, 5.0f }, LineBound { true, 5.0f, 5.25f }),
                          [](const ::testing::TestParamInfo<LineBound>& info) { return info.param.pingPong ? "pingpong" : "normal"; });
 
 TEST(Echo, PingPongAlternatesSidesStartingLeft)

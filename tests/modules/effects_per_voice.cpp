@@ -1,5 +1,5 @@
 #include "engine/Denormals.h"
-#include "kit/EffectsKit.h"
+#include "tests/kit/EffectsKit.h"
 
 #include <gtest/gtest.h>
 
@@ -56,18 +56,60 @@ INSTANTIATE_TEST_SUITE_P(
         SettledCase { "drive_mix0_level0_passes", "drive", { { "mix", 0 }, { "level", 0 } }, { { "in", 2.5f } }, 2.5f, 0.0f },
         SettledCase { "drive_mix0_default_level", "drive", { { "mix", 0 } }, { { "in", 2.5f } }, 2.5f * minus3dB, 1e-6f },
         SettledCase { "drive_hard_full_clips", "drive", { { "type", 1 }, { "drive", 1 } }, { { "in", 5.0f } }, 5.0f * minus3dB, 1e-4f },
-        SettledCase { "drive_hard_full_clips_negative", "drive", { { "type", 1 }, { "drive", 1 } }, { { "in", -5.0f } }, -5.0f * minus3dB, 1e-4f },
-        SettledCase { "drive_input_10V_is_full_drive", "drive", { { "type", 1 }, { "drive", 0 }, { "level", 0 } }, { { "in", 1.0f }, { "drive", 10.0f } }, 5.0f, 1e-4f },
-        SettledCase { "drive_input_clamped_below_0", "drive", { { "type", 1 }, { "drive", 0.5f }, { "level", 0 } }, { { "in", 1.0f }, { "drive", -20.0f } }, 1.0f, 1e-4f },
-        SettledCase { "drive_hard_unity_gain", "drive", { { "type", 1 }, { "drive", 0 }, { "level", 0 } }, { { "in", 2.0f } }, 2.0f, 1e-4f },
+        SettledCase {
+            "drive_hard_full_clips_negative", "drive", { { "type", 1 }, { "drive", 1 } }, { { "in", -5.0f } }, -5.0f * minus3dB, 1e-4f },
+        SettledCase { "drive_input_10V_is_full_drive",
+                      "drive",
+                      { { "type", 1 }, { "drive", 0 }, { "level", 0 } },
+                      { { "in", 1.0f }, { "drive", 10.0f } },
+                      5.0f,
+                      1e-4f },
+        SettledCase { "drive_input_clamped_below_0",
+                      "drive",
+                      { { "type", 1 }, { "drive", 0.5f }, { "level", 0 } },
+                      { { "in", 1.0f }, { "drive", -20.0f } },
+                      1.0f,
+                      1e-4f },
+        SettledCase {
+            "drive_hard_unity_gain", "drive", { { "type", 1 }, { "drive", 0 }, { "level", 0 } }, { { "in", 2.0f } }, 2.0f, 1e-4f },
         SettledCase { "drive_soft", "drive", { { "drive", 0 }, { "level", 0 } }, { { "in", 0.5f } }, 5.0f * std::tanh(0.1f), 1e-4f },
         SettledCase { "drive_tube_silence", "drive", { { "type", 2 }, { "drive", 1 } }, { { "in", 0.0f } }, 0.0f, 0.0f },
-        SettledCase { "drive_tube_positive", "drive", { { "type", 2 }, { "drive", 0 }, { "level", 0 } }, { { "in", 1.0f } }, 5.0f * (std::tanh(0.5f) - tubeAtZero), 1e-4f },
-        SettledCase { "drive_tube_negative_leans", "drive", { { "type", 2 }, { "drive", 0 }, { "level", 0 } }, { { "in", -1.0f } }, 5.0f * (std::tanh(0.1f) - tubeAtZero), 1e-4f },
-        SettledCase { "drive_fuzz", "drive", { { "type", 3 }, { "drive", 0 }, { "level", 0 } }, { { "in", 0.5f } }, 5.0f * (0.3f * std::tanh(0.4f) + 0.7f * 0.2f), 1e-4f },
-        SettledCase { "drive_fuzz_clipped", "drive", { { "type", 3 }, { "drive", 0 }, { "level", 0 } }, { { "in", 5.0f } }, 5.0f * (0.3f * std::tanh(4.0f) + 0.7f), 1e-3f },
-        SettledCase { "drive_half_mix", "drive", { { "type", 1 }, { "drive", 1 }, { "mix", 0.5f }, { "level", 0 } }, { { "in", 2.0f } }, 2.5f + 1.0f, 1e-4f },
-        SettledCase { "drive_level_plus6", "drive", { { "type", 1 }, { "drive", 0 }, { "level", 6 } }, { { "in", 1.0f } }, std::pow(10.0f, 0.3f), 1e-4f },
+        SettledCase { "drive_tube_positive",
+                      "drive",
+                      { { "type", 2 }, { "drive", 0 }, { "level", 0 } },
+                      { { "in", 1.0f } },
+                      5.0f * (std::tanh(0.5f) - tubeAtZero),
+                      1e-4f },
+        SettledCase { "drive_tube_negative_leans",
+                      "drive",
+                      { { "type", 2 }, { "drive", 0 }, { "level", 0 } },
+                      { { "in", -1.0f } },
+                      5.0f * (std::tanh(0.1f) - tubeAtZero),
+                      1e-4f },
+        SettledCase { "drive_fuzz",
+                      "drive",
+                      { { "type", 3 }, { "drive", 0 }, { "level", 0 } },
+                      { { "in", 0.5f } },
+                      5.0f * (0.3f * std::tanh(0.4f) + 0.7f * 0.2f),
+                      1e-4f },
+        SettledCase { "drive_fuzz_clipped",
+                      "drive",
+                      { { "type", 3 }, { "drive", 0 }, { "level", 0 } },
+                      { { "in", 5.0f } },
+                      5.0f * (0.3f * std::tanh(4.0f) + 0.7f),
+                      1e-3f },
+        SettledCase { "drive_half_mix",
+                      "drive",
+                      { { "type", 1 }, { "drive", 1 }, { "mix", 0.5f }, { "level", 0 } },
+                      { { "in", 2.0f } },
+                      2.5f + 1.0f,
+                      1e-4f },
+        SettledCase { "drive_level_plus6",
+                      "drive",
+                      { { "type", 1 }, { "drive", 0 }, { "level", 6 } },
+                      { { "in", 1.0f } },
+                      std::pow(10.0f, 0.3f),
+                      1e-4f },
         // Folder: 5 × sin((0.2 × x × fold + symmetry) × 90°).
         SettledCase { "folder_5V_at_fold1", "folder", { { "fold", 1 } }, { { "in", 5.0f } }, 5.0f, 1e-5f },
         SettledCase { "folder_10V_folds_back", "folder", { { "fold", 1 } }, { { "in", 10.0f } }, 0.0f, 1e-5f },
@@ -76,11 +118,21 @@ INSTANTIATE_TEST_SUITE_P(
         SettledCase { "folder_symmetry_shifts", "folder", { { "fold", 1 }, { "symmetry", 1 } }, { { "in", 0.0f } }, 5.0f, 1e-5f },
         SettledCase { "folder_input_2V_adds_a_fold", "folder", { { "fold", 1 } }, { { "in", 5.0f }, { "fold", 2.0f } }, 0.0f, 1e-5f },
         SettledCase { "folder_input_clamped_at_1", "folder", { { "fold", 2 } }, { { "in", 5.0f }, { "fold", -10.0f } }, 5.0f, 1e-5f },
-        SettledCase { "folder_input_clamped_at_12", "folder", { { "fold", 12 } }, { { "in", 1.0f }, { "fold", 10.0f } }, 5.0f * std::sin(1.2f * static_cast<float>(M_PI)), 1e-4f },
+        SettledCase { "folder_input_clamped_at_12",
+                      "folder",
+                      { { "fold", 12 } },
+                      { { "in", 1.0f }, { "fold", 10.0f } },
+                      5.0f * std::sin(1.2f * static_cast<float>(M_PI)),
+                      1e-4f },
         SettledCase { "folder_mix0_passes", "folder", { { "mix", 0 } }, { { "in", 3.0f } }, 3.0f, 0.0f },
         // Bit reducer: 5 × round(2^(bits-1) × x/5) / 2^(bits-1).
         SettledCase { "crush_8_bits", "crush", { { "bits", 8 }, { "downsample", 1 } }, { { "in", 1.0f } }, 5.0f * 26.0f / 128.0f, 1e-6f },
-        SettledCase { "crush_fractional_bits", "crush", { { "bits", 7.5f }, { "downsample", 1 } }, { { "in", 1.0f } }, 5.0f * 18.0f / std::pow(2.0f, 6.5f), 1e-5f },
+        SettledCase { "crush_fractional_bits",
+                      "crush",
+                      { { "bits", 7.5f }, { "downsample", 1 } },
+                      { { "in", 1.0f } },
+                      5.0f * 18.0f / std::pow(2.0f, 6.5f),
+                      1e-5f },
         SettledCase { "crush_clamps_loud_input", "crush", { { "bits", 4 } }, { { "in", 40.0f } }, 5.0f, 1e-6f },
         SettledCase { "crush_mix0_passes", "crush", { { "mix", 0 } }, { { "in", 1.234f } }, 1.234f, 0.0f },
         // Ring modulator: 0.2 × a × b.
@@ -93,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Drive, ToneFilterRollsOffTheHighs)
 {
     lw::ScopedFlushDenormals flush;
-    auto level = [](double f) {
+    auto level = [](double f)
+    {
         ModuleHarness h("drive", 48000.0f);
         h.setParam("type", 1); // hard clip at unity drive: linear below 5 V
         h.setParam("drive", 0);

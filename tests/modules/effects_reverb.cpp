@@ -1,6 +1,6 @@
 #include "engine/Denormals.h"
 #include "engine/modules/effects/Reverb.h"
-#include "kit/EffectsKit.h"
+#include "tests/kit/EffectsKit.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +134,8 @@ TEST_P(ReverbWidth, SplitsEachSideBetweenTheOutputs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Reverb, ReverbWidth,
-                         ::testing::Values(WidthCase { 1.0f, 1.0f, 0.0f }, WidthCase { 0.0f, 0.5f, 0.5f }, WidthCase { 0.5f, 0.75f, 0.25f }));
+                         ::testing::Values(WidthCase { 1.0f, 1.0f, 0.0f }, WidthCase { 0.0f, 0.5f, 0.5f },
+                                           WidthCase { 0.5f, 0.75f, 0.25f }));
 
 struct SteadyCase
 {
@@ -179,7 +180,8 @@ double darkeningDb(float damp)
     h.setParam("predelay", 0.0f);
     h.setInputFunction("l", 1, impulseAt(0));
     const Samples out = h.render(44100, "l");
-    auto brightness = [&out](size_t from, size_t to) {
+    auto brightness = [&out](size_t from, size_t to)
+    {
         Samples diff(out.begin() + static_cast<long>(from), out.begin() + static_cast<long>(to));
         for (size_t i = diff.size() - 1; i > 0; --i)
             diff[i] -= diff[i - 1];

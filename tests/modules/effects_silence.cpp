@@ -7,7 +7,7 @@
 #include "engine/ModuleSpec.h"
 #include "engine/modules/effects/Echo.h"
 #include "engine/modules/effects/Reverb.h"
-#include "kit/EffectsKit.h"
+#include "tests/kit/EffectsKit.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "engine/Denormals.h"
 #include "engine/ModuleRules.h"
-#include "kit/EffectsKit.h"
+#include "tests/kit/EffectsKit.h"
 
 #include <gtest/gtest.h>
 
@@ -89,11 +89,13 @@ Samples renderAfterPoison(const std::string& type, const std::string& poisoned, 
     for (const lw::PortSpec& port : h.module().spec->inputs)
     {
         const bool hit = port.id == poisoned;
-        h.setInputFunction(port.id, 2, [=](int v, long t) {
-            if (t < 64)
-                return hit ? poison : 0.0f;
-            return t >= probeFrom ? tone(v, t) * (v == 0 ? 1.0f : 0.5f) : 0.0f;
-        });
+        h.setInputFunction(port.id, 2,
+                           [=](int v, long t)
+                           {
+                               if (t < 64)
+                                   return hit ? poison : 0.0f;
+                               return t >= probeFrom ? tone(v, t) * (v == 0 ? 1.0f : 0.5f) : 0.0f;
+                           });
     }
     h.render(length - 4800);
     Samples all = h.render(4800);

@@ -1,4 +1,4 @@
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include "engine/Denormals.h"
 #include "engine/ModuleRules.h"
@@ -43,8 +43,7 @@ TEST_P(CombPitch, RingsAtTheTunedNote)
     h.setInput("voct", 0.0f);
     h.setInputFunction("in", 1, impulse);
     const Samples out = h.render(48000);
-    EXPECT_NEAR(lwtest::dominantFrequency(out, rate, c.expectedHz * 0.8, c.expectedHz * 1.2), c.expectedHz,
-                c.expectedHz * 0.003);
+    EXPECT_NEAR(lwtest::dominantFrequency(out, rate, c.expectedHz * 0.8, c.expectedHz * 1.2), c.expectedHz, c.expectedHz * 0.003);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tunings, CombPitch,
@@ -82,8 +81,7 @@ TEST_P(CombLine, EchoArrivesAfterOnePeriod)
 
 INSTANTIATE_TEST_SUITE_P(Rates, CombLine,
                          ::testing::Values(EchoCase { 48000.0f, -10.0f, 2400, 1.0 }, EchoCase { 44100.0f, -10.0f, 2205, 1.0 },
-                                           EchoCase { 96000.0f, -10.0f, 4800, 1.0 },
-                                           EchoCase { 192000.0f, -10.0f, 9600, 1.0 },
+                                           EchoCase { 96000.0f, -10.0f, 4800, 1.0 }, EchoCase { 192000.0f, -10.0f, 9600, 1.0 },
                                            // the top, 0.3 fs: a delay of 3 1/3 samples
                                            EchoCase { 48000.0f, 10.0f, 3, 2.0 / 3.0 }));
 
@@ -111,8 +109,8 @@ TEST_P(CombLineLength, HoldsThePowerOfTwoAboveOneFifteenthSecond)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, CombLineLength,
-                         ::testing::Values(LineCase { 44100.0f, 4096 }, LineCase { 48000.0f, 4096 },
-                                           LineCase { 96000.0f, 8192 }, LineCase { 192000.0f, 16384 }));
+                         ::testing::Values(LineCase { 44100.0f, 4096 }, LineCase { 48000.0f, 4096 }, LineCase { 96000.0f, 8192 },
+                                           LineCase { 192000.0f, 16384 }));
 
 TEST(Comb, UnpatchedFollowsTheKeyboardVoicesInSilence)
 {
@@ -155,11 +153,13 @@ TEST(Comb, RingsAgainAfterNonFiniteInputs)
         h.setParam("damp", 0.0f);
         const std::string poisoned = port;
         h.setInputFunction("voct", 1, [poisoned](int, long t) { return poisoned == "voct" && t < 32 ? std::nanf("") : 0.0f; });
-        h.setInputFunction("in", 1, [poisoned](int, long t) {
-            if (t < 32)
-                return poisoned == "in" ? std::numeric_limits<float>::infinity() : 0.0f;
-            return t == 4800 ? 1.0f : 0.0f;
-        });
+        h.setInputFunction("in", 1,
+                           [poisoned](int, long t)
+                           {
+                               if (t < 32)
+                                   return poisoned == "in" ? std::numeric_limits<float>::infinity() : 0.0f;
+                               return t == 4800 ? 1.0f : 0.0f;
+                           });
         h.render(32);
         const Samples out = h.render(9600);
         ASSERT_TRUE(lwtest::allFinite(out)) << port;
@@ -171,9 +171,7 @@ TEST(Comb, RingsAgainAfterNonFiniteInputs)
 
 double eqGainDb(ModuleHarness& h, double hz)
 {
-    h.setInputFunction("in", 1, [hz, &h](int, long t) {
-        return static_cast<float>(std::sin(2.0 * M_PI * hz * t / h.sampleRate()));
-    });
+    h.setInputFunction("in", 1, [hz, &h](int, long t) { return static_cast<float>(std::sin(2.0 * M_PI * hz * t / h.sampleRate())); });
     h.render(9600);
     return lwtest::toDb(lwtest::amplitudeAt(h.render(48000), h.sampleRate(), hz));
 }
@@ -218,13 +216,12 @@ TEST_P(EqualizerBands, GainAtTheBandFrequencies)
     EXPECT_NEAR(eqGainDb(h, c.hz), c.expectedDb, c.tolerance) << c.param << " at " << c.hz;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bands, EqualizerBands,
-    ::testing::Values(BandCase { "low", 12, 1000, 150, 6, 0.2 }, BandCase { "low", 12, 1000, 20, 12, 0.5 },
-                      BandCase { "low", -9, 1000, 150, -4.5, 0.2 }, BandCase { "low", 12, 1000, 5000, 0, 0.2 },
-                      BandCase { "high", 12, 1000, 5000, 6, 0.2 }, BandCase { "high", 12, 1000, 20000, 12, 0.5 },
-                      BandCase { "high", 12, 1000, 150, 0, 0.2 }, BandCase { "mid", -9, 1000, 1000, -9, 0.1 },
-                      BandCase { "mid", 15, 3000, 3000, 15, 0.1 }, BandCase { "mid", 15, 3000, 60, 0, 0.3 }));
+INSTANTIATE_TEST_SUITE_P(Bands, EqualizerBands,
+                         ::testing::Values(BandCase { "low", 12, 1000, 150, 6, 0.2 }, BandCase { "low", 12, 1000, 20, 12, 0.5 },
+                                           BandCase { "low", -9, 1000, 150, -4.5, 0.2 }, BandCase { "low", 12, 1000, 5000, 0, 0.2 },
+                                           BandCase { "high", 12, 1000, 5000, 6, 0.2 }, BandCase { "high", 12, 1000, 20000, 12, 0.5 },
+                                           BandCase { "high", 12, 1000, 150, 0, 0.2 }, BandCase { "mid", -9, 1000, 1000, -9, 0.1 },
+                                           BandCase { "mid", 15, 3000, 3000, 15, 0.1 }, BandCase { "mid", 15, 3000, 60, 0, 0.3 }));
 
 // The bands stay at their frequencies when the rate changes.
 TEST(Equalizer, NewSampleRateKeepsThePeakInPlace)
@@ -236,7 +233,8 @@ TEST(Equalizer, NewSampleRateKeepsThePeakInPlace)
     eq->setParam(eq->paramIndex("mid"), 12.0f);
     lw::Signal input;
     eq->inputs[0] = &input;
-    auto gainAt1k = [&](float fs) {
+    auto gainAt1k = [&](float fs)
+    {
         eq->prepare(fs);
         lw::ProcessContext context;
         context.sampleRate = fs;
@@ -260,9 +258,7 @@ TEST(Equalizer, GainChangeReachesEveryVoice)
 {
     lw::ScopedFlushDenormals flush;
     ModuleHarness h("eq", rate, 8);
-    h.setInputFunction("in", 3, [](int v, long t) {
-        return static_cast<float>((v + 1) * std::sin(2.0 * M_PI * 1000.0 * t / rate));
-    });
+    h.setInputFunction("in", 3, [](int v, long t) { return static_cast<float>((v + 1) * std::sin(2.0 * M_PI * 1000.0 * t / rate)); });
     h.render(4800);
     EXPECT_EQ(h.outputVoices("out"), 3);
     h.setParam("mid", -6.0f);
@@ -281,9 +277,8 @@ TEST(Equalizer, RecoversFromNonFiniteInput)
     lw::ScopedFlushDenormals flush;
     ModuleHarness h("eq", rate, 1);
     h.setParam("low", 6.0f);
-    h.setInputFunction("in", 1, [](int, long t) {
-        return t < 32 ? std::nanf("") : static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * t / rate));
-    });
+    h.setInputFunction("in", 1,
+                       [](int, long t) { return t < 32 ? std::nanf("") : static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * t / rate)); });
     h.render(32);
     const Samples out = h.render(4800);
     ASSERT_TRUE(lwtest::allFinite(out));
@@ -328,8 +323,8 @@ TEST(Equalizer, RecomputesOnlyWhenAParameterMoves)
         float value;
     };
     // midfreq by its smallest float step (about 6e-5 at 1000 Hz) is a real move.
-    for (const Move& move : { Move { "midfreq", std::nextafter(1000.0f, 2000.0f) }, Move { "low", 2e-6f },
-                              Move { "high", -1.0f }, Move { "mid", 3.0f } })
+    for (const Move& move :
+         { Move { "midfreq", std::nextafter(1000.0f, 2000.0f) }, Move { "low", 2e-6f }, Move { "high", -1.0f }, Move { "mid", 3.0f } })
     {
         markCoefficients(eq);
         h.setParam(move.param, move.value);
@@ -343,11 +338,13 @@ TEST(Equalizer, RecomputesOnlyWhenAParameterMoves)
 TEST(Equalizer, GainChangeKeepsTheFilterStates)
 {
     lw::ScopedFlushDenormals flush;
-    auto input = [](int v, long t) {
+    auto input = [](int v, long t)
+    {
         const double w = 2.0 * M_PI * t / rate;
         return static_cast<float>((v + 1) * (std::sin(80.0 * w) + std::sin(1000.0 * w) + std::sin(9000.0 * w)));
     };
-    auto setGains = [](ModuleHarness& h, float mid) {
+    auto setGains = [](ModuleHarness& h, float mid)
+    {
         h.setParam("low", 9.0f);
         h.setParam("high", -9.0f);
         h.setParam("mid", mid);

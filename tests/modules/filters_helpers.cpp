@@ -1,7 +1,7 @@
 #include "engine/dsp/DelayLine.h"
 #include "engine/ModuleRules.h"
 #include "engine/modules/DelayTap.h"
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/modules/VoiceBlock.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include "engine/Denormals.h"
 #include "engine/modules/filters/Cutoff.h"
@@ -125,10 +125,12 @@ TEST_P(KeyTracking, CutoffFollowsThePlayedNote)
     for (int v = 0; v < 4; ++v)
         h.setKeyboard(v, pitches[v], true);
     // Each voice gets a sine at its expected cutoff.
-    h.setInputFunction("in", 2, [](int v, long t) {
-        const double hz = v == 0 ? 1000.0 : 2000.0;
-        return static_cast<float>(0.05 * std::sin(2.0 * M_PI * hz * t / rate));
-    });
+    h.setInputFunction("in", 2,
+                       [](int v, long t)
+                       {
+                           const double hz = v == 0 ? 1000.0 : 2000.0;
+                           return static_cast<float>(0.05 * std::sin(2.0 * M_PI * hz * t / rate));
+                       });
     h.render(24000);
     h.render(24000);
     EXPECT_EQ(h.outputVoices(ladder ? "lp24" : "lp"), 4);
@@ -138,8 +140,7 @@ TEST_P(KeyTracking, CutoffFollowsThePlayedNote)
         if (ladder) // four poles at the cutoff: -12 dB
             EXPECT_NEAR(lwtest::toDb(lwtest::amplitudeAt(h.output("lp24", v), rate, hz) / 0.05), -12.04, 0.3) << v;
         else // low- and high-pass meet at the cutoff
-            EXPECT_NEAR(lwtest::amplitudeAt(h.output("lp", v), rate, hz) / lwtest::amplitudeAt(h.output("hp", v), rate, hz),
-                        1.0, 0.02)
+            EXPECT_NEAR(lwtest::amplitudeAt(h.output("lp", v), rate, hz) / lwtest::amplitudeAt(h.output("hp", v), rate, hz), 1.0, 0.02)
                 << v;
     }
 }
@@ -170,7 +171,8 @@ TEST(Multimode, CutoffInputClampsToEightHertz)
 TEST(Multimode, DriveSaturatesOnlyWhenRaised)
 {
     lw::ScopedFlushDenormals flush;
-    auto gain = [](float drive, double amplitude) {
+    auto gain = [](float drive, double amplitude)
+    {
         ModuleHarness h("vcf", rate, 1);
         h.setParam("cutoff", 20000.0f);
         h.setParam("reso", 0.0f);
@@ -179,7 +181,7 @@ TEST(Multimode, DriveSaturatesOnlyWhenRaised)
     };
     EXPECT_NEAR(gain(0.0f, 5.0), gain(0.0f, 0.05), 1e-3); // linear
     EXPECT_NEAR(gain(1.0f, 0.005), 10.0, 0.2);            // small signals gain tanh(10 x) / tanh(10)
-    EXPECT_LT(gain(1.0f, 5.0), 1.5);                       // large ones saturate
+    EXPECT_LT(gain(1.0f, 5.0), 1.5);                      // large ones saturate
 }
 
 class NonFiniteInput : public ::testing::TestWithParam<const char*>
@@ -192,9 +194,8 @@ TEST_P(NonFiniteInput, PoisonedSubBlockThenRecovers)
     lw::ScopedFlushDenormals flush;
     ModuleHarness h(type, rate, 1);
     h.setParam("cutoff", 1000.0f);
-    h.setInputFunction("in", 1, [](int, long t) {
-        return t < 32 ? std::nanf("") : static_cast<float>(std::sin(2.0 * M_PI * 200.0 * t / rate));
-    });
+    h.setInputFunction("in", 1,
+                       [](int, long t) { return t < 32 ? std::nanf("") : static_cast<float>(std::sin(2.0 * M_PI * 200.0 * t / rate)); });
     const char* port = type == "ladder" ? "lp24" : "lp";
     EXPECT_FALSE(lwtest::allFinite(h.render(32, port)));
     const Samples after = h.render(9600, port);
@@ -226,8 +227,7 @@ TEST_P(LadderAtCutoff, PolesAddUp)
     EXPECT_NEAR(lwtest::toDb(response(h, c.port, 1000.0, 0.05) / 0.05), c.expectedDb, 0.3) << c.port;
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, LadderAtCutoff,
-                         ::testing::Values(LadderCase { "lp24", -12.04 }, LadderCase { "lp12", -6.02 }));
+INSTANTIATE_TEST_SUITE_P(Outputs, LadderAtCutoff, ::testing::Values(LadderCase { "lp24", -12.04 }, LadderCase { "lp12", -6.02 }));
 
 TEST(Ladder, FullResonanceOscillatesAtTheCutoff)
 {
@@ -253,7 +253,8 @@ TEST(Ladder, FullResonanceOscillatesAtTheCutoff)
 TEST(Ladder, DriveAddsSaturationButNotGain)
 {
     lw::ScopedFlushDenormals flush;
-    auto gain = [](float drive, double amplitude) {
+    auto gain = [](float drive, double amplitude)
+    {
         ModuleHarness h("ladder", rate, 1);
         h.setParam("cutoff", 1000.0f);
         h.setParam("reso", 0.0f);
@@ -273,7 +274,8 @@ TEST(Ladder, DriveZeroStillSaturatesLoudInput)
     {
         double gain, thirdDb;
     };
-    auto measure = [](double amplitude) {
+    auto measure = [](double amplitude)
+    {
         ModuleHarness h("ladder", rate, 1);
         h.setParam("cutoff", 20000.0f);
         h.setParam("reso", 0.0f);
@@ -316,9 +318,8 @@ TEST_P(LadderBandPass, PeaksAtTheCutoff)
 }
 
 INSTANTIATE_TEST_SUITE_P(Frequencies, LadderBandPass,
-                         ::testing::Values(BandPassCase { 62.5, -18.1 }, BandPassCase { 250.0, -6.55 },
-                                           BandPassCase { 500.0, -1.94 }, BandPassCase { 1000.0, 0.0 },
-                                           BandPassCase { 2000.0, -1.94 }, BandPassCase { 4000.0, -6.55 }));
+                         ::testing::Values(BandPassCase { 62.5, -18.1 }, BandPassCase { 250.0, -6.55 }, BandPassCase { 500.0, -1.94 },
+                                           BandPassCase { 1000.0, 0.0 }, BandPassCase { 2000.0, -1.94 }, BandPassCase { 4000.0, -6.55 }));
 
 TEST(Ladder, BandPassIsHighestAtTheCutoff)
 {

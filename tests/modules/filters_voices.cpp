@@ -2,7 +2,7 @@
 // depend on its neighbours, on the voice count of the moment or on how a host
 // splits its blocks.
 
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include "engine/Denormals.h"
 

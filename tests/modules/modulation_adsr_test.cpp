@@ -1,7 +1,7 @@
 // Envelope generator: what a patch hears at "env" and "inv" for gate patterns.
 
 #include "engine/Denormals.h"
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -248,8 +248,8 @@ TEST(Adsr, NewGateDuringTheReleaseAttacksFromTheCurrentLevel)
     EXPECT_NEAR(env[static_cast<size_t>(secondOn)], before + 10.0 / 480.0, 1e-3);
     // Straight up from there: 10 V after (10 - before) / (10/480) samples.
     const long expected = secondOn + static_cast<long>(std::lround((10.0 - before) * 48.0)) - 1;
-    EXPECT_NEAR(static_cast<double>(lwtest::firstCrossing(env, 10.0f, true, static_cast<size_t>(secondOn))),
-                static_cast<double>(expected), 1.0);
+    EXPECT_NEAR(static_cast<double>(lwtest::firstCrossing(env, 10.0f, true, static_cast<size_t>(secondOn))), static_cast<double>(expected),
+                1.0);
 }
 
 // The gate opens at 1 V or more, stays open above 0.5 V and closes at 0.5 V.
@@ -259,15 +259,17 @@ TEST(Adsr, GateThresholds)
     ModuleHarness h("adsr");
     h.setParam("s", 1.0f);
     h.setParam("r", 0.01f);
-    h.setInputFunction("gate", 1, [](int, long t) {
-        if (t < 100)
-            return 0.99f;
-        if (t < 2000)
-            return 1.0f;
-        if (t < 3000)
-            return 0.7f;
-        return 0.5f;
-    });
+    h.setInputFunction("gate", 1,
+                       [](int, long t)
+                       {
+                           if (t < 100)
+                               return 0.99f;
+                           if (t < 2000)
+                               return 1.0f;
+                           if (t < 3000)
+                               return 0.7f;
+                           return 0.5f;
+                       });
     const Samples env = h.render(4000, "env");
     EXPECT_EQ(lwtest::peak(env, 0, 100), 0.0);
     EXPECT_GT(env[100], 0.0f);

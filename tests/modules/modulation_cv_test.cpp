@@ -2,7 +2,7 @@
 
 #include "engine/Denormals.h"
 #include "engine/ModuleRules.h"
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -394,10 +394,12 @@ TEST(EnvelopeFollower, GateIsTenVoltsExactlyWhileTheEnvelopeIsAboveTheThreshold)
     ModuleHarness h("follower");
     h.setParam("threshold", 2.0f);
     // Bursts of a 200 Hz tone at changing levels.
-    h.setInputFunction("in", 1, [](int, long t) {
-        const float level = static_cast<float>((t / 4800) % 5) * 1.0f;
-        return level * std::sin(2.0f * 3.14159265f * 200.0f * static_cast<float>(t) / 48000.0f);
-    });
+    h.setInputFunction("in", 1,
+                       [](int, long t)
+                       {
+                           const float level = static_cast<float>((t / 4800) % 5) * 1.0f;
+                           return level * std::sin(2.0f * 3.14159265f * 200.0f * static_cast<float>(t) / 48000.0f);
+                       });
     h.render(48000);
     const Samples env = h.output("env"), gate = h.output("gate");
     long high = 0, low = 0;

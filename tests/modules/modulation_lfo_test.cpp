@@ -1,7 +1,7 @@
 // LFO: periods free and in tempo, wraps, random values, ranges and voices.
 
 #include "engine/ModuleRules.h"
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include <gtest/gtest.h>
 

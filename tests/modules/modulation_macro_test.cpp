@@ -1,7 +1,7 @@
 // Macro module: the host's eight macros as one-voice control voltages.
 
 #include "engine/Engine.h"
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kit/SequencingKit.h"
+#include "tests/kit/SequencingKit.h"
 
 #include "engine/ModuleRules.h"
 #include "engine/modules/sequencing/Arpeggiator.h"
@@ -52,17 +52,17 @@ TEST(Arpeggiator, OrdersOfEveryMode)
         std::vector<int> notes;
     };
     const Case cases[] = {
-        { 0, 1, { 64, 60, 67 }, { 60, 64, 67, 60, 64, 67, 60 } },                           // "Auf"
-        { 1, 1, { 64, 60, 67 }, { 67, 64, 60, 67, 64, 60, 67 } },                           // "Ab"
-        { 2, 1, { 64, 60, 67 }, { 60, 64, 67, 64, 60, 64, 67 } },                           // "Auf & Ab"
-        { 4, 1, { 64, 60, 67 }, { 64, 60, 67, 64, 60, 67, 64 } },                           // "Gespielt"
-        { 0, 2, { 64, 60, 67 }, { 60, 64, 67, 72, 76, 79, 60 } },                           // two octaves up
-        { 2, 2, { 64, 60, 67 }, { 60, 64, 67, 72, 76, 79, 76, 72, 67, 64, 60, 64 } },       // ten-step pattern
-        { 1, 2, { 64, 60, 67 }, { 79, 76, 72, 67, 64, 60, 79 } },                           // two octaves down
-        { 4, 3, { 64, 60 }, { 64, 60, 76, 72, 88, 84, 64 } },                               // as played, three octaves
-        { 2, 1, { 62 }, { 62, 62, 62, 62 } },                                               // one step
-        { 2, 2, { 62 }, { 62, 74, 62, 74, 62 } },                                           // key and its octave
-        { 1, 4, { 50 }, { 86, 74, 62, 50, 86 } },                                           // four octaves down
+        { 0, 1, { 64, 60, 67 }, { 60, 64, 67, 60, 64, 67, 60 } },                     // "Auf"
+        { 1, 1, { 64, 60, 67 }, { 67, 64, 60, 67, 64, 60, 67 } },                     // "Ab"
+        { 2, 1, { 64, 60, 67 }, { 60, 64, 67, 64, 60, 64, 67 } },                     // "Auf & Ab"
+        { 4, 1, { 64, 60, 67 }, { 64, 60, 67, 64, 60, 67, 64 } },                     // "Gespielt"
+        { 0, 2, { 64, 60, 67 }, { 60, 64, 67, 72, 76, 79, 60 } },                     // two octaves up
+        { 2, 2, { 64, 60, 67 }, { 60, 64, 67, 72, 76, 79, 76, 72, 67, 64, 60, 64 } }, // ten-step pattern
+        { 1, 2, { 64, 60, 67 }, { 79, 76, 72, 67, 64, 60, 79 } },                     // two octaves down
+        { 4, 3, { 64, 60 }, { 64, 60, 76, 72, 88, 84, 64 } },                         // as played, three octaves
+        { 2, 1, { 62 }, { 62, 62, 62, 62 } },                                         // one step
+        { 2, 2, { 62 }, { 62, 74, 62, 74, 62 } },                                     // key and its octave
+        { 1, 4, { 50 }, { 86, 74, 62, 50, 86 } },                                     // four octaves down
     };
     for (const Case& c : cases)
     {
@@ -103,12 +103,11 @@ TEST(Arpeggiator, DefaultsPlayASixteenthEvery6000SamplesAt120)
     for (size_t i = 1; i < voct.size(); ++i)
         if (voct[i] != voct[i - 1])
             changes.push_back(static_cast<long>(i));
-    EXPECT_EQ(changes, (std::vector<long>{ 6000, 12000, 18000, 24000, 30000 }));
-    EXPECT_EQ(lwtest::valuesAt(voct, { 0, 6000, 12000, 18000 }),
-              (std::vector<float>{ 0.0f, 4.0f / 12.0f, 7.0f / 12.0f, 0.0f }));
+    EXPECT_EQ(changes, (std::vector<long> { 6000, 12000, 18000, 24000, 30000 }));
+    EXPECT_EQ(lwtest::valuesAt(voct, { 0, 6000, 12000, 18000 }), (std::vector<float> { 0.0f, 4.0f / 12.0f, 7.0f / 12.0f, 0.0f }));
     // From the second note on the gate is half the measured step.
     const auto edges = risingEdges(d.output("gate"));
-    EXPECT_EQ(edges, (std::vector<long>{ 0, 12000, 18000, 24000, 30000 }));
+    EXPECT_EQ(edges, (std::vector<long> { 0, 12000, 18000, 24000, 30000 }));
     const auto runs = lwtest::highRuns(d.output("gate"));
     EXPECT_EQ(runs.back(), 3000);
 }
@@ -133,11 +132,11 @@ TEST(Arpeggiator, LatchKeepsReleasedChordUntilNewKeyReplacesIt)
     ModuleHarness d = fastArp();
     d.setParam("latch", 1.0f);
     d.setHeldNotes({ 60, 64 });
-    EXPECT_EQ(play(d, 2), (std::vector<int>{ 60, 64 }));
+    EXPECT_EQ(play(d, 2), (std::vector<int> { 60, 64 }));
     d.setHeldNotes({});
-    EXPECT_EQ(play(d, 4), (std::vector<int>{ 60, 64, 60, 64 })) << "continues over the released chord";
+    EXPECT_EQ(play(d, 4), (std::vector<int> { 60, 64, 60, 64 })) << "continues over the released chord";
     d.setHeldNotes({ 67 });
-    EXPECT_EQ(play(d, 3), (std::vector<int>{ 67, 67, 67 })) << "a new key after all were up replaces the set";
+    EXPECT_EQ(play(d, 3), (std::vector<int> { 67, 67, 67 })) << "a new key after all were up replaces the set";
 }
 
 TEST(Arpeggiator, LatchedSetGrowsWhileAKeyStaysDownUpTo32Notes)
@@ -153,7 +152,7 @@ TEST(Arpeggiator, LatchedSetGrowsWhileAKeyStaysDownUpTo32Notes)
     d.setHeldNotes({ 62, 55 });
     d.render(64);
     auto& arp = d.as<lw::Arpeggiator>();
-    EXPECT_EQ(std::vector<int>(arp.notes, arp.notes + arp.noteCount), (std::vector<int>{ 60, 62, 55 }));
+    EXPECT_EQ(std::vector<int>(arp.notes, arp.notes + arp.noteCount), (std::vector<int> { 60, 62, 55 }));
 
     // Keep 62 down and press forty other keys, a few at a time.
     for (int k = 0; k < 40; k += 2)
@@ -187,9 +186,8 @@ TEST(Arpeggiator, ResetMakesNextTickPlayFirstStepWithoutMovingTheClock)
     d.setInputFunction("reset", lwtest::pulseTrain(1000000, 10, stepSamples * 2 + 700));
     d.render(stepSamples * 5);
     // Ticks stay on the internal clock's grid; the third note is replaced by the first.
-    EXPECT_EQ(risingEdges(d.output("gate")),
-              (std::vector<long>{ 0, stepSamples, 2 * stepSamples, 3 * stepSamples, 4 * stepSamples }));
-    EXPECT_EQ(playedNotes(d), (std::vector<int>{ 60, 64, 67, 60, 64 }));
+    EXPECT_EQ(risingEdges(d.output("gate")), (std::vector<long> { 0, stepSamples, 2 * stepSamples, 3 * stepSamples, 4 * stepSamples }));
+    EXPECT_EQ(playedNotes(d), (std::vector<int> { 60, 64, 67, 60, 64 }));
 }
 
 TEST(Arpeggiator, ExternalClockDrivesSteps)
@@ -199,10 +197,10 @@ TEST(Arpeggiator, ExternalClockDrivesSteps)
     d.setHeldNotes({ 60, 67 });
     d.setInputFunction("clock", lwtest::pulseTrain(800, 10, 100));
     d.render(4000);
-    EXPECT_EQ(risingEdges(d.output("gate")), (std::vector<long>{ 100, 900, 1700, 2500, 3300 }));
+    EXPECT_EQ(risingEdges(d.output("gate")), (std::vector<long> { 100, 900, 1700, 2500, 3300 }));
     // The first tick measures the 101 samples since the module was made.
-    EXPECT_EQ(lwtest::highRuns(d.output("gate")), (std::vector<long>{ 25, 200, 200, 200, 200 }));
-    EXPECT_EQ(playedNotes(d), (std::vector<int>{ 60, 67, 60, 67, 60 }));
+    EXPECT_EQ(lwtest::highRuns(d.output("gate")), (std::vector<long> { 25, 200, 200, 200, 200 }));
+    EXPECT_EQ(playedNotes(d), (std::vector<int> { 60, 67, 60, 67, 60 }));
 }
 
 TEST(Arpeggiator, LampShowsOpenGate)

@@ -1,4 +1,4 @@
-#include "kit/SequencingKit.h"
+#include "tests/kit/SequencingKit.h"
 
 #include "engine/modules/sequencing/Clock.h"
 
@@ -76,8 +76,8 @@ TEST(Clock, ResetPulseAtStartLasts97SamplesAt48k)
         SCOPED_TRACE(c.rate);
         ModuleHarness d = internalClock(c.rate);
         d.render(4096);
-        EXPECT_EQ(risingEdges(d.output("reset")), std::vector<long>{ 0 });
-        EXPECT_EQ(highRuns(d.output("reset")), std::vector<long>{ c.samples });
+        EXPECT_EQ(risingEdges(d.output("reset")), std::vector<long> { 0 });
+        EXPECT_EQ(highRuns(d.output("reset")), std::vector<long> { c.samples });
     }
 }
 
@@ -90,14 +90,14 @@ TEST(Clock, StoppedClockIsSilentButResetStillPulsesAndStartContinuesPhase)
     d.render(10000);
     for (const char* port : { "x1", "x2", "x4", "d2", "d4" })
         EXPECT_EQ(lwtest::peak(d.output(port)), 0.0) << port;
-    EXPECT_EQ(risingEdges(d.output("reset")), std::vector<long>{ 1000 });
-    EXPECT_EQ(highRuns(d.output("reset")), std::vector<long>{ 97 });
+    EXPECT_EQ(risingEdges(d.output("reset")), std::vector<long> { 1000 });
+    EXPECT_EQ(highRuns(d.output("reset")), std::vector<long> { 97 });
 
     // Starting again pulses and carries on from the stored phase: the
     // rising edge at reset did not clear it while stopped.
     d.setParam("run", 1.0f);
     d.render(24000);
-    EXPECT_EQ(risingEdges(d.output("reset")), std::vector<long>{ 0 });
+    EXPECT_EQ(risingEdges(d.output("reset")), std::vector<long> { 0 });
     // "x1" was 6000 samples into its 12000-sample high half when stopped.
     EXPECT_EQ(lwtest::firstCrossing(d.output("x1"), 0.0f, false), 6000);
 }
@@ -115,7 +115,7 @@ TEST(Clock, ResetEdgeWhileRunningRestartsPhase)
     EXPECT_EQ(edges[2], 42000) << "restarts at once";
     // A quarter note later, to within the rounding of the per-sample step.
     EXPECT_NEAR(static_cast<double>(edges[3]), 66000.0, 1.0);
-    EXPECT_EQ(risingEdges(d.output("reset")), (std::vector<long>{ 0, 42000 }));
+    EXPECT_EQ(risingEdges(d.output("reset")), (std::vector<long> { 0, 42000 }));
 }
 
 TEST(Clock, HostModeFollowsPositionAndRestarts)
@@ -124,10 +124,10 @@ TEST(Clock, HostModeFollowsPositionAndRestarts)
     // Host playing from a whole-note boundary, 120 BPM.
     d.setTransport(120.0, true, 16.0);
     d.render(48000);
-    EXPECT_EQ(risingEdges(d.output("reset")), std::vector<long>{ 0 }) << "starting the host";
-    EXPECT_EQ(risingEdges(d.output("d4")), std::vector<long>{ 0 });
-    EXPECT_EQ(risingEdges(d.output("d2")), std::vector<long>{ 0 });
-    EXPECT_EQ(risingEdges(d.output("x1")), (std::vector<long>{ 0, 24000 }));
+    EXPECT_EQ(risingEdges(d.output("reset")), std::vector<long> { 0 }) << "starting the host";
+    EXPECT_EQ(risingEdges(d.output("d4")), std::vector<long> { 0 });
+    EXPECT_EQ(risingEdges(d.output("d2")), std::vector<long> { 0 });
+    EXPECT_EQ(risingEdges(d.output("x1")), (std::vector<long> { 0, 24000 }));
 
     // A forward jump gives no reset pulse, a jump back does.
     d.setTransport(120.0, true, 40.0);
@@ -135,14 +135,14 @@ TEST(Clock, HostModeFollowsPositionAndRestarts)
     EXPECT_TRUE(risingEdges(d.output("reset")).empty()) << "forward jump";
     d.setTransport(120.0, true, 0.0);
     d.render(4800);
-    EXPECT_EQ(risingEdges(d.output("reset")), std::vector<long>{ 0 }) << "jump back";
-    EXPECT_EQ(highRuns(d.output("reset")), std::vector<long>{ 97 });
+    EXPECT_EQ(risingEdges(d.output("reset")), std::vector<long> { 0 }) << "jump back";
+    EXPECT_EQ(highRuns(d.output("reset")), std::vector<long> { 97 });
 
     // Off the grid: "1/1" rises on the next whole-note boundary of the host.
     d.setTransport(120.0, true, 1.5);
     d.render(96000);
-    EXPECT_EQ(risingEdges(d.output("d4")), (std::vector<long>{ 0, 60000 })) << "high from the start";
-    EXPECT_EQ(risingEdges(d.output("d2")), (std::vector<long>{ 12000, 60000 }));
+    EXPECT_EQ(risingEdges(d.output("d4")), (std::vector<long> { 0, 60000 })) << "high from the start";
+    EXPECT_EQ(risingEdges(d.output("d2")), (std::vector<long> { 12000, 60000 }));
 }
 
 TEST(Clock, StoppedHostSilencesPulsesButJumpBackStillResets)
@@ -155,13 +155,13 @@ TEST(Clock, StoppedHostSilencesPulsesButJumpBackStillResets)
     // Moving the stopped host backwards.
     d.setTransport(120.0, false, 4.0);
     d.render(2000);
-    EXPECT_EQ(risingEdges(d.output("reset")), std::vector<long>{ 0 });
+    EXPECT_EQ(risingEdges(d.output("reset")), std::vector<long> { 0 });
     EXPECT_NEAR(d.as<lw::Clock>().phase, 4.0, 0.01);
     // Starting the host pulses once more.
     d.setTransport(120.0, true, 4.0);
     d.render(2000);
-    EXPECT_EQ(risingEdges(d.output("reset")), std::vector<long>{ 0 });
-    EXPECT_EQ(risingEdges(d.output("x1")), std::vector<long>{ 0 });
+    EXPECT_EQ(risingEdges(d.output("reset")), std::vector<long> { 0 });
+    EXPECT_EQ(risingEdges(d.output("x1")), std::vector<long> { 0 });
 }
 
 TEST(Clock, DawSourceWithoutValidPositionRunsFromKnobAndSwitch)

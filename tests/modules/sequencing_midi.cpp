@@ -1,4 +1,4 @@
-#include "kit/SequencingKit.h"
+#include "tests/kit/SequencingKit.h"
 
 #include "engine/Denormals.h"
 #include "engine/Engine.h"
@@ -98,7 +98,7 @@ TEST(MidiToCv, TriggerPulseLengthFollowsSampleRate)
         ASSERT_EQ(edges.size(), 1u);
         // The pulse starts with the gate.
         EXPECT_EQ(edges[0], lwtest::risingEdges(out[gate][0]).at(0));
-        EXPECT_EQ(lwtest::highRuns(trig), std::vector<long>{ c.samples });
+        EXPECT_EQ(lwtest::highRuns(trig), std::vector<long> { c.samples });
         EXPECT_FLOAT_EQ(lwtest::peak(trig), 10.0f);
     }
 }
@@ -118,9 +118,9 @@ TEST(MidiToCv, EachVoiceGetsItsOwnTrigger)
     ASSERT_GE(first, 0);
     ASSERT_GE(second, 0);
     ASSERT_NE(first, second);
-    EXPECT_EQ(lwtest::risingEdges(out[retrig][static_cast<size_t>(first)]), std::vector<long>{ 64 });
-    EXPECT_EQ(lwtest::risingEdges(out[retrig][static_cast<size_t>(second)]), std::vector<long>{ 992 });
-    EXPECT_EQ(lwtest::highRuns(out[retrig][static_cast<size_t>(second)]), std::vector<long>{ 49 });
+    EXPECT_EQ(lwtest::risingEdges(out[retrig][static_cast<size_t>(first)]), std::vector<long> { 64 });
+    EXPECT_EQ(lwtest::risingEdges(out[retrig][static_cast<size_t>(second)]), std::vector<long> { 992 });
+    EXPECT_EQ(lwtest::highRuns(out[retrig][static_cast<size_t>(second)]), std::vector<long> { 49 });
 }
 
 TEST(MidiToCv, RestrikeGivesNewTriggerLegatoGivesNone)
@@ -142,7 +142,7 @@ TEST(MidiToCv, RestrikeGivesNewTriggerLegatoGivesNone)
         SCOPED_TRACE("release and strike again");
         MidiRig rig(48000.0f, 1);
         auto out = rig.run(2048, { noteOn(0, 60), noteOff(500, 60), noteOn(1024, 62) });
-        EXPECT_EQ(lwtest::risingEdges(out[retrig][0]), (std::vector<long>{ 0, 1024 }));
+        EXPECT_EQ(lwtest::risingEdges(out[retrig][0]), (std::vector<long> { 0, 1024 }));
     }
 }
 
@@ -158,7 +158,7 @@ TEST(MidiToCv, TriggerFollowsGateThresholds)
         d.render(64);
         pulses.push_back(static_cast<long>(lwtest::risingEdges(d.output("retrig")).size()));
     }
-    EXPECT_EQ(pulses, (std::vector<long>{ 0, 1, 0, 0, 0, 1 }));
+    EXPECT_EQ(pulses, (std::vector<long> { 0, 1, 0, 0, 0, 1 }));
 }
 
 TEST(MidiToCv, SubnormalKeyboardValuesLeaveAsZero)

@@ -1,4 +1,4 @@
-#include "kit/SequencingKit.h"
+#include "tests/kit/SequencingKit.h"
 
 #include "engine/modules/sequencing/Quantizer.h"
 
@@ -35,13 +35,19 @@ enum Scale
 
 TEST(Quantizer, ScaleNamesAndOffsets)
 {
-    const std::vector<std::string> names = { "Chromatisch", "Dur", "Moll", "Dorisch", "Mixolydisch",
-                                             "Pentatonik Dur", "Pentatonik Moll", "Blues", "Ganzton" };
+    const std::vector<std::string> names
+        = { "Chromatisch", "Dur", "Moll", "Dorisch", "Mixolydisch", "Pentatonik Dur", "Pentatonik Moll", "Blues", "Ganzton" };
     EXPECT_EQ(lw::scaleNames(), names);
     const std::vector<std::vector<float>> offsets = {
-        { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }, { 0, 2, 4, 5, 7, 9, 11 }, { 0, 2, 3, 5, 7, 8, 10 },
-        { 0, 2, 3, 5, 7, 9, 10 }, { 0, 2, 4, 5, 7, 9, 10 }, { 0, 2, 4, 7, 9 }, { 0, 3, 5, 7, 10 },
-        { 0, 3, 5, 6, 7, 10 }, { 0, 2, 4, 6, 8, 10 },
+        { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 },
+        { 0, 2, 4, 5, 7, 9, 11 },
+        { 0, 2, 3, 5, 7, 8, 10 },
+        { 0, 2, 3, 5, 7, 9, 10 },
+        { 0, 2, 4, 5, 7, 9, 10 },
+        { 0, 2, 4, 7, 9 },
+        { 0, 3, 5, 7, 10 },
+        { 0, 3, 5, 6, 7, 10 },
+        { 0, 2, 4, 6, 8, 10 },
     };
     for (int k = 0; k < lw::scaleCount; ++k)
     {
@@ -61,27 +67,27 @@ TEST(Quantizer, SnapsToNearestScaleTone)
         float semitonesOut;
     };
     const Case cases[] = {
-        { major, 0, 0, 1.5f, 2 },            // nearer D than C#
+        { major, 0, 0, 1.5f, 2 }, // nearer D than C#
         { major, 0, 0, 0.75f, 0 },
-        { major, 2, 0, 3, 2 },               // between D and E: the tie goes down
-        { major, 0, 0, -6, -7 },             // between F and G an octave down
+        { major, 2, 0, 3, 2 },                // between D and E: the tie goes down
+        { major, 0, 0, -6, -7 },              // between F and G an octave down
         { pentatonicMajor, 0, 0, 11.5f, 12 }, // across the octave to the next root
-        { major, 0, 0.5f, 2, 2.5f },         // fractional transposition
+        { major, 0, 0.5f, 2, 2.5f },          // fractional transposition
         { major, 0, -12, 4.2f, -8 },
         { chromatic, 0, 0, 0.49f, 0 },
-        { chromatic, 0, 0, 0.5f, 0 },        // exact half: lower tone
-        { blues, 9, 0, 12, 12 },             // A blues: C is its minor third
-        { wholeTone, 1, 0, 0, -1 },          // C# whole tone: a tie between B and C# goes to B
-        { minor, 11, 0, 6, 6 },              // H minor: F# is its fifth
+        { chromatic, 0, 0, 0.5f, 0 }, // exact half: lower tone
+        { blues, 9, 0, 12, 12 },      // A blues: C is its minor third
+        { wholeTone, 1, 0, 0, -1 },   // C# whole tone: a tie between B and C# goes to B
+        { minor, 11, 0, 6, 6 },       // H minor: F# is its fifth
         { dorian, 0, 0, 8.9f, 9 },
-        { mixolydian, 7, 0, 17, 17 },        // G mixolydian: F is its seventh
+        { mixolydian, 7, 0, 17, 17 }, // G mixolydian: F is its seventh
         { pentatonicMinor, 0, 0, -1.4f, -2 },
         { major, 0, 0, 36.3f, 36 },
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(::testing::Message() << "scale " << c.scale << " root " << c.root << " transpose " << c.transpose
-                                          << " in " << c.semitonesIn);
+        SCOPED_TRACE(::testing::Message() << "scale " << c.scale << " root " << c.root << " transpose " << c.transpose << " in "
+                                          << c.semitonesIn);
         ModuleHarness d("quant");
         d.setParam("scale", static_cast<float>(c.scale));
         d.setParam("root", static_cast<float>(c.root));
@@ -107,10 +113,8 @@ TEST(Quantizer, UnpatchedInputSnapsZeroVolts)
         long pulses;
     };
     const Case cases[] = {
-        { major, 0, 0, 0, 0 },
-        { major, 0, 3, 3, 1 },
-        { major, 2, 0, -1, 1 },       // D major: C# is its nearest tone to C
-        { pentatonicMajor, 5, 0, 0, 0 }, // F pentatonic holds C
+        { major, 0, 0, 0, 0 },           { major, 0, 3, 3, 1 }, { major, 2, 0, -1, 1 }, // D major: C# is its nearest tone to C
+        { pentatonicMajor, 5, 0, 0, 0 },                                                // F pentatonic holds C
         { wholeTone, 1, 2, 1, 1 },
     };
     for (const Case& c : cases)
@@ -145,8 +149,8 @@ TEST(Quantizer, ChangePulseLengthAndTiming)
         ModuleHarness d("quant", c.rate);
         d.setInput("in", 0.125f);
         d.render(3000);
-        EXPECT_EQ(risingEdges(d.output("trig")), std::vector<long>{ 0 });
-        EXPECT_EQ(highRuns(d.output("trig")), std::vector<long>{ c.samples });
+        EXPECT_EQ(risingEdges(d.output("trig")), std::vector<long> { 0 });
+        EXPECT_EQ(highRuns(d.output("trig")), std::vector<long> { c.samples });
         EXPECT_FLOAT_EQ(lwtest::peak(d.output("trig")), 10.0f);
     }
 
@@ -155,7 +159,7 @@ TEST(Quantizer, ChangePulseLengthAndTiming)
     ModuleHarness d("quant");
     d.setInputFunction("in", [](long t) { return t < 1000 ? 0.01f : t < 2000 ? 0.05f : 0.1f; });
     d.render(3000);
-    EXPECT_EQ(risingEdges(d.output("trig")), std::vector<long>{ 2000 });
+    EXPECT_EQ(risingEdges(d.output("trig")), std::vector<long> { 2000 });
 }
 
 TEST(Quantizer, ScaleOrRootChangeThatMovesOutputPulses)
@@ -163,17 +167,17 @@ TEST(Quantizer, ScaleOrRootChangeThatMovesOutputPulses)
     ModuleHarness d("quant");
     d.setInput("in", 0.25f); // 3 semitones: D in C major
     d.render(500);
-    EXPECT_EQ(risingEdges(d.output("trig")), std::vector<long>{ 0 });
+    EXPECT_EQ(risingEdges(d.output("trig")), std::vector<long> { 0 });
     d.setParam("scale", static_cast<float>(minor)); // E flat
     d.render(500);
-    EXPECT_EQ(risingEdges(d.output("trig")), std::vector<long>{ 0 });
+    EXPECT_EQ(risingEdges(d.output("trig")), std::vector<long> { 0 });
     EXPECT_NEAR(d.output("out").back(), 3.0f / 12.0f, 1e-6f);
     d.setParam("scale", static_cast<float>(pentatonicMinor)); // also holds E flat
     d.render(500);
     EXPECT_TRUE(risingEdges(d.output("trig")).empty());
     d.setParam("root", 1.0f); // C# minor pentatonic: E
     d.render(500);
-    EXPECT_EQ(risingEdges(d.output("trig")), std::vector<long>{ 0 });
+    EXPECT_EQ(risingEdges(d.output("trig")), std::vector<long> { 0 });
     EXPECT_NEAR(d.output("out").back(), 4.0f / 12.0f, 1e-6f);
 }
 
@@ -190,7 +194,7 @@ TEST(Quantizer, EachVoiceHasItsOwnPulses)
     {
         SCOPED_TRACE(v);
         EXPECT_NEAR(d.output("out", v).back(), expected[v] / 12.0f, 1e-6f);
-        const std::vector<long> pulses = v == 0 ? std::vector<long>{} : std::vector<long>{ 500L * (v + 1) };
+        const std::vector<long> pulses = v == 0 ? std::vector<long> {} : std::vector<long> { 500L * (v + 1) };
         EXPECT_EQ(risingEdges(d.output("trig", v)), pulses);
     }
 }
@@ -208,7 +212,7 @@ TEST(Quantizer, RecoversFromNonFiniteInput)
         d.setInputFunction("in", [bad](long t) { return t < 100 ? bad : t < 1000 ? 7.0f / 12.0f : 4.0f / 12.0f; });
         d.render(2000);
         EXPECT_TRUE(lwtest::allFinite(d.output("out")));
-        EXPECT_EQ(risingEdges(d.output("trig")), (std::vector<long>{ 100, 1000 }));
+        EXPECT_EQ(risingEdges(d.output("trig")), (std::vector<long> { 100, 1000 }));
         EXPECT_NEAR(d.output("out").back(), 4.0f / 12.0f, 1e-6f);
     }
 }

@@ -1,4 +1,4 @@
-#include "kit/SequencingKit.h"
+#include "tests/kit/SequencingKit.h"
 
 #include "engine/modules/sequencing/Arpeggiator.h"
 #include "engine/modules/sequencing/StepSequencer.h"
@@ -50,9 +50,9 @@ TEST(StepSequencer, FollowsPlayingHostPosition)
     d.setParam("div", 1.0f); // "1/8"
     d.setTransport(120.0, true, 0.0);
     d.render(48000);
-    EXPECT_EQ(risingEdges(d.output("gate")), (std::vector<long>{ 0, 12000, 24000, 36000 }));
-    EXPECT_EQ(highRuns(d.output("gate")), (std::vector<long>{ 6000, 6000, 6000, 6000 }));
-    EXPECT_EQ(stepsAt(d.output("voct"), { 0, 12000, 24000, 36000 }), (std::vector<int>{ 1, 2, 3, 4 }));
+    EXPECT_EQ(risingEdges(d.output("gate")), (std::vector<long> { 0, 12000, 24000, 36000 }));
+    EXPECT_EQ(highRuns(d.output("gate")), (std::vector<long> { 6000, 6000, 6000, 6000 }));
+    EXPECT_EQ(stepsAt(d.output("voct"), { 0, 12000, 24000, 36000 }), (std::vector<int> { 1, 2, 3, 4 }));
 
     // Started off the grid, ticks still fall on multiples of half a quarter
     // note. A tempo whose step per sample is exact in binary (2^-14 quarter
@@ -62,7 +62,7 @@ TEST(StepSequencer, FollowsPlayingHostPosition)
     late.setParam("gatelen", 0.05f);
     late.setTransport(175.78125, true, 0.25);
     late.render(24000);
-    EXPECT_EQ(risingEdges(late.output("gate")), (std::vector<long>{ 0, 4096, 12288, 20480 }));
+    EXPECT_EQ(risingEdges(late.output("gate")), (std::vector<long> { 0, 4096, 12288, 20480 }));
 }
 
 TEST(StepSequencer, InternalClockTickSpacingPerDivision)
@@ -75,8 +75,8 @@ TEST(StepSequencer, InternalClockTickSpacingPerDivision)
         long spacing; // at 120 BPM, 48 kHz
     };
     const Case cases[] = {
-        { 0, "1/4", 1.0, 24000 },       { 1, "1/8", 0.5, 12000 },   { 2, "1/8T", 1.0 / 3.0, 8000 },
-        { 3, "1/16", 0.25, 6000 },      { 4, "1/16T", 1.0 / 6.0, 4000 }, { 5, "1/32", 0.125, 3000 },
+        { 0, "1/4", 1.0, 24000 },  { 1, "1/8", 0.5, 12000 },        { 2, "1/8T", 1.0 / 3.0, 8000 },
+        { 3, "1/16", 0.25, 6000 }, { 4, "1/16T", 1.0 / 6.0, 4000 }, { 5, "1/32", 0.125, 3000 },
     };
     ASSERT_EQ(lw::stepDivisions().size(), 6u);
     for (const Case& c : cases)
@@ -104,8 +104,8 @@ TEST(StepSequencer, ExternalClockMeasuresPeriodForGateLength)
     d.render(5000);
     // The first gate still uses the initial 12000-sample period and runs into
     // the second tick; from the second pulse on the period is 1000.
-    EXPECT_EQ(risingEdges(d.output("gate")), (std::vector<long>{ 0, 2000, 3000, 4000 }));
-    EXPECT_EQ(highRuns(d.output("gate")), (std::vector<long>{ 1250, 250, 250, 250 }));
+    EXPECT_EQ(risingEdges(d.output("gate")), (std::vector<long> { 0, 2000, 3000, 4000 }));
+    EXPECT_EQ(highRuns(d.output("gate")), (std::vector<long> { 1250, 250, 250, 250 }));
     EXPECT_EQ(d.as<lw::StepSequencer>().clock.period, 1000);
 }
 
@@ -163,8 +163,8 @@ TEST(StepSequencer, ShorteningLengthWrapsByRemainder)
     EXPECT_EQ(d.as<lw::StepSequencer>().step, 6);
     d.setParam("length", 4.0f);
     d.render(1000);
-    EXPECT_EQ(stepsAt(d.output("voct"), { 600 }), std::vector<int>{ 4 });
-    EXPECT_EQ(risingEdges(d.output("eoc")), std::vector<long>{ 500 }) << "the fourth step is now the last";
+    EXPECT_EQ(stepsAt(d.output("voct"), { 600 }), std::vector<int> { 4 });
+    EXPECT_EQ(risingEdges(d.output("eoc")), std::vector<long> { 500 }) << "the fourth step is now the last";
 }
 
 TEST(StepSequencer, ResetPlaysFirstStepAtNextTickAndClearsLamps)
@@ -177,10 +177,10 @@ TEST(StepSequencer, ResetPlaysFirstStepAtNextTickAndClearsLamps)
     EXPECT_TRUE(litLamps(d.module()).empty());
     // Before the next tick the first step's pitch is shown; the running gate
     // was not cut.
-    EXPECT_EQ(stepsAt(d.output("voct"), { 2499, 2500 }), (std::vector<int>{ 3, 1 }));
+    EXPECT_EQ(stepsAt(d.output("voct"), { 2499, 2500 }), (std::vector<int> { 3, 1 }));
     d.render(1000);
-    EXPECT_EQ(stepsAt(d.output("voct"), { 500 }), std::vector<int>{ 1 });
-    EXPECT_EQ(litLamps(d.module()), std::vector<int>{ 1 });
+    EXPECT_EQ(stepsAt(d.output("voct"), { 500 }), std::vector<int> { 1 });
+    EXPECT_EQ(litLamps(d.module()), std::vector<int> { 1 });
 }
 
 TEST(StepSequencer, ResetRestartsInternalClock)
@@ -189,8 +189,8 @@ TEST(StepSequencer, ResetRestartsInternalClock)
     d.setParam("div", 1.0f);
     d.setInputFunction("reset", lwtest::pulseTrain(1000000, 10, 33000));
     d.render(48000);
-    EXPECT_EQ(risingEdges(d.output("gate")), (std::vector<long>{ 0, 12000, 24000, 33000, 45000 }));
-    EXPECT_EQ(stepsAt(d.output("voct"), { 0, 12000, 24000, 33000, 45000 }), (std::vector<int>{ 1, 2, 3, 1, 2 }));
+    EXPECT_EQ(risingEdges(d.output("gate")), (std::vector<long> { 0, 12000, 24000, 33000, 45000 }));
+    EXPECT_EQ(stepsAt(d.output("voct"), { 0, 12000, 24000, 33000, 45000 }), (std::vector<int> { 1, 2, 3, 1, 2 }));
 }
 
 TEST(StepSequencer, StoppedHostLeavesInternalClockOnItsOwnPosition)
@@ -202,7 +202,7 @@ TEST(StepSequencer, StoppedHostLeavesInternalClockOnItsOwnPosition)
     // The host position never moved beatPos; it restarts counting from 0.
     d.setTransport(120.0, false, 100.25);
     d.render(24000);
-    EXPECT_EQ(risingEdges(d.output("gate")), (std::vector<long>{ 0, 12000 }));
+    EXPECT_EQ(risingEdges(d.output("gate")), (std::vector<long> { 0, 12000 }));
     EXPECT_NEAR(d.as<lw::StepSequencer>().clock.beatPos, 1.0, 1e-6);
 }
 
@@ -213,8 +213,8 @@ TEST(StepSequencer, SwitchedOffGateKeepsPitchChange)
     d.setParam("gatelen", 0.05f);
     d.setInputFunction("clock", lwtest::pulseTrain(1000));
     d.render(4000);
-    EXPECT_EQ(risingEdges(d.output("gate")), (std::vector<long>{ 0, 1000, 3000 }));
-    EXPECT_EQ(stepsAt(d.output("voct"), { 2000, 2500 }), (std::vector<int>{ 3, 3 }));
+    EXPECT_EQ(risingEdges(d.output("gate")), (std::vector<long> { 0, 1000, 3000 }));
+    EXPECT_EQ(stepsAt(d.output("voct"), { 2000, 2500 }), (std::vector<int> { 3, 3 }));
     EXPECT_EQ(d.output("gate")[2000], 0.0f);
 }
 
@@ -228,12 +228,8 @@ TEST(StepSequencer, PitchSnappingAndTranspose)
         float volts;
     };
     const Case cases[] = {
-        { 0.4f, 0, 0, 0.0f },
-        { 0.4f, 1, 0, 0.4f / 12.0f },
-        { 2.5f, 0, 0, 3.0f / 12.0f },
-        { -2.5f, 0, 0, -3.0f / 12.0f },
-        { 7.0f, 0, 1.0f, 1.0f + 7.0f / 12.0f },
-        { -12.0f, 1, 1.0f, 0.0f },
+        { 0.4f, 0, 0, 0.0f },           { 0.4f, 1, 0, 0.4f / 12.0f },           { 2.5f, 0, 0, 3.0f / 12.0f },
+        { -2.5f, 0, 0, -3.0f / 12.0f }, { 7.0f, 0, 1.0f, 1.0f + 7.0f / 12.0f }, { -12.0f, 1, 1.0f, 0.0f },
     };
     for (const Case& c : cases)
     {
@@ -253,9 +249,9 @@ TEST(StepSequencer, LampFollowsCurrentStep)
     ModuleHarness d = numberedSequencer();
     d.setInputFunction("clock", lwtest::pulseTrain(1000));
     d.render(10);
-    EXPECT_EQ(litLamps(d.module()), std::vector<int>{ 1 });
+    EXPECT_EQ(litLamps(d.module()), std::vector<int> { 1 });
     d.render(2000);
-    EXPECT_EQ(litLamps(d.module()), std::vector<int>{ 3 });
+    EXPECT_EQ(litLamps(d.module()), std::vector<int> { 3 });
 }
 
 // A clock cable that stays silent for about half a day must neither wrap the
@@ -279,7 +275,7 @@ void expectSilentClockSaturates(const std::string& type)
     d.render(100);
     EXPECT_EQ(m.clock.period, std::numeric_limits<int32_t>::max());
     EXPECT_GT(m.clock.gateCount, 1000000000);
-    EXPECT_EQ(risingEdges(d.output("gate")), std::vector<long>{ 10 });
+    EXPECT_EQ(risingEdges(d.output("gate")), std::vector<long> { 10 });
     EXPECT_EQ(d.output("gate").back(), 10.0f);
 }
 

@@ -1,4 +1,4 @@
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include "engine/Denormals.h"
 #include "engine/modules/sources/PluckedString.h"
@@ -99,8 +99,7 @@ TEST_P(NoiseColour, SpectrumFallsWithItsSlope)
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, NoiseColour,
-                         ::testing::Values(SlopeCase { "white", 0.0 }, SlopeCase { "pink", -12.0 },
-                                           SlopeCase { "brown", -24.0 }));
+                         ::testing::Values(SlopeCase { "white", 0.0 }, SlopeCase { "pink", -12.0 }, SlopeCase { "brown", -24.0 }));
 
 // ---- Plucked string -------------------------------------------------------
 
@@ -108,16 +107,15 @@ TEST(PluckedString, KeyboardVoicesSoundAtTheirNotes)
 {
     lw::ScopedFlushDenormals flush;
     ModuleHarness h("string", rate, 2);
-    h.setKeyboard(0, 0.0f, true);   // MIDI note 60
-    h.setKeyboard(1, 0.75f, true);  // MIDI note 69
+    h.setKeyboard(0, 0.0f, true);  // MIDI note 60
+    h.setKeyboard(1, 0.75f, true); // MIDI note 69
     h.render(48000);
     EXPECT_EQ(h.outputVoices("out"), 2);
     const double expected[] = { 261.6256, 440.0 };
     for (int v = 0; v < 2; ++v)
     {
         const Samples out = h.output("out", v);
-        EXPECT_NEAR(lwtest::dominantFrequency(out, rate, expected[v] * 0.8, expected[v] * 1.2, 2400), expected[v],
-                    expected[v] * 0.002)
+        EXPECT_NEAR(lwtest::dominantFrequency(out, rate, expected[v] * 0.8, expected[v] * 1.2, 2400), expected[v], expected[v] * 0.002)
             << "voice " << v;
     }
 }
@@ -153,8 +151,7 @@ TEST_P(PluckedStringBurst, LastsOnePeriodOfTheNote)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, PluckedStringBurst,
-                         ::testing::Values(BurstCase { 48000.0f, 183 }, BurstCase { 44100.0f, 168 },
-                                           BurstCase { 96000.0f, 366 }));
+                         ::testing::Values(BurstCase { 48000.0f, 183 }, BurstCase { 44100.0f, 168 }, BurstCase { 96000.0f, 366 }));
 
 TEST(PluckedString, PlucksOncePerRisingGate)
 {
@@ -163,15 +160,17 @@ TEST(PluckedString, PlucksOncePerRisingGate)
     h.setParam("decay", 0.3f);
     h.setInput("voct", 0.0f);
     // High from 0 s, 0.7 V (still on) from 0.5 s, 0.5 V (off) from 1.0 s, 1 V (on) from 1.2 s.
-    h.setInputFunction("gate", 1, [](int, long t) {
-        if (t < 24000)
-            return 10.0f;
-        if (t < 48000)
-            return 0.7f;
-        if (t < 57600)
-            return 0.5f;
-        return 1.0f;
-    });
+    h.setInputFunction("gate", 1,
+                       [](int, long t)
+                       {
+                           if (t < 24000)
+                               return 10.0f;
+                           if (t < 48000)
+                               return 0.7f;
+                           if (t < 57600)
+                               return 0.5f;
+                           return 1.0f;
+                       });
     const Samples out = h.render(62400);
     const double first = lwtest::rms(out, 480, 2880);
     EXPECT_GT(first, 0.3);
@@ -249,8 +248,8 @@ TEST_P(PluckedStringLimits, PitchOutsideTheRangePlaysAtItsEdge)
         h.setInput("voct", volts[i]);
         h.setInput("gate", 10.0f);
         const Samples out = h.render(n);
-        measured[i] = lwtest::dominantFrequency(out, c.rate, c.limitHz * 0.5, std::min(c.limitHz * 1.5, c.rate * 0.49),
-                                                static_cast<size_t>(n / 4));
+        measured[i]
+            = lwtest::dominantFrequency(out, c.rate, c.limitHz * 0.5, std::min(c.limitHz * 1.5, c.rate * 0.49), static_cast<size_t>(n / 4));
     }
     EXPECT_NEAR(measured[0], measured[1], measured[1] * 0.005);
     if (c.limitHz == 20.0) // the line is long enough for the lowest note at every rate
@@ -312,15 +311,16 @@ TEST_P(PluckedStringSplit, ShortSubBlocksSoundLikeWholeOnes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pitches, PluckedStringSplit,
-    ::testing::Values(
-        // Loops of about 180, 46 and 11 samples.
-        SplitCase { "Held", [](int v, long) { return voltsFor(v == 0 ? 261.6 : (v == 1 ? 1040.0 : 4200.0)); } },
-        // One voice glides while the others hold.
-        SplitCase { "Gliding",
-                    [](int v, long t) { return v == 1 ? voltsFor(300.0 + 0.05 * static_cast<double>(t)) : voltsFor(200.0 * (v + 1)); } }),
-    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pitches, PluckedStringSplit,
+                         ::testing::Values(
+                             // Loops of about 180, 46 and 11 samples.
+                             SplitCase { "Held", [](int v, long) { return voltsFor(v == 0 ? 261.6 : (v == 1 ? 1040.0 : 4200.0)); } },
+                             // One voice glides while the others hold.
+                             SplitCase { "Gliding",
+                                         [](int v, long t) {
+                                             return v == 1 ? voltsFor(300.0 + 0.05 * static_cast<double>(t)) : voltsFor(200.0 * (v + 1));
+                                         } }),
+                         [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 TEST(PluckedString, RecoversFromNonFinitePitch)
 {

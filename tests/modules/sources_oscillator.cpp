@@ -1,4 +1,4 @@
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include "engine/Denormals.h"
 
@@ -53,14 +53,12 @@ TEST_P(OscillatorPitch, SoundsAtTheNoteFromKeyboardAndJack)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OscillatorPitch,
-    ::testing::Values(PitchCase { "note 69", 0, 0, 0, 0, 0, 440.0 },
-                      PitchCase { "octave up", 1, 0, 0, 0, 0, 880.0 },
-                      PitchCase { "octave down, fifth up", -1, 7, 0, 0, 0, 220.0 * std::pow(2.0, 7.0 / 12.0) },
-                      PitchCase { "fine +100 cents", 0, 0, 100, 0, 0, 440.0 * std::pow(2.0, 1.0 / 12.0) },
-                      PitchCase { "fm 1 V at full depth", 0, 0, 0, 1, 1, 880.0 },
-                      PitchCase { "fm -1 V at half depth", 0, 0, 0, 0.5f, -1, 440.0 / std::sqrt(2.0) }));
+INSTANTIATE_TEST_SUITE_P(Cases, OscillatorPitch,
+                         ::testing::Values(PitchCase { "note 69", 0, 0, 0, 0, 0, 440.0 }, PitchCase { "octave up", 1, 0, 0, 0, 0, 880.0 },
+                                           PitchCase { "octave down, fifth up", -1, 7, 0, 0, 0, 220.0 * std::pow(2.0, 7.0 / 12.0) },
+                                           PitchCase { "fine +100 cents", 0, 0, 100, 0, 0, 440.0 * std::pow(2.0, 1.0 / 12.0) },
+                                           PitchCase { "fm 1 V at full depth", 0, 0, 0, 1, 1, 880.0 },
+                                           PitchCase { "fm -1 V at half depth", 0, 0, 0, 0.5f, -1, 440.0 / std::sqrt(2.0) }));
 
 TEST(Oscillator, EveryKeyboardVoicePlaysItsOwnNote)
 {
@@ -72,8 +70,7 @@ TEST(Oscillator, EveryKeyboardVoicePlaysItsOwnNote)
     h.render(48000);
     EXPECT_EQ(h.outputVoices("sin"), 4);
     for (int v = 0; v < 4; ++v)
-        EXPECT_NEAR(lwtest::frequencyByZeroCrossings(h.output("sin", v), rate), pitchToHz(pitches[v]),
-                    pitchToHz(pitches[v]) * 2e-4)
+        EXPECT_NEAR(lwtest::frequencyByZeroCrossings(h.output("sin", v), rate), pitchToHz(pitches[v]), pitchToHz(pitches[v]) * 2e-4)
             << "voice " << v;
 }
 
@@ -131,8 +128,7 @@ TEST_P(OscillatorMorph, CrossFadesNeighbouringShapes)
     h.setParam("pw", 0.3f);
     h.setInput("voct", 0.2f);
     h.render(2000);
-    const Samples sin = h.output("sin"), tri = h.output("tri"), saw = h.output("saw"), sqr = h.output("sqr"),
-                  out = h.output("out");
+    const Samples sin = h.output("sin"), tri = h.output("tri"), saw = h.output("saw"), sqr = h.output("sqr"), out = h.output("out");
     for (size_t i = 0; i < out.size(); ++i)
     {
         const float expected = c.sin * sin[i] + c.tri * tri[i] + c.saw * saw[i] + c.sqr * sqr[i];
@@ -194,9 +190,8 @@ TEST_P(OscillatorPulseWidth, SquareIsHighForTheWidth)
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, OscillatorPulseWidth,
-                         ::testing::Values(WidthCase { 0.5f, 0.0f, 0.5f }, WidthCase { 0.25f, 0.0f, 0.25f },
-                                           WidthCase { 0.5f, 2.0f, 0.7f }, WidthCase { 0.95f, 10.0f, 0.98f },
-                                           WidthCase { 0.05f, -10.0f, 0.02f }));
+                         ::testing::Values(WidthCase { 0.5f, 0.0f, 0.5f }, WidthCase { 0.25f, 0.0f, 0.25f }, WidthCase { 0.5f, 2.0f, 0.7f },
+                                           WidthCase { 0.95f, 10.0f, 0.98f }, WidthCase { 0.05f, -10.0f, 0.02f }));
 
 TEST(Oscillator, SyncResetsOnlyOnRisingEdges)
 {
@@ -206,19 +201,21 @@ TEST(Oscillator, SyncResetsOnlyOnRisingEdges)
     h.setInput("voct", 0.0f);
     // On at exactly 1 V (300), holds at 0.7 V (600) and back at 1 V (700), off at
     // exactly 0.5 V (800), on again (900).
-    h.setInputFunction("sync", 1, [](int, long t) {
-        if (t < 300)
-            return 0.0f;
-        if (t < 600)
-            return 1.0f;
-        if (t < 700)
-            return 0.7f;
-        if (t < 800)
-            return 1.0f;
-        if (t < 900)
-            return 0.5f;
-        return 1.0f;
-    });
+    h.setInputFunction("sync", 1,
+                       [](int, long t)
+                       {
+                           if (t < 300)
+                               return 0.0f;
+                           if (t < 600)
+                               return 1.0f;
+                           if (t < 700)
+                               return 0.7f;
+                           if (t < 800)
+                               return 1.0f;
+                           if (t < 900)
+                               return 0.5f;
+                           return 1.0f;
+                       });
     const Samples tri = h.render(1000, "tri");
     std::set<long> restarts;
     for (size_t i = 0; i < tri.size(); ++i)
@@ -272,8 +269,7 @@ TEST_P(OscillatorVoices, FollowTheWidestInputOrTheKeyboard)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OscillatorVoices,
-                         ::testing::Values(VoiceCase { "nothing patched", 0, 0, 8 },
-                                           VoiceCase { "one-voice pitch", 1, 0, 1 },
+                         ::testing::Values(VoiceCase { "nothing patched", 0, 0, 8 }, VoiceCase { "one-voice pitch", 1, 0, 1 },
                                            VoiceCase { "keyboard pitch, one-voice fm", 0, 1, 8 },
                                            VoiceCase { "3-voice pitch, 5-voice fm", 3, 5, 5 }));
 

@@ -1,6 +1,6 @@
 // Attenuverter, CV mixer and crossfader: the voltages a patch receives.
 
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +27,9 @@ TEST(Attenuverter, ScalesInvertsOffsetsAndClampsEachHalf)
 {
     const AttenCase cases[] = {
         { "a", std::nullopt, 1.0f, 3.5f, 3.5f }, // no input: the offset knob's fixed voltage
-        { "b", std::nullopt, -1.0f, -7.0f, -7.0f },
-        { "a", 2.0f, -1.0f, 0.0f, -2.0f },
-        { "b", 2.0f, 0.5f, 1.0f, 2.0f },
-        { "a", -3.0f, -0.5f, -1.0f, 0.5f },
-        { "a", 5.0f, 1.0f, 10.0f, 12.0f }, // 15 V
-        { "b", -5.0f, 1.0f, -10.0f, -12.0f },
-        { "b", 100.0f, -1.0f, 0.0f, -12.0f },
+        { "b", std::nullopt, -1.0f, -7.0f, -7.0f }, { "a", 2.0f, -1.0f, 0.0f, -2.0f },    { "b", 2.0f, 0.5f, 1.0f, 2.0f },
+        { "a", -3.0f, -0.5f, -1.0f, 0.5f },         { "a", 5.0f, 1.0f, 10.0f, 12.0f }, // 15 V
+        { "b", -5.0f, 1.0f, -10.0f, -12.0f },       { "b", 100.0f, -1.0f, 0.0f, -12.0f },
     };
     for (const AttenCase& c : cases)
     {
@@ -131,11 +127,10 @@ struct FadeCase
 TEST(Crossfader, FadesLinearlyByKnobAndControlVoltage)
 {
     const FadeCase cases[] = {
-        { 0.0f, 1.0f, std::nullopt, 2.0f },   { 1.0f, 1.0f, std::nullopt, -4.0f },
-        { 0.5f, 1.0f, std::nullopt, -1.0f },   { 0.25f, 1.0f, std::nullopt, 0.5f },
-        { 0.5f, 1.0f, 5.0f, -4.0f },           { 0.5f, -1.0f, 5.0f, 2.0f },
-        { 0.0f, 1.0f, 10.0f, -4.0f },          { 0.0f, 1.0f, 2.5f, 0.5f },
-        { 1.0f, 0.5f, -10.0f, -1.0f },         { 0.5f, 0.0f, 10.0f, -1.0f },
+        { 0.0f, 1.0f, std::nullopt, 2.0f },  { 1.0f, 1.0f, std::nullopt, -4.0f }, { 0.5f, 1.0f, std::nullopt, -1.0f },
+        { 0.25f, 1.0f, std::nullopt, 0.5f }, { 0.5f, 1.0f, 5.0f, -4.0f },         { 0.5f, -1.0f, 5.0f, 2.0f },
+        { 0.0f, 1.0f, 10.0f, -4.0f },        { 0.0f, 1.0f, 2.5f, 0.5f },          { 1.0f, 0.5f, -10.0f, -1.0f },
+        { 0.5f, 0.0f, 10.0f, -1.0f },
     };
     for (const FadeCase& c : cases)
     {

@@ -4,7 +4,7 @@
 #include "engine/Denormals.h"
 #include "engine/Engine.h"
 #include "engine/modules/utilities/Mixer.h"
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,7 @@ struct StripCase
 TEST(Mixer, ShowsOneFreeStripAfterTheHighestPatchedChannel)
 {
     const StripCase cases[] = {
-        { {}, 2 },       { { 1 }, 2 },  { { 2 }, 3 },  { { 5 }, 6 },
-        { { 1, 3 }, 4 }, { { 11 }, 12 }, { { 12 }, 12 }, { { 4, 12, 1 }, 12 },
+        { {}, 2 }, { { 1 }, 2 }, { { 2 }, 3 }, { { 5 }, 6 }, { { 1, 3 }, 4 }, { { 11 }, 12 }, { { 12 }, 12 }, { { 4, 12, 1 }, 12 },
     };
     for (const StripCase& c : cases)
     {

@@ -2,7 +2,7 @@
 // limit, and whole frames published to another thread.
 
 #include "engine/modules/utilities/Scope.h"
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -60,11 +60,8 @@ struct StepCase
 TEST(Scope, SpacesPointsSoAFrameSpansTheSetTime)
 {
     const StepCase cases[] = {
-        { 0.03f, 48000.0f, 5.625, 1440.0 },
-        { 0.005f, 48000.0f, 1.0, 256.0 }, // 240 samples would be too few
-        { 2.0f, 48000.0f, 375.0, 96000.0 },
-        { 0.03f, 44100.0f, 5.16796875, 1323.0 },
-        { 0.005f, 96000.0f, 1.875, 480.0 },
+        { 0.03f, 48000.0f, 5.625, 1440.0 }, { 0.005f, 48000.0f, 1.0, 256.0 }, // 240 samples would be too few
+        { 2.0f, 48000.0f, 375.0, 96000.0 }, { 0.03f, 44100.0f, 5.16796875, 1323.0 }, { 0.005f, 96000.0f, 1.875, 480.0 },
     };
     for (const StepCase& c : cases)
     {
@@ -140,11 +137,8 @@ TEST(Scope, TriggerGivesUpAfterTheFixedWaitPlusOneFrame)
 {
     // 4800 samples plus one frame length, and the frame starts on the sample after.
     const WaitCase cases[] = {
-        { 0.03f, 2.0f, 4800 + 1440 + 1 },
-        { 0.03f, std::nullopt, 4800 + 1440 + 1 },
-        { 0.03f, -1.0f, 4800 + 1440 + 1 },
-        { 0.005f, 2.0f, 4800 + 256 + 1 },
-        { 2.0f, 2.0f, 4800 + 96000 + 1 },
+        { 0.03f, 2.0f, 4800 + 1440 + 1 }, { 0.03f, std::nullopt, 4800 + 1440 + 1 }, { 0.03f, -1.0f, 4800 + 1440 + 1 },
+        { 0.005f, 2.0f, 4800 + 256 + 1 }, { 2.0f, 2.0f, 4800 + 96000 + 1 },
     };
     for (const WaitCase& c : cases)
     {
@@ -273,7 +267,8 @@ TEST(Scope, ReaderOnAnotherThreadNeverSeesATornFrame)
     long torn = 0;
     int32_t lastNumber = 0;
     bool backwards = false;
-    const auto check = [&](const Frame& f) {
+    const auto check = [&](const Frame& f)
+    {
         ++accepted;
         backwards = backwards || f.number < lastNumber;
         lastNumber = f.number;
@@ -285,12 +280,14 @@ TEST(Scope, ReaderOnAnotherThreadNeverSeesATornFrame)
             ++torn;
     };
 
-    std::thread reader([&] {
-        Frame f;
-        while (! done.load())
-            if (scope.readFrame(f))
-                check(f);
-    });
+    std::thread reader(
+        [&]
+        {
+            Frame f;
+            while (! done.load())
+                if (scope.readFrame(f))
+                    check(f);
+        });
     for (int chunk = 0; chunk < 400; ++chunk)
         h.render(256 * 32);
     done.store(true);

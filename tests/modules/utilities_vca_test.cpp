@@ -3,7 +3,7 @@
 
 #include "engine/Denormals.h"
 #include "engine/Engine.h"
-#include "kit/ModuleTestKit.h"
+#include "tests/kit/ModuleTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,8 @@ TEST(Vca, ControlVoltageOpensByCurve)
 {
     // 10 V opens fully; the exponential curve cubes the linear gain.
     const CvCase cases[] = {
-        { 5.0f, false, 0.5f },  { 5.0f, true, 0.125f },  { 2.5f, true, 0.015625f }, { 10.0f, true, 1.0f },
-        { -2.0f, false, 0.0f }, { 12.0f, false, 1.0f },  { 0.0f, true, 0.0f },      { 1.0f, false, 0.1f },
+        { 5.0f, false, 0.5f },  { 5.0f, true, 0.125f }, { 2.5f, true, 0.015625f }, { 10.0f, true, 1.0f },
+        { -2.0f, false, 0.0f }, { 12.0f, false, 1.0f }, { 0.0f, true, 0.0f },      { 1.0f, false, 0.1f },
     };
     for (const CvCase& c : cases)
     {

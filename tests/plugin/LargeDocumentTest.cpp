@@ -1,8 +1,8 @@
 // The reader's caps on large documents, through both ways text comes in: a
 // document at a cap is read, one step over it is refused, and a refused host
 // state leaves the instance as it was.
-#include "HostileDocuments.h"
-#include "PluginTestKit.h"
+#include "bench/HostileDocuments.h"
+#include "tests/plugin/PluginTestKit.h"
 #include "plugin/PatchTree.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/SafeXml.h"
@@ -39,7 +39,8 @@ const lw::ModuleSpec& densestType()
 {
     const lw::ModuleSpec* densest = nullptr;
     for (const lw::ModuleSpec& spec : lw::registry())
-        if (spec.id != "output" && (densest == nullptr || spec.params.size() + spec.inputs.size() > densest->params.size() + densest->inputs.size()))
+        if (spec.id != "output"
+            && (densest == nullptr || spec.params.size() + spec.inputs.size() > densest->params.size() + densest->inputs.size()))
             densest = &spec;
     return *densest;
 }
@@ -52,7 +53,7 @@ TEST(LargeDocument, CapsReadAtTheLimitAndRefuseOneOver)
     {
         const char* limit;
         std::function<std::string(size_t)> make;
-        size_t countAtCap; // as a patch file
+        size_t countAtCap;   // as a patch file
         size_t addedByState; // what the state's root element adds to the count
     } cases[] = {
         { "attributes on one element", lw::hostile::oneElementWithAttributes, limits.maxAttributesPerElement, 0 },

@@ -1,4 +1,4 @@
-#include "PluginTestKit.h"
+#include "tests/plugin/PluginTestKit.h"
 #include "plugin/PatchTree.h"
 #include "plugin/Templates.h"
 
@@ -91,9 +91,15 @@ TEST(PatchTree, WholeNumbersSaturateInsteadOfWrapping)
         const char* text;
         int32_t expected;
     } cases[] = {
-        { "7abc", 7 },           { "  -12", -12 },       { "+5", 5 },          { "blue", 0 },
-        { "", 0 },               { "2147483647", 2147483647 }, { "2147483648", std::numeric_limits<int32_t>::max() },
-        { "-2147483648", std::numeric_limits<int32_t>::min() },  { "-99999999999999999999", std::numeric_limits<int32_t>::min() },
+        { "7abc", 7 },
+        { "  -12", -12 },
+        { "+5", 5 },
+        { "blue", 0 },
+        { "", 0 },
+        { "2147483647", 2147483647 },
+        { "2147483648", std::numeric_limits<int32_t>::max() },
+        { "-2147483648", std::numeric_limits<int32_t>::min() },
+        { "-99999999999999999999", std::numeric_limits<int32_t>::min() },
         { "99999999999999999999999", std::numeric_limits<int32_t>::max() },
     };
     for (const Case& c : cases)
@@ -105,7 +111,7 @@ TEST(PatchTree, NonFiniteParameterValuesTakeTheDefault)
     for (const char* bad : { "nan", "inf", "-inf", "1e999", "-1e400" })
     {
         const std::string text = std::string(R"(<PATCH><MODULE id="1" type="no-such-type"><PARAM id="a" value=")") + bad
-                               + R"("/><PARAM id="b" value="0.5"/></MODULE></PATCH>)";
+                                 + R"("/><PARAM id="b" value="0.5"/></MODULE></PATCH>)";
         const PatchData p = fromText(text);
         ASSERT_EQ(p.modules.size(), 1u);
         // Without a registered type there is no default to take: the entry goes.
@@ -117,7 +123,8 @@ TEST(PatchTree, NonFiniteParameterValuesTakeTheDefault)
     {
         if (spec.params.empty())
             continue;
-        const std::string text = R"(<PATCH><MODULE id="1" type=")" + spec.id + R"("><PARAM id=")" + spec.params[0].id + R"(" value="nan"/></MODULE></PATCH>)";
+        const std::string text
+            = R"(<PATCH><MODULE id="1" type=")" + spec.id + R"("><PARAM id=")" + spec.params[0].id + R"(" value="nan"/></MODULE></PATCH>)";
         const PatchData p = fromText(text);
         ASSERT_EQ(p.modules[0].params.size(), 1u);
         EXPECT_EQ(p.modules[0].params[0].value, spec.params[0].defaultValue) << spec.id;
@@ -209,15 +216,19 @@ TEST(PatchTree, AttributesInWriterOrderWithTheirKinds)
         { "MODULE", { { "id", integer, "4" }, { "type", text, "vco" }, { "x", integer, "15" }, { "row", integer, "2" } } },
         { "PARAM", { { "id", text, "form" }, { "value", real, "0.5" } } },
         { "CABLE",
-          { { "from", integer, "4" }, { "fromPort", text, "saw" }, { "to", integer, "0" }, { "toPort", text, "l" }, { "colour", integer, "3" } } },
+          { { "from", integer, "4" },
+            { "fromPort", text, "saw" },
+            { "to", integer, "0" },
+            { "toPort", text, "l" },
+            { "colour", integer, "3" } } },
     };
 
     const auto root = patchToTree(p);
     const juce::ValueTree trees[] = { root, root.getChild(0), root.getChild(0).getChild(0), root.getChild(1) };
     const auto xml = juce::parseXML(patchToFileText(p));
     ASSERT_NE(xml, nullptr);
-    const juce::XmlElement* elements[] = { xml.get(), xml->getChildElement(0), xml->getChildElement(0)->getChildElement(0),
-                                           xml->getChildElement(1) };
+    const juce::XmlElement* elements[]
+        = { xml.get(), xml->getChildElement(0), xml->getChildElement(0)->getChildElement(0), xml->getChildElement(1) };
     for (size_t e = 0; e < std::size(expected); ++e)
     {
         const Element& want = expected[e];

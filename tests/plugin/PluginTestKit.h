@@ -32,7 +32,8 @@ inline void expectSamePatch(const PatchData& a, const PatchData& b)
         for (size_t k = 0; k < m.params.size(); ++k)
         {
             EXPECT_EQ(m.params[k].id, n.params[k].id);
-            EXPECT_TRUE(sameFloat(m.params[k].value, n.params[k].value)) << m.params[k].id << ": " << m.params[k].value << " vs " << n.params[k].value;
+            EXPECT_TRUE(sameFloat(m.params[k].value, n.params[k].value))
+                << m.params[k].id << ": " << m.params[k].value << " vs " << n.params[k].value;
         }
     }
     ASSERT_EQ(a.cables.size(), b.cables.size());

@@ -1,5 +1,5 @@
-#include "AllocationCounter.h"
-#include "PluginTestKit.h"
+#include "tests/plugin/AllocationCounter.h"
+#include "tests/plugin/PluginTestKit.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/Templates.h"
 
@@ -161,10 +161,8 @@ TEST(Processor, AcceptsMonoAndStereoOutputsOnly)
         juce::AudioChannelSet set;
         bool accepted;
     } cases[] = {
-        { juce::AudioChannelSet::mono(), true },
-        { juce::AudioChannelSet::stereo(), true },
-        { juce::AudioChannelSet::disabled(), false },
-        { juce::AudioChannelSet::create5point1(), false },
+        { juce::AudioChannelSet::mono(), true },          { juce::AudioChannelSet::stereo(), true },
+        { juce::AudioChannelSet::disabled(), false },     { juce::AudioChannelSet::create5point1(), false },
         { juce::AudioChannelSet::quadraphonic(), false },
     };
     for (const Case& c : cases)
@@ -238,8 +236,8 @@ TEST(Processor, TransportFromTheHost)
     {
         double bpm;
         double expected;
-    } tempos[] = { { 133.0, 133.0 }, { 1.0, 1.0 }, { 999.0, 999.0 }, { 0.5, 120.0 }, { 1000.0, 120.0 }, { 0.0, 120.0 },
-                   { -90.0, 120.0 }, { nan, 120.0 }, { inf, 120.0 } };
+    } tempos[] = { { 133.0, 133.0 }, { 1.0, 1.0 },     { 999.0, 999.0 }, { 0.5, 120.0 }, { 1000.0, 120.0 },
+                   { 0.0, 120.0 },   { -90.0, 120.0 }, { nan, 120.0 },   { inf, 120.0 } };
     for (const Case& c : tempos)
     {
         Info info;

@@ -1,4 +1,4 @@
-#include "PluginTestKit.h"
+#include "tests/plugin/PluginTestKit.h"
 #include "plugin/SafeXml.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,8 +18,8 @@ TEST(SafeXml, ReadsWhatJuceWrites)
     root.setAttribute("n", 42);
     auto* child = root.createNewChildElement("PATCH");
     child->createNewChildElement("MODULE")->setAttribute("value", 0.1);
-    for (const auto& format : { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine(),
-                                juce::XmlElement::TextFormat().withoutHeader() })
+    for (const auto& format :
+         { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine(), juce::XmlElement::TextFormat().withoutHeader() })
     {
         const std::string text = root.toString(format).toStdString();
         const auto read = parse(text);
@@ -30,7 +30,8 @@ TEST(SafeXml, ReadsWhatJuceWrites)
 
 TEST(SafeXml, EntitiesCommentsAndDeclaration)
 {
-    const auto read = parse("\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- c --><A a='&#65;&#x42;&amp;&lt;&gt;&quot;&apos;' b=\"\">t&amp;<!--x--><B/></A>\n<!-- end -->\n");
+    const auto read = parse(
+        "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- c --><A a='&#65;&#x42;&amp;&lt;&gt;&quot;&apos;' b=\"\">t&amp;<!--x--><B/></A>\n<!-- end -->\n");
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->getStringAttribute("a"), "AB&<>\"'");
     EXPECT_TRUE(read->hasAttribute("b"));
@@ -80,9 +81,18 @@ TEST(SafeXml, Utf8Validation)
         const char* bytes;
         bool valid;
     } cases[] = {
-        { "plain", true },           { "\xC3\xA4", true },       { "\xE2\x80\x93", true }, { "\xF0\x9F\x8E\xB9", true },
-        { "\xC3", false },           { "\xC0\xAF", false },      { "\xE0\x80\xAF", false }, { "\xED\xA0\x80", false },
-        { "\xF4\x90\x80\x80", false }, { "\xF8\x88\x80\x80\x80", false }, { "\x80", false }, { "\xE2\x28\xA1", false },
+        { "plain", true },
+        { "\xC3\xA4", true },
+        { "\xE2\x80\x93", true },
+        { "\xF0\x9F\x8E\xB9", true },
+        { "\xC3", false },
+        { "\xC0\xAF", false },
+        { "\xE0\x80\xAF", false },
+        { "\xED\xA0\x80", false },
+        { "\xF4\x90\x80\x80", false },
+        { "\xF8\x88\x80\x80\x80", false },
+        { "\x80", false },
+        { "\xE2\x28\xA1", false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(lw::xml::isValidUtf8(c.bytes, std::strlen(c.bytes)), c.valid) << c.bytes;

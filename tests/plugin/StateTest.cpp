@@ -1,4 +1,4 @@
-#include "PluginTestKit.h"
+#include "tests/plugin/PluginTestKit.h"
 #include "plugin/PatchTree.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/SafeXml.h"
@@ -168,7 +168,9 @@ TEST(State, WithoutPatchTheCurrentPatchStays)
 TEST(State, ForeignAttributesAndChildrenAreCarriedAlong)
 {
     LitzenwirrProcessor p;
-    restoreText(p, R"(<LITZENWIRR future="yes" editorWidth="5"><NOTE text="keep me"/><PATCH><MODULE id="0" type="output" x="30" row="1"/></PATCH></LITZENWIRR>)");
+    restoreText(
+        p,
+        R"(<LITZENWIRR future="yes" editorWidth="5"><NOTE text="keep me"/><PATCH><MODULE id="0" type="output" x="30" row="1"/></PATCH></LITZENWIRR>)");
     const auto xml = savedXml(p);
     ASSERT_NE(xml, nullptr);
     EXPECT_EQ(xml->getStringAttribute("future"), "yes");
@@ -204,7 +206,8 @@ TEST(State, RestoredValuesAreKeptWithinLimits)
     for (const Case& c : cases)
     {
         LitzenwirrProcessor p;
-        restoreText(p, std::string("<LITZENWIRR editorWidth=\"") + c.width + "\" editorHeight=\"" + c.height + "\" editorZoom=\"" + c.zoom + "\"/>");
+        restoreText(p, std::string("<LITZENWIRR editorWidth=\"") + c.width + "\" editorHeight=\"" + c.height + "\" editorZoom=\"" + c.zoom
+                           + "\"/>");
         EXPECT_EQ(p.editorWidth.load(), c.expectedWidth) << c.width;
         EXPECT_EQ(p.editorHeight.load(), c.expectedHeight) << c.height;
         EXPECT_EQ(p.editorZoom.load(), c.expectedZoom) << c.zoom;
@@ -214,7 +217,9 @@ TEST(State, RestoredValuesAreKeptWithinLimits)
 TEST(State, NonFiniteHostValuesTakeTheDefault)
 {
     LitzenwirrProcessor p;
-    restoreText(p, R"(<LITZENWIRR><PARAM id="volume" value="nan"/><PARAM id="voices" value="inf"/><PARAM id="makro1" value="-1e999"/><PARAM id="makro2" value="0.75"/></LITZENWIRR>)");
+    restoreText(
+        p,
+        R"(<LITZENWIRR><PARAM id="volume" value="nan"/><PARAM id="voices" value="inf"/><PARAM id="makro1" value="-1e999"/><PARAM id="makro2" value="0.75"/></LITZENWIRR>)");
     EXPECT_EQ(raw(p, "volume"), 0.0f);
     EXPECT_EQ(raw(p, "voices"), 7.0f);
     EXPECT_EQ(raw(p, "makro1"), 0.5f);
@@ -306,7 +311,8 @@ TEST(State, ApplyingAPatchWhileAnEditorOpensDoesNotDeadlock)
 {
     ProcessorWithDrainingEditor p;
     std::thread loader;
-    p.whileOpening = [&] {
+    p.whileOpening = [&]
+    {
         loader = std::thread([&p] { p.applyPatch(buildTemplate(1)); });
         // Give the load time to reach the point where it looks for the editor.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -386,35 +392,37 @@ TEST(State, LoadsWhileTheAudioThreadPlays)
     std::atomic<bool> allFinite { true };
     std::atomic<int> blocks { 0 };
     std::atomic<int> audibleBlocks { 0 };
-    std::thread audio([&] {
-        juce::AudioBuffer<float> buffer(2, blockSize);
-        juce::MidiBuffer midi;
-        for (int i = 0; ! stop.load(); ++i)
+    std::thread audio(
+        [&]
         {
-            midi.clear();
-            if (i % 40 == 0)
-                midi.addEvent(juce::MidiMessage::noteOn(1, 48 + (i / 40) % 24, 0.8f), 0);
-            if (i % 40 == 30)
-                midi.addEvent(juce::MidiMessage::noteOff(1, 48 + (i / 40) % 24), 10);
-            p.processBlock(buffer, midi);
-            bool finite = true;
-            float peak = 0.0f;
-            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                for (int k = 0; k < blockSize; ++k)
-                {
-                    const float x = buffer.getSample(ch, k);
-                    finite = finite && std::isfinite(x);
-                    peak = std::max(peak, std::abs(x));
-                }
-            if (! finite)
-                allFinite.store(false);
-            if (peak > 1.0e-4f)
-                ++audibleBlocks;
-            ++blocks;
-            // Like a device callback: the next block comes a little later.
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-    });
+            juce::AudioBuffer<float> buffer(2, blockSize);
+            juce::MidiBuffer midi;
+            for (int i = 0; ! stop.load(); ++i)
+            {
+                midi.clear();
+                if (i % 40 == 0)
+                    midi.addEvent(juce::MidiMessage::noteOn(1, 48 + (i / 40) % 24, 0.8f), 0);
+                if (i % 40 == 30)
+                    midi.addEvent(juce::MidiMessage::noteOff(1, 48 + (i / 40) % 24), 10);
+                p.processBlock(buffer, midi);
+                bool finite = true;
+                float peak = 0.0f;
+                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                    for (int k = 0; k < blockSize; ++k)
+                    {
+                        const float x = buffer.getSample(ch, k);
+                        finite = finite && std::isfinite(x);
+                        peak = std::max(peak, std::abs(x));
+                    }
+                if (! finite)
+                    allFinite.store(false);
+                if (peak > 1.0e-4f)
+                    ++audibleBlocks;
+                ++blocks;
+                // Like a device callback: the next block comes a little later.
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        });
 
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     const PatchData* expected = nullptr;

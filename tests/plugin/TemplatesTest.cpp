@@ -1,4 +1,4 @@
-#include "PluginTestKit.h"
+#include "tests/plugin/PluginTestKit.h"
 #include "plugin/Templates.h"
 
 #include "engine/Engine.h"
@@ -57,9 +57,20 @@ const std::vector<TemplateTable>& tables()
           } },
         { 2,
           {
-              { "seq", 0, 0,
-                { { "div", 3.0f }, { "gatelen", 0.4f }, { "step1", 0.0f }, { "step2", 12.0f }, { "step3", 3.0f }, { "step4", 7.0f },
-                  { "step5", 0.0f }, { "step6", 10.0f }, { "step7", 7.0f }, { "step8", 15.0f }, { "gate4", 0.0f } } },
+              { "seq",
+                0,
+                0,
+                { { "div", 3.0f },
+                  { "gatelen", 0.4f },
+                  { "step1", 0.0f },
+                  { "step2", 12.0f },
+                  { "step3", 3.0f },
+                  { "step4", 7.0f },
+                  { "step5", 0.0f },
+                  { "step6", 10.0f },
+                  { "step7", 7.0f },
+                  { "step8", 15.0f },
+                  { "gate4", 0.0f } } },
               { "quant", 0, 450, { { "scale", 2.0f }, { "root", 9.0f } } },
               { "vco", 1, 0, { { "oct", -1.0f } } },
               { "ladder", 1, 225, { { "cutoff", 350.0f }, { "reso", 0.55f }, { "cvdepth", 0.55f }, { "drive", 0.35f } } },
@@ -174,7 +185,8 @@ bool rowPrefixRegistered(const TemplateTable& t, size_t index)
 
 TEST(Templates, NamesInMenuOrder)
 {
-    const std::vector<std::string> expected { "Leeres Rack", "Grundpatch: Subtraktiv", "Sequenzer-Groove", "Gezupfte Harfe", "Arpeggio", "Glocken" };
+    const std::vector<std::string> expected { "Leeres Rack", "Grundpatch: Subtraktiv", "Sequenzer-Groove", "Gezupfte Harfe", "Arpeggio",
+                                              "Glocken" };
     EXPECT_EQ(templateNames(), expected);
     EXPECT_EQ(&templateNames(), &templateNames());
 }
@@ -321,8 +333,9 @@ TEST(Templates, EveryRegisteredModuleLoadsAndEveryCableBetweenThemHolds)
             bool found = false;
             for (const lw::Cable& k : engine.getCables())
                 found = found
-                     || (k.fromModule == c.from && k.toModule == c.to && from->spec->outputs[static_cast<size_t>(k.fromPort)].id == c.fromPort
-                         && to->spec->inputs[static_cast<size_t>(k.toPort)].id == c.toPort && k.colour == c.colour);
+                        || (k.fromModule == c.from && k.toModule == c.to
+                            && from->spec->outputs[static_cast<size_t>(k.fromPort)].id == c.fromPort
+                            && to->spec->inputs[static_cast<size_t>(k.toPort)].id == c.toPort && k.colour == c.colour);
             EXPECT_TRUE(found) << c.from << "." << c.fromPort << " -> " << c.to << "." << c.toPort;
         }
         EXPECT_EQ(engine.getCables().size(), expectedCables);
@@ -363,7 +376,8 @@ TEST(Templates, LoadedModulesHoldTheTabledValuesAndDefaultsElsewhere)
                     if (ps.id == spec.id)
                         expected = ps.value;
                 EXPECT_TRUE(lwtest::sameFloat(loaded->param(static_cast<int>(i)), expected))
-                    << "module " << m + 1 << " " << row.type << "." << spec.id << ": " << loaded->param(static_cast<int>(i)) << " vs " << expected;
+                    << "module " << m + 1 << " " << row.type << "." << spec.id << ": " << loaded->param(static_cast<int>(i)) << " vs "
+                    << expected;
             }
         }
     }
@@ -373,7 +387,8 @@ TEST(Templates, LoadedModulesHoldTheTabledValuesAndDefaultsElsewhere)
 // "fine" from the fractional part of "tune", which for a whole number is 0.
 TEST(Templates, BellTuneWithoutFineLeavesFineAtZero)
 {
-    const auto loadedTuning = [](float tune) {
+    const auto loadedTuning = [](float tune)
+    {
         PatchData bells = buildTemplate(5);
         ModuleState& osc = bells.modules[1];
         EXPECT_EQ(osc.type, "vco");

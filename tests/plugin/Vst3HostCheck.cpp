@@ -94,7 +94,8 @@ void checkFactory(const juce::File& bundle)
             check(std::strcmp(c.version, "1.3.0") == 0, which + c.version);
             // The SDK that JUCE 7.0.5 carries.
             check(std::strcmp(c.sdkVersion, "VST 3.7.2") == 0, which + c.sdkVersion);
-            std::printf("%s%s, %s, %s, %s %s, %s\n", which.toRawUTF8(), c.name, c.category, c.subCategories, c.vendor, c.version, c.sdkVersion);
+            std::printf("%s%s, %s, %s, %s %s, %s\n", which.toRawUTF8(), c.name, c.category, c.subCategories, c.vendor, c.version,
+                        c.sdkVersion);
         }
         if (factory2 != nullptr)
             factory2->release();
@@ -157,7 +158,8 @@ double play(juce::AudioPluginInstance& instance, double rate, int blockSize, dou
     return energy / static_cast<double>(std::max<juce::int64>(1, total));
 }
 
-std::unique_ptr<juce::AudioPluginInstance> instantiate(juce::VST3PluginFormat& format, const juce::PluginDescription& d, double rate, int block)
+std::unique_ptr<juce::AudioPluginInstance> instantiate(juce::VST3PluginFormat& format, const juce::PluginDescription& d, double rate,
+                                                       int block)
 {
     juce::String error;
     auto instance = format.createInstanceFromDescription(d, rate, block, error);

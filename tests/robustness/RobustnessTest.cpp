@@ -36,8 +36,14 @@ struct ForbidAllocation
 };
 } // namespace
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size)
+{
+    return allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return allocate(size);
+}
 void* operator new(std::size_t size, std::align_val_t align)
 {
     if (allocationForbidden.load(std::memory_order_relaxed))
@@ -47,15 +53,42 @@ void* operator new(std::size_t size, std::align_val_t align)
         return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size, std::align_val_t align)
+{
+    return operator new(size, align);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace
 {
@@ -71,10 +104,17 @@ struct InputCase
 };
 
 const InputCase inputCases[] = {
-    { "0 V", 0.0f, true },        { "+5 V", 5.0f, true },     { "-5 V", -5.0f, true },
-    { "10 V gate", 10.0f, true }, { "+100 V", 100.0f, true }, { "-100 V", -100.0f, true },
-    { "NaN", nan, false },        { "+Inf", inf, false },     { "-Inf", -inf, false },
-    { "subnormal", subnormal, true }, { "-subnormal", -subnormal, true },
+    { "0 V", 0.0f, true },
+    { "+5 V", 5.0f, true },
+    { "-5 V", -5.0f, true },
+    { "10 V gate", 10.0f, true },
+    { "+100 V", 100.0f, true },
+    { "-100 V", -100.0f, true },
+    { "NaN", nan, false },
+    { "+Inf", inf, false },
+    { "-Inf", -inf, false },
+    { "subnormal", subnormal, true },
+    { "-subnormal", -subnormal, true },
 };
 
 enum class ParamSet
@@ -159,97 +199,98 @@ TEST_P(EveryModuleType, SurvivesHostileInputsWithoutAllocating)
         for (float rate : { 44100.0f, 48000.0f, 96000.0f })
             for (ParamSet set : { ParamSet::minimum, ParamSet::maximum, ParamSet::random })
                 for (bool patched : { true, false })
-            {
-                auto m = spec->factory();
-                m->init(*spec, 1);
-                m->prepare(rate);
-                setParams(*m, set, rng);
-
-                // Unpatched runs put the hostile values on the keyboard fallbacks.
-                std::vector<lw::Signal> inputBuffers(m->inputs.size());
-                for (size_t i = 0; i < inputBuffers.size(); ++i)
-                    m->inputs[i] = patched ? &inputBuffers[i] : nullptr;
-
-                lw::Signal pitch, gate, velocity, pressure, gateLevel;
-                for (lw::Signal* k : { &pitch, &gate, &velocity, &pressure, &gateLevel })
-                    k->voices = voices;
-                const int held[32] = { 60, 64, 67 };
-                const float macros[8] = { 0, 0.25f, 0.5f, 0.75f, 1, 1, 0, 0.5f };
-
-                lw::ProcessContext context;
-                context.sampleRate = rate;
-                context.invSampleRate = 1.0f / rate;
-                context.voices = voices;
-                context.pitch = &pitch;
-                context.gate = &gate;
-                context.velocity = &velocity;
-                context.pressure = &pressure;
-                context.gateLevel = &gateLevel;
-                context.playing = true;
-                context.ppqValid = true;
-                context.ppqPerSample = context.bpm / 60.0 / rate;
-                context.heldNotes = held;
-                context.heldNoteCount = 3;
-                context.macros = macros;
-
-                long clock = 0;
-                for (const InputCase& input : inputCases)
                 {
-                    SCOPED_TRACE(::testing::Message() << spec->id << " voices " << voices << " rate " << rate << " params "
-                                                      << static_cast<int>(set) << (patched ? " patched" : " unpatched") << " input " << input.name);
-                    // Hostile phase: the keyboard and every input carry the value.
+                    auto m = spec->factory();
+                    m->init(*spec, 1);
+                    m->prepare(rate);
+                    setParams(*m, set, rng);
+
+                    // Unpatched runs put the hostile values on the keyboard fallbacks.
+                    std::vector<lw::Signal> inputBuffers(m->inputs.size());
+                    for (size_t i = 0; i < inputBuffers.size(); ++i)
+                        m->inputs[i] = patched ? &inputBuffers[i] : nullptr;
+
+                    lw::Signal pitch, gate, velocity, pressure, gateLevel;
                     for (lw::Signal* k : { &pitch, &gate, &velocity, &pressure, &gateLevel })
+                        k->voices = voices;
+                    const int held[32] = { 60, 64, 67 };
+                    const float macros[8] = { 0, 0.25f, 0.5f, 0.75f, 1, 1, 0, 0.5f };
+
+                    lw::ProcessContext context;
+                    context.sampleRate = rate;
+                    context.invSampleRate = 1.0f / rate;
+                    context.voices = voices;
+                    context.pitch = &pitch;
+                    context.gate = &gate;
+                    context.velocity = &velocity;
+                    context.pressure = &pressure;
+                    context.gateLevel = &gateLevel;
+                    context.playing = true;
+                    context.ppqValid = true;
+                    context.ppqPerSample = context.bpm / 60.0 / rate;
+                    context.heldNotes = held;
+                    context.heldNoteCount = 3;
+                    context.macros = macros;
+
+                    long clock = 0;
+                    for (const InputCase& input : inputCases)
+                    {
+                        SCOPED_TRACE(::testing::Message()
+                                     << spec->id << " voices " << voices << " rate " << rate << " params " << static_cast<int>(set)
+                                     << (patched ? " patched" : " unpatched") << " input " << input.name);
+                        // Hostile phase: the keyboard and every input carry the value.
+                        for (lw::Signal* k : { &pitch, &gate, &velocity, &pressure, &gateLevel })
+                            for (int v = 0; v < voices; ++v)
+                                for (int s = 0; s < lw::subBlockSize; ++s)
+                                    k->data[v][s] = input.value;
+                        Check hostile;
+                        for (int block = 0; block < 6; ++block)
+                        {
+                            fillInputs(inputBuffers, voices, input.value, clock, false);
+                            context.numSamples = block == 5 ? 7 : lw::subBlockSize;
+                            context.ppq = clock * context.ppqPerSample;
+                            {
+                                ForbidAllocation guard;
+                                m->process(context);
+                            }
+                            clock += context.numSamples;
+                            inspectOutputs(*m, context.numSamples, hostile);
+                        }
+                        if (input.finite)
+                        {
+                            EXPECT_EQ(hostile.nonFinite, 0) << "finite input gave non-finite output";
+                        }
+                        EXPECT_EQ(hostile.subnormals, 0);
+
+                        // Recovery phase: finite keyboard and inputs again.
                         for (int v = 0; v < voices; ++v)
                             for (int s = 0; s < lw::subBlockSize; ++s)
-                                k->data[v][s] = input.value;
-                    Check hostile;
-                    for (int block = 0; block < 6; ++block)
-                    {
-                        fillInputs(inputBuffers, voices, input.value, clock, false);
-                        context.numSamples = block == 5 ? 7 : lw::subBlockSize;
-                        context.ppq = clock * context.ppqPerSample;
+                            {
+                                pitch.data[v][s] = 0.25f * v;
+                                gate.data[v][s] = 10.0f;
+                                velocity.data[v][s] = 8.0f;
+                                pressure.data[v][s] = 2.0f;
+                                gateLevel.data[v][s] = 1.0f;
+                            }
+                        Check recovered;
+                        for (int block = 0; block < 24; ++block)
                         {
-                            ForbidAllocation guard;
-                            m->process(context);
+                            fillInputs(inputBuffers, voices, 0.0f, clock, true);
+                            context.numSamples = lw::subBlockSize;
+                            context.ppq = clock * context.ppqPerSample;
+                            {
+                                ForbidAllocation guard;
+                                m->process(context);
+                            }
+                            clock += context.numSamples;
+                            Check& target = block < 8 ? hostile : recovered;
+                            inspectOutputs(*m, context.numSamples, target);
                         }
-                        clock += context.numSamples;
-                        inspectOutputs(*m, context.numSamples, hostile);
+                        EXPECT_EQ(recovered.nonFinite, 0) << "outputs stayed non-finite after finite input returned";
+                        EXPECT_EQ(recovered.subnormals, 0);
                     }
-                    if (input.finite)
-                    {
-                        EXPECT_EQ(hostile.nonFinite, 0) << "finite input gave non-finite output";
-                    }
-                    EXPECT_EQ(hostile.subnormals, 0);
-
-                    // Recovery phase: finite keyboard and inputs again.
-                    for (int v = 0; v < voices; ++v)
-                        for (int s = 0; s < lw::subBlockSize; ++s)
-                        {
-                            pitch.data[v][s] = 0.25f * v;
-                            gate.data[v][s] = 10.0f;
-                            velocity.data[v][s] = 8.0f;
-                            pressure.data[v][s] = 2.0f;
-                            gateLevel.data[v][s] = 1.0f;
-                        }
-                    Check recovered;
-                    for (int block = 0; block < 24; ++block)
-                    {
-                        fillInputs(inputBuffers, voices, 0.0f, clock, true);
-                        context.numSamples = lw::subBlockSize;
-                        context.ppq = clock * context.ppqPerSample;
-                        {
-                            ForbidAllocation guard;
-                            m->process(context);
-                        }
-                        clock += context.numSamples;
-                        Check& target = block < 8 ? hostile : recovered;
-                        inspectOutputs(*m, context.numSamples, target);
-                    }
-                    EXPECT_EQ(recovered.nonFinite, 0) << "outputs stayed non-finite after finite input returned";
-                    EXPECT_EQ(recovered.subnormals, 0);
+                    EXPECT_EQ(forbiddenAllocations.exchange(0), 0) << spec->id << " allocated inside process";
                 }
-                EXPECT_EQ(forbiddenAllocations.exchange(0), 0) << spec->id << " allocated inside process";
-            }
 }
 
 TEST_P(EveryModuleType, RendersInsideEngineWithoutAllocating)
@@ -273,7 +314,7 @@ TEST_P(EveryModuleType, RendersInsideEngineWithoutAllocating)
 
             std::vector<float> left(4096), right(4096);
             const lw::MidiEvent events[] = {
-                { 0, 0x90, 60, 100 }, { 3, 0x90, 64, 90 }, { 40, 0xE0, 0, 96 },   { 100, 0xB0, 1, 64 },
+                { 0, 0x90, 60, 100 }, { 3, 0x90, 64, 90 },  { 40, 0xE0, 0, 96 },    { 100, 0xB0, 1, 64 },
                 { 200, 0x80, 60, 0 }, { 300, 0x90, 60, 1 }, { 500, 0xB0, 64, 127 }, { 600, 0x80, 64, 0 },
             };
             lw::Transport transport;

@@ -1,5 +1,5 @@
 // Cable gestures as a user makes them on the jacks, and the cable palette.
-#include "PatchAreaFixture.h"
+#include "tests/ui/PatchAreaFixture.h"
 
 #include "ui/rack/CableColour.h"
 
@@ -42,36 +42,63 @@ TEST_F(CableGestures, CableGesturesDoWhatTheUserMeans)
     };
     const juce::Point<float> farAway(700.0f, 600.0f);
     const std::vector<Case> cases {
-        { "output to input connects in the next colour", {},
-          [](Fixture& f) { f.connectByMouse(f.output(1, 0), f.input(2, 0)); }, { { 1, 0, 2, 0, 0 } } },
-        { "input to output connects that output to the input", {},
-          [](Fixture& f) { f.connectByMouse(f.input(2, 0), f.output(1, 2)); }, { { 1, 2, 2, 0, 0 } } },
-        { "output to output connects nothing", {},
-          [](Fixture& f) { f.connectByMouse(f.output(1, 0), f.output(2, 0)); }, {} },
-        { "input to input connects nothing", {},
-          [](Fixture& f) { f.connectByMouse(f.input(2, 0), f.input(3, 0)); }, {} },
-        { "to the output panel", {},
-          [](Fixture& f) { f.connectByMouse(f.output(3, 0), f.area->getOutputPanel().getRightJack()); }, { { 3, 0, 0, 1, 0 } } },
-        { "a jack of the source's own module is a target", {},
-          [](Fixture& f) { f.connectByMouse(f.output(2, 0), f.input(2, 1)); }, { { 2, 0, 2, 1, 0 } } },
-        { "a picked-up cable released away stays removed", { { 1, 0, 2, 0, 5 } },
-          [farAway](Fixture& f) { f.gesture(f.input(2, 0), { farAway }); }, {} },
-        { "a still click on an occupied input removes its cable", { { 1, 0, 2, 0, 5 } },
-          [](Fixture& f) { f.gesture(f.input(2, 0), {}); }, {} },
-        { "a picked-up cable moves with its colour", { { 1, 0, 2, 0, 5 } },
-          [](Fixture& f) { f.connectByMouse(f.input(2, 0), f.input(3, 0)); }, { { 1, 0, 3, 0, 5 } } },
-        { "dropped back on its own input it is connected again", { { 1, 0, 2, 0, 5 } },
-          [farAway](Fixture& f) { f.gesture(f.input(2, 0), { farAway, f.centreOf(f.input(2, 0)) }); }, { { 1, 0, 2, 0, 5 } } },
-        { "dropped on an occupied input it replaces that cable", { { 1, 0, 2, 0, 5 }, { 1, 1, 3, 0, 6 } },
-          [](Fixture& f) { f.connectByMouse(f.input(2, 0), f.input(3, 0)); }, { { 1, 0, 3, 0, 5 } } },
-        { "a right click on an output removes every cable leaving it", { { 1, 0, 2, 0, 5 }, { 1, 0, 3, 0, 6 }, { 1, 1, 2, 1, 4 } },
-          [](Fixture& f) { f.output(1, 0).mouseDown(uitest::mouseAt(f.output(1, 0), { 12.0f, 12.0f }, uitest::right)); },
-          { { 1, 1, 2, 1, 4 } } },
-        { "a right click on an input removes its one cable", { { 1, 0, 2, 0, 5 }, { 1, 0, 3, 0, 6 } },
-          [](Fixture& f) { f.input(3, 0).mouseDown(uitest::mouseAt(f.input(3, 0), { 12.0f, 12.0f }, uitest::right)); },
+        { "output to input connects in the next colour",
+          {},
+          [](Fixture& f) { f.connectByMouse(f.output(1, 0), f.input(2, 0)); },
+          { { 1, 0, 2, 0, 0 } } },
+        { "input to output connects that output to the input",
+          {},
+          [](Fixture& f) { f.connectByMouse(f.input(2, 0), f.output(1, 2)); },
+          { { 1, 2, 2, 0, 0 } } },
+        { "output to output connects nothing", {}, [](Fixture& f) { f.connectByMouse(f.output(1, 0), f.output(2, 0)); }, {} },
+        { "input to input connects nothing", {}, [](Fixture& f) { f.connectByMouse(f.input(2, 0), f.input(3, 0)); }, {} },
+        { "to the output panel",
+          {},
+          [](Fixture& f) { f.connectByMouse(f.output(3, 0), f.area->getOutputPanel().getRightJack()); },
+          { { 3, 0, 0, 1, 0 } } },
+        { "a jack of the source's own module is a target",
+          {},
+          [](Fixture& f) { f.connectByMouse(f.output(2, 0), f.input(2, 1)); },
+          { { 2, 0, 2, 1, 0 } } },
+        { "a picked-up cable released away stays removed",
+          { { 1, 0, 2, 0, 5 } },
+          [farAway](Fixture& f) { f.gesture(f.input(2, 0), { farAway }); },
+          {} },
+        { "a still click on an occupied input removes its cable",
+          { { 1, 0, 2, 0, 5 } },
+          [](Fixture& f) { f.gesture(f.input(2, 0), {}); },
+          {} },
+        { "a picked-up cable moves with its colour",
+          { { 1, 0, 2, 0, 5 } },
+          [](Fixture& f) { f.connectByMouse(f.input(2, 0), f.input(3, 0)); },
+          { { 1, 0, 3, 0, 5 } } },
+        { "dropped back on its own input it is connected again",
+          { { 1, 0, 2, 0, 5 } },
+          [farAway](Fixture& f) {
+              f.gesture(f.input(2, 0), { farAway, f.centreOf(f.input(2, 0)) });
+          },
           { { 1, 0, 2, 0, 5 } } },
-        { "a double click on an output removes its cables", { { 1, 0, 2, 0, 5 }, { 1, 0, 3, 0, 6 } },
-          [](Fixture& f) { f.output(1, 0).mouseDoubleClick(uitest::mouseAt(f.output(1, 0), { 12.0f, 12.0f }, uitest::left, 2)); },
+        { "dropped on an occupied input it replaces that cable",
+          { { 1, 0, 2, 0, 5 }, { 1, 1, 3, 0, 6 } },
+          [](Fixture& f) { f.connectByMouse(f.input(2, 0), f.input(3, 0)); },
+          { { 1, 0, 3, 0, 5 } } },
+        { "a right click on an output removes every cable leaving it",
+          { { 1, 0, 2, 0, 5 }, { 1, 0, 3, 0, 6 }, { 1, 1, 2, 1, 4 } },
+          [](Fixture& f) {
+              f.output(1, 0).mouseDown(uitest::mouseAt(f.output(1, 0), { 12.0f, 12.0f }, uitest::right));
+          },
+          { { 1, 1, 2, 1, 4 } } },
+        { "a right click on an input removes its one cable",
+          { { 1, 0, 2, 0, 5 }, { 1, 0, 3, 0, 6 } },
+          [](Fixture& f) {
+              f.input(3, 0).mouseDown(uitest::mouseAt(f.input(3, 0), { 12.0f, 12.0f }, uitest::right));
+          },
+          { { 1, 0, 2, 0, 5 } } },
+        { "a double click on an output removes its cables",
+          { { 1, 0, 2, 0, 5 }, { 1, 0, 3, 0, 6 } },
+          [](Fixture& f) {
+              f.output(1, 0).mouseDoubleClick(uitest::mouseAt(f.output(1, 0), { 12.0f, 12.0f }, uitest::left, 2));
+          },
           {} },
     };
 
@@ -136,7 +163,9 @@ TEST_F(CableGestures, NewCablesRunThroughThePalette)
     openRack();
     add("vco", 0, 0);
     add("mixer", 300, 0);
-    const std::vector<juce::uint32> palette { 0xffffcf3f, 0xffff7a2a, 0xff2aa7ff, 0xffff8fb0, 0xff4fd1a5, 0xffb18cff, 0xffff5a5a, 0xffffcf3f };
+    const std::vector<juce::uint32> palette {
+        0xffffcf3f, 0xffff7a2a, 0xff2aa7ff, 0xffff8fb0, 0xff4fd1a5, 0xffb18cff, 0xffff5a5a, 0xffffcf3f
+    };
     for (size_t k = 0; k < palette.size(); ++k)
     {
         connectByMouse(output(1, static_cast<int>(k % 5)), input(2, static_cast<int>(k)));
@@ -205,10 +234,30 @@ TEST_F(CableGestures, GesturesBetweenALoadAndItsSyncChangeNothing)
 TEST_F(CableGestures, DeletingAPanelDuringACableDragEndsTheDrag)
 {
     const std::vector<std::pair<const char*, std::function<void(Fixture&)>>> deletions {
-        { "posted removal of the source's panel", [](Fixture& f) { f.area->moduleRemoveRequested(f.panel(1)); f.runPosted(); } },
-        { "posted removal of the pressed jack's panel", [](Fixture& f) { f.area->moduleRemoveRequested(f.panel(2)); f.runPosted(); } },
-        { "posted removal of the target's panel", [](Fixture& f) { f.area->moduleRemoveRequested(f.panel(3)); f.runPosted(); } },
-        { "sync after the engine dropped it", [](Fixture& f) { f.processor.engine.removeModule(1); f.area->syncWithEngine(); } },
+        { "posted removal of the source's panel",
+          [](Fixture& f)
+          {
+              f.area->moduleRemoveRequested(f.panel(1));
+              f.runPosted();
+          } },
+        { "posted removal of the pressed jack's panel",
+          [](Fixture& f)
+          {
+              f.area->moduleRemoveRequested(f.panel(2));
+              f.runPosted();
+          } },
+        { "posted removal of the target's panel",
+          [](Fixture& f)
+          {
+              f.area->moduleRemoveRequested(f.panel(3));
+              f.runPosted();
+          } },
+        { "sync after the engine dropped it",
+          [](Fixture& f)
+          {
+              f.processor.engine.removeModule(1);
+              f.area->syncWithEngine();
+          } },
         { "template load", [](Fixture& f) { f.loadWithRackOpen(buildTemplate(1)); } },
     };
     for (const auto& [name, deletePanel] : deletions)

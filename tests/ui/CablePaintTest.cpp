@@ -1,7 +1,7 @@
 // What the cable layer shows: each cable as its sagging curve, redrawn after
 // every change of view, and never where it does not belong.
-#include "EditorFixture.h"
-#include "PatchAreaFixture.h"
+#include "tests/ui/EditorFixture.h"
+#include "tests/ui/PatchAreaFixture.h"
 
 #include "ui/rack/CableColour.h"
 
@@ -49,7 +49,8 @@ void expectCablesOnCurves(const juce::Image& image, const std::vector<DrawnCable
         for (int i = 0; i <= 800; ++i)
             curves.back().push_back(onCurve(cable.from, cable.to, zoom, static_cast<float>(i) / 800.0f));
     }
-    auto onCable = [&](size_t k, juce::Point<float> p) {
+    auto onCable = [&](size_t k, juce::Point<float> p)
+    {
         if (p.getDistanceFrom(cables[k].from) <= plugReach || p.getDistanceFrom(cables[k].to) <= plugReach)
             return true;
         for (const auto& c : curves[k])
@@ -57,7 +58,8 @@ void expectCablesOnCurves(const juce::Image& image, const std::vector<DrawnCable
                 return true;
         return false;
     };
-    auto onSomeCable = [&](juce::Point<float> p, size_t except = SIZE_MAX) {
+    auto onSomeCable = [&](juce::Point<float> p, size_t except = SIZE_MAX)
+    {
         for (size_t k = 0; k < cables.size(); ++k)
             if (k != except && onCable(k, p))
                 return true;
@@ -83,7 +85,7 @@ void expectCablesOnCurves(const juce::Image& image, const std::vector<DrawnCable
         for (int i = 80; i <= 720; i += 16)
         {
             const auto c = curves[k][static_cast<size_t>(i)].toInt();
-            if (!image.getBounds().contains(c) || onSomeCable(curves[k][static_cast<size_t>(i)], k))
+            if (! image.getBounds().contains(c) || onSomeCable(curves[k][static_cast<size_t>(i)], k))
                 continue; // out of the picture, or where another cable crosses
             const auto pixel = data.getPixelColour(c.x, c.y);
             if (pixel.getAlpha() < 0x80 || std::abs(pixel.getHue() - cables[k].colour.getHue()) > 0.08f)
@@ -101,11 +103,14 @@ TEST_F(CablePaint, CablesAreDrawnOnTheirCurveAfterEveryChangeOfView)
         { "scrolled", [](Fixture& f) { f.area->getViewport().setViewPosition(90, 30); } },
         { "resized", [](Fixture& f) { f.area->setSize(1100, 600); } },
         { "the target panel moved",
-          [](Fixture& f) {
+          [](Fixture& f)
+          {
               f.processor.engine.findModule(2)->x.store(600);
               f.area->syncWithEngine();
           } },
-        { "the cable replaced", [](Fixture& f) {
+        { "the cable replaced",
+          [](Fixture& f)
+          {
               f.processor.engine.connect(1, 2, 2, 0, 2);
               f.area->syncWithEngine();
           } },
@@ -201,7 +206,8 @@ TEST_F(CablePaint, NoCableCoversTheHorizontalScrollBar)
     ASSERT_TRUE(vp.getHorizontalScrollBar().isVisible());
     const auto bar = area->getLocalArea(&vp, vp.getHorizontalScrollBar().getBounds());
     const auto aboveBar = bar.translated(0, -10);
-    auto paintedIn = [&image](juce::Rectangle<int> r) {
+    auto paintedIn = [&image](juce::Rectangle<int> r)
+    {
         const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
         int n = 0;
         for (int y = r.getY(); y < r.getBottom(); ++y)
@@ -254,7 +260,8 @@ TEST_F(CablesInTheEditor, NoCableCoversTheHorizontalScrollBar)
         rack().getOverlay().setVisible(false);
         const auto withoutCables = uitest::paintToImage(ed);
         rack().getOverlay().setVisible(true);
-        auto differing = [&](juce::Rectangle<int> r) {
+        auto differing = [&](juce::Rectangle<int> r)
+        {
             const juce::Image::BitmapData a(withCables, juce::Image::BitmapData::readOnly);
             const juce::Image::BitmapData b(withoutCables, juce::Image::BitmapData::readOnly);
             int n = 0;

@@ -1,6 +1,6 @@
 // Choice buttons on registered choice parameters: the text and light a user
 // sees, toggling by click, the list menu and its late result.
-#include "UiTestKit.h"
+#include "tests/ui/UiTestKit.h"
 
 #include "engine/ModuleSpec.h"
 #include "ui/QuarnLookAndFeel.h"
@@ -27,7 +27,8 @@ struct ParamValue
     {
         auto button = std::make_unique<rack::ChoiceButton>(
             spec, [this] { return value; },
-            [this](float v) {
+            [this](float v)
+            {
                 value = v;
                 ++writes;
             });
@@ -52,12 +53,9 @@ TEST(ChoiceButton, TextAndLightFollowTheValue)
         bool lit;
         juce::Colour onColour;
     } table[] = {
-        { "scope", "trigger", 1.0f, "An", true, theme::blue },
-        { "scope", "trigger", 0.0f, "Aus", false, theme::blue },
-        { "noise", "poly", 1.0f, "Je Stimme", false, theme::blue },
-        { "mixer", "mute1", 1.0f, "M", true, theme::orange },
-        { "mixer", "mute1", 0.0f, "M", false, theme::orange },
-        { "drive", "type", 2.0f, "Röhre", false, theme::blue },
+        { "scope", "trigger", 1.0f, "An", true, theme::blue },      { "scope", "trigger", 0.0f, "Aus", false, theme::blue },
+        { "noise", "poly", 1.0f, "Je Stimme", false, theme::blue }, { "mixer", "mute1", 1.0f, "M", true, theme::orange },
+        { "mixer", "mute1", 0.0f, "M", false, theme::orange },      { "drive", "type", 2.0f, "Röhre", false, theme::blue },
     };
     QuarnLookAndFeel lookAndFeel;
     for (const auto& row : table)

@@ -1,5 +1,5 @@
 // The header's texts and what its buttons, menus, zoom slider and voices box do.
-#include "EditorFixture.h"
+#include "tests/ui/EditorFixture.h"
 
 #include "plugin/Templates.h"
 
@@ -31,14 +31,12 @@ TEST_F(EditorTest, HeaderTextsAndTooltipsReadAsWritten)
         EXPECT_EQ(part<juce::TextButton>(b.id).getButtonText(), b.text);
         EXPECT_EQ(part<juce::TextButton>(b.id).getTooltip(), b.tooltip);
     }
-    const std::pair<const char*, const char*> labels[] = {
-        { Ids::modulesLabel, "MODULE" }, { Ids::patchLabel, "PATCH" }, { Ids::voicesLabel, "STIMMEN" }, { Ids::zoomLabel, "ZOOM" }
-    };
+    const std::pair<const char*, const char*> labels[]
+        = { { Ids::modulesLabel, "MODULE" }, { Ids::patchLabel, "PATCH" }, { Ids::voicesLabel, "STIMMEN" }, { Ids::zoomLabel, "ZOOM" } };
     for (const auto& [id, text] : labels)
         EXPECT_EQ(part<juce::Label>(id).getText(), text);
-    EXPECT_EQ(LitzenwirrEditor::fullHintText(),
-              utf8("Doppelklick ins Rack: Modul einsetzen  ·  Von Buchse zu Buchse ziehen: Kabel  ·  "
-                   "Doppelklick auf Buchse: Kabel lösen  ·  Titel ziehen: Modul verschieben"));
+    EXPECT_EQ(LitzenwirrEditor::fullHintText(), utf8("Doppelklick ins Rack: Modul einsetzen  ·  Von Buchse zu Buchse ziehen: Kabel  ·  "
+                                                     "Doppelklick auf Buchse: Kabel lösen  ·  Titel ziehen: Modul verschieben"));
     EXPECT_EQ(LitzenwirrEditor::subtitleText(), utf8("Modularer Synthesizer – stecken, drehen, spielen"));
 
     auto& link = part<juce::HyperlinkButton>(Ids::link);

@@ -1,6 +1,6 @@
 // Opening and saving patch files through the header's dialogs.
-#include "EditorFixture.h"
-#include "PluginTestKit.h"
+#include "tests/ui/EditorFixture.h"
+#include "tests/plugin/PluginTestKit.h"
 
 #include "plugin/PatchTree.h"
 #include "plugin/Templates.h"
@@ -81,34 +81,47 @@ std::vector<OpenCase> openCases()
     return {
         { "a valid file", [](const ScratchFolder& s) { return s.write("Harfe.litzenwirr", patchText(harp())); }, Outcome::loaded },
         { "root in lower case",
-          [](const ScratchFolder& s) {
+          [](const ScratchFolder& s)
+          {
               auto text = juce::String(patchText(harp())).replace("<PATCH", "<patch").replace("</PATCH>", "</patch>");
               return s.write("klein.litzenwirr", text.toStdString());
           },
           Outcome::loaded },
-        { "not XML", [](const ScratchFolder& s) { return s.write("text.litzenwirr", std::string("Hallo, kein Patch")); }, Outcome::refused },
-        { "a foreign root", [](const ScratchFolder& s) { return s.write("song.litzenwirr", std::string("<?xml version=\"1.0\"?><SONG/>")); }, Outcome::refused },
+        { "not XML", [](const ScratchFolder& s) { return s.write("text.litzenwirr", std::string("Hallo, kein Patch")); },
+          Outcome::refused },
+        { "a foreign root",
+          [](const ScratchFolder& s) { return s.write("song.litzenwirr", std::string("<?xml version=\"1.0\"?><SONG/>")); },
+          Outcome::refused },
         { "DOCTYPE SYSTEM to a local file",
-          [](const ScratchFolder& s) {
+          [](const ScratchFolder& s)
+          {
               const auto inner = s.write("inner.litzenwirr", patchText(harp()));
-              return s.write("doctype.litzenwirr", "<?xml version=\"1.0\"?><!DOCTYPE PATCH SYSTEM \"" + inner.getFullPathName().toStdString()
-                                                       + "\"><PATCH/>");
+              return s.write("doctype.litzenwirr",
+                             "<?xml version=\"1.0\"?><!DOCTYPE PATCH SYSTEM \"" + inner.getFullPathName().toStdString() + "\"><PATCH/>");
           },
           Outcome::refused },
         { "invalid UTF-8",
-          [](const ScratchFolder& s) {
-              return s.write("utf8.litzenwirr", std::string("<?xml version=\"1.0\"?><PATCH><MODULE type=\"vco\xff\xfe\xc0\"/></PATCH>"));
-          },
+          [](const ScratchFolder& s)
+          { return s.write("utf8.litzenwirr", std::string("<?xml version=\"1.0\"?><PATCH><MODULE type=\"vco\xff\xfe\xc0\"/></PATCH>")); },
           Outcome::refused },
-        { "30000 nested levels", [](const ScratchFolder& s) { return s.write("deep.litzenwirr", lwtest::deeplyNested(30000)); }, Outcome::refused },
+        { "30000 nested levels", [](const ScratchFolder& s) { return s.write("deep.litzenwirr", lwtest::deeplyNested(30000)); },
+          Outcome::refused },
         { "over 4 MiB",
-          [](const ScratchFolder& s) {
+          [](const ScratchFolder& s)
+          {
               auto text = patchText(harp());
               text.insert(text.rfind("</PATCH>"), std::string(maxPatchFileBytes, ' '));
               return s.write("gross.litzenwirr", text);
           },
           Outcome::refused },
-        { "a folder", [](const ScratchFolder& s) { auto d = s.dir.getChildFile("Ordner.litzenwirr"); d.createDirectory(); return d; }, Outcome::nothing },
+        { "a folder",
+          [](const ScratchFolder& s)
+          {
+              auto d = s.dir.getChildFile("Ordner.litzenwirr");
+              d.createDirectory();
+              return d;
+          },
+          Outcome::nothing },
         { "a missing path", [](const ScratchFolder& s) { return s.dir.getChildFile("fehlt.litzenwirr"); }, Outcome::nothing },
         { "a cancelled dialog", [](const ScratchFolder&) { return juce::File(); }, Outcome::nothing },
     };
@@ -226,8 +239,8 @@ TEST_F(EditorTest, SavingWritesThePatchUnderTheNameTheUserMeant)
     {
         const char* name;
         juce::File chosen;
-        juce::File written;     // where the patch lands; juce::File() when nowhere
-        const char* question;   // the alert shown before writing, if any
+        juce::File written;   // where the patch lands; juce::File() when nowhere
+        const char* question; // the alert shown before writing, if any
         int answer;
     };
     const SaveCase cases[] = {

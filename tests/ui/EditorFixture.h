@@ -2,7 +2,7 @@
 
 // An editor on a fresh processor, with every menu, alert and file dialog
 // recorded instead of shown, so a test can answer them.
-#include "UiTestKit.h"
+#include "tests/ui/UiTestKit.h"
 
 #include "plugin/PluginProcessor.h"
 #include "ui/EditorDialogs.h"

@@ -1,5 +1,5 @@
 // The editor's size rules, where its children sit, and how its header reads.
-#include "EditorFixture.h"
+#include "tests/ui/EditorFixture.h"
 
 #include "plugin/SafeXml.h"
 #include "ui/Theme.h"
@@ -40,9 +40,9 @@ TEST_P(EditorSizeTest, OpensAtTheRememberedSizeOrTheDefault)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, EditorSizeTest,
-                         ::testing::Values(SizeCase { 0, 0, 1440, 900 }, SizeCase { 0, 700, 1440, 700 },
-                                           SizeCase { 1600, 0, 1600, 900 }, SizeCase { 1600, 1000, 1600, 1000 },
-                                           SizeCase { 1100, 700, 1100, 700 }, SizeCase { 3400, 2200, 3400, 2200 }));
+                         ::testing::Values(SizeCase { 0, 0, 1440, 900 }, SizeCase { 0, 700, 1440, 700 }, SizeCase { 1600, 0, 1600, 900 },
+                                           SizeCase { 1600, 1000, 1600, 1000 }, SizeCase { 1100, 700, 1100, 700 },
+                                           SizeCase { 3400, 2200, 3400, 2200 }));
 
 TEST_F(EditorTest, EveryResizeIsRememberedAndTravelsWithTheState)
 {
@@ -72,14 +72,11 @@ TEST_F(EditorTest, ChildrenSitWhereTheLayoutPutsThemAtTheDefaultSize)
     ASSERT_EQ(ed.getBounds(), juce::Rectangle<int>(0, 0, 1440, 900));
     using R = juce::Rectangle<int>;
     const std::pair<const char*, R> expected[] = {
-        { Ids::link, R(18, 8, 330, 92) },          { Ids::modulesLabel, R(664, 10, 80, 28) },
-        { "category0", R(750, 10, 112, 28) },      { "category5", R(1310, 10, 112, 28) },
-        { Ids::patchLabel, R(664, 44, 80, 28) },   { Ids::templates, R(750, 44, 118, 28) },
-        { Ids::open, R(868, 44, 104, 28) },        { Ids::save, R(972, 44, 104, 28) },
-        { Ids::voicesLabel, R(1082, 44, 74, 28) }, { Ids::voices, R(1160, 44, 58, 28) },
-        { Ids::zoomLabel, R(1222, 44, 52, 28) },   { Ids::zoom, R(1280, 44, 142, 28) },
-        { Ids::hint, R(550, 78, 872, 20) },        { Ids::rack, R(16, 112, 1408, 654) },
-        { Ids::keyboard, R(16, 776, 1408, 112) },
+        { Ids::link, R(18, 8, 330, 92) },      { Ids::modulesLabel, R(664, 10, 80, 28) }, { "category0", R(750, 10, 112, 28) },
+        { "category5", R(1310, 10, 112, 28) }, { Ids::patchLabel, R(664, 44, 80, 28) },   { Ids::templates, R(750, 44, 118, 28) },
+        { Ids::open, R(868, 44, 104, 28) },    { Ids::save, R(972, 44, 104, 28) },        { Ids::voicesLabel, R(1082, 44, 74, 28) },
+        { Ids::voices, R(1160, 44, 58, 28) },  { Ids::zoomLabel, R(1222, 44, 52, 28) },   { Ids::zoom, R(1280, 44, 142, 28) },
+        { Ids::hint, R(550, 78, 872, 20) },    { Ids::rack, R(16, 112, 1408, 654) },      { Ids::keyboard, R(16, 776, 1408, 112) },
     };
     for (const auto& [id, bounds] : expected)
         EXPECT_EQ(part<juce::Component>(id).getBounds(), bounds) << id;
@@ -130,7 +127,8 @@ TEST_P(EditorWidthTest, HintLineStaysRightOfTheSubtitleAndFitsItsRoom)
     EXPECT_EQ(hint.getRight(), ed.getWidth() - 18);
 
     const auto font = hint.getLookAndFeel().getLabelFont(hint);
-    EXPECT_LE(font.getStringWidthFloat(hint.getText()), static_cast<float>(hint.getBorderSize().subtractedFrom(hint.getLocalBounds()).getWidth()));
+    EXPECT_LE(font.getStringWidthFloat(hint.getText()),
+              static_cast<float>(hint.getBorderSize().subtractedFrom(hint.getLocalBounds()).getWidth()));
     EXPECT_TRUE(LitzenwirrEditor::fullHintText().startsWith(hint.getText()));
     EXPECT_TRUE(hint.getText().startsWith("Doppelklick ins Rack: Modul einsetzen"));
     if (GetParam() >= 1440)
@@ -149,10 +147,12 @@ TEST_P(EditorWidthTest, NoTwoHeaderTextsOverlap)
     texts.push_back({ "word mark", { 122.0f, 12.0f, wordFont.getStringWidthFloat("Quarnklang"), wordFont.getHeight() } });
     const auto titleFont = uiFont(13.5f, juce::Font::bold).withExtraKerningFactor(0.3f);
     const float titleWidth = titleFont.getStringWidthFloat(LitzenwirrEditor::titleText());
-    texts.push_back({ "title", { 122.0f + (208.0f - titleWidth) / 2.0f, 73.0f - titleFont.getAscent(), titleWidth, titleFont.getHeight() } });
+    texts.push_back(
+        { "title", { 122.0f + (208.0f - titleWidth) / 2.0f, 73.0f - titleFont.getAscent(), titleWidth, titleFont.getHeight() } });
     const auto subtitleFont = uiFont(12.0f, juce::Font::italic);
     const auto sub = LitzenwirrEditor::subtitleArea().toFloat();
-    texts.push_back({ "subtitle", sub.withWidth(juce::jmin(sub.getWidth(), subtitleFont.getStringWidthFloat(LitzenwirrEditor::subtitleText()))) });
+    texts.push_back(
+        { "subtitle", sub.withWidth(juce::jmin(sub.getWidth(), subtitleFont.getStringWidthFloat(LitzenwirrEditor::subtitleText()))) });
 
     for (const char* id : { Ids::modulesLabel, Ids::patchLabel, Ids::voicesLabel, Ids::zoomLabel, Ids::hint })
         texts.push_back({ id, labelText(part<juce::Label>(id)) });
@@ -161,8 +161,8 @@ TEST_P(EditorWidthTest, NoTwoHeaderTextsOverlap)
 
     for (size_t i = 0; i < texts.size(); ++i)
         for (size_t k = i + 1; k < texts.size(); ++k)
-            EXPECT_FALSE(texts[i].second.intersects(texts[k].second))
-                << texts[i].first << " " << texts[i].second.toString() << " overlaps " << texts[k].first << " " << texts[k].second.toString();
+            EXPECT_FALSE(texts[i].second.intersects(texts[k].second)) << texts[i].first << " " << texts[i].second.toString() << " overlaps "
+                                                                      << texts[k].first << " " << texts[k].second.toString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, EditorWidthTest, ::testing::Values(1100, 1180, 1240, 1440, 2400));
@@ -182,7 +182,8 @@ TEST_F(EditorTest, EveryHeaderTextHasItsGlyphs)
         texts.push_back({ lf.getLabelFont(label), label.getText() });
     }
     texts.push_back({ lf.getLabelFont(part<juce::Label>(Ids::hint)), LitzenwirrEditor::fullHintText() });
-    for (const char* id : { Ids::templates, Ids::open, Ids::save, "category0", "category1", "category2", "category3", "category4", "category5" })
+    for (const char* id :
+         { Ids::templates, Ids::open, Ids::save, "category0", "category1", "category2", "category3", "category4", "category5" })
     {
         auto& button = part<juce::TextButton>(id);
         texts.push_back({ lf.getTextButtonFont(button, button.getHeight()), button.getButtonText() });
@@ -219,7 +220,8 @@ TEST_F(EditorTest, PaintsTheHeaderAndWithoutABadgeKeepsTheRest)
     EXPECT_FALSE(plain.hasBadge());
     const auto withoutBadge = uitest::paintToImage(plain);
     EXPECT_EQ(uitest::countPixels(withoutBadge, badgeArea, theme::orange, 40), 0);
-    EXPECT_EQ(uitest::countPixels(withoutBadge, wordMark, juce::Colours::white, 10), uitest::countPixels(withBadge, wordMark, juce::Colours::white, 10));
+    EXPECT_EQ(uitest::countPixels(withoutBadge, wordMark, juce::Colours::white, 10),
+              uitest::countPixels(withBadge, wordMark, juce::Colours::white, 10));
     processor.editorBeingDeleted(&plain);
 }
 } // namespace

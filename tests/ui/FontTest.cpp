@@ -7,7 +7,7 @@
 #include "ui/UiFont.h"
 #include "ui/ValueFormat.h"
 
-#include "UiTestKit.h"
+#include "tests/ui/UiTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -112,10 +112,10 @@ std::vector<juce::String> productTexts()
 juce::String charactersWithoutGlyph(juce::Typeface& face, const juce::String& text)
 {
     juce::String missing;
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
-        if (GlyphFallbackTypeface::lacksCharacter(face, c) && !missing.containsChar(c))
+        if (GlyphFallbackTypeface::lacksCharacter(face, c) && ! missing.containsChar(c))
             missing += juce::String::charToString(c);
     }
     return missing;
@@ -145,8 +145,8 @@ TEST(UiFont, FamilyIsTheFirstInstalledOfAvenirNextAndLato)
 {
     const auto installed = juce::Font::findAllTypefaceNames();
     const juce::String expected = installed.contains("Avenir Next") ? "Avenir Next"
-                                  : installed.contains("Lato")       ? "Lato"
-                                                                     : juce::Font::getDefaultSansSerifFontName();
+                                  : installed.contains("Lato")      ? "Lato"
+                                                                    : juce::Font::getDefaultSansSerifFontName();
     EXPECT_EQ(uiFontFamily(), expected);
     // The build machines install Lato; without it the styles below are lost.
     EXPECT_TRUE(installed.contains("Lato"));
@@ -209,12 +209,12 @@ TEST(UiFont, MissingCharacterDrawsFromTheFallbackFace)
     // Every style takes the matching cut of the fallback family. "▾" looks the
     // same in all of them; U+0370 (Heta), which Lato lacks too, does not.
     const auto heta = juce::String::charToString(0x370);
-    const std::pair<int, const char*> cuts[] = { { juce::Font::plain, "Book" }, { juce::Font::bold, "Bold" },
+    const std::pair<int, const char*> cuts[] = { { juce::Font::plain, "Book" },
+                                                 { juce::Font::bold, "Bold" },
                                                  { juce::Font::italic, "Oblique" },
                                                  { juce::Font::bold | juce::Font::italic, "Bold Oblique" } };
     for (const auto& [style, cut] : cuts)
-        EXPECT_TRUE(samePixels(drawnLine(uiFont(20.0f, style), heta), drawnLine(juce::Font("DejaVu Sans", cut, 20.0f), heta)))
-            << cut;
+        EXPECT_TRUE(samePixels(drawnLine(uiFont(20.0f, style), heta), drawnLine(juce::Font("DejaVu Sans", cut, 20.0f), heta))) << cut;
 
     // Characters the face has still come from it, with its own kerning.
     EXPECT_TRUE(samePixels(drawnLine(product, "AVa"), drawnLine(plainFace, "AVa")));
@@ -233,7 +233,8 @@ TEST(UiFont, MissingCharacterDrawsFromTheFallbackFace)
 TEST(UiFont, WidgetsPaintTheFallbackCharacter)
 {
     QuarnLookAndFeel lookAndFeel;
-    auto paintButton = [&](const juce::String& text) {
+    auto paintButton = [&](const juce::String& text)
+    {
         juce::TextButton button(text);
         button.setLookAndFeel(&lookAndFeel);
         button.setBounds(0, 0, 40, 28);
@@ -249,8 +250,7 @@ TEST(UiFont, WidgetsPaintTheFallbackCharacter)
     juce::Label label;
     juce::ComboBox combo;
     const auto missing = juce::String::fromUTF8("▾")[0];
-    for (const auto& font : { lookAndFeel.getTextButtonFont(button, 28), lookAndFeel.getLabelFont(label),
-                              lookAndFeel.getPopupMenuFont(), lookAndFeel.getComboBoxFont(combo) })
+    for (const auto& font : { lookAndFeel.getTextButtonFont(button, 28), lookAndFeel.getLabelFont(label), lookAndFeel.getPopupMenuFont(),
+                              lookAndFeel.getComboBoxFont(combo) })
         EXPECT_FALSE(GlyphFallbackTypeface::lacksCharacter(*font.getTypefacePtr(), missing));
 }
-

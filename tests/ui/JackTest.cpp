@@ -1,6 +1,6 @@
 // Jacks: every gesture reaches the right host call, and the jack paints the
 // host's answers (drop-target ring, cable ring) and its hover outline.
-#include "UiTestKit.h"
+#include "tests/ui/UiTestKit.h"
 
 #include "ui/Theme.h"
 
@@ -8,7 +8,13 @@
 
 namespace
 {
-enum class Step { down, drag, up, doubleClick };
+enum class Step
+{
+    down,
+    drag,
+    up,
+    doubleClick
+};
 
 struct Gesture
 {
@@ -23,10 +29,18 @@ void send(rack::JackComponent& jack, Step step, juce::ModifierKeys mods)
     const auto e = uitest::mouseAt(jack, { 12.0f, 12.0f }, mods);
     switch (step)
     {
-        case Step::down: jack.mouseDown(e); break;
-        case Step::drag: jack.mouseDrag(uitest::mouseAt(jack, { 30.0f, 18.0f }, mods, 1, { 12.0f, 12.0f })); break;
-        case Step::up: jack.mouseUp(e); break;
-        case Step::doubleClick: jack.mouseDoubleClick(uitest::mouseAt(jack, { 12.0f, 12.0f }, mods, 2)); break;
+        case Step::down:
+            jack.mouseDown(e);
+            break;
+        case Step::drag:
+            jack.mouseDrag(uitest::mouseAt(jack, { 30.0f, 18.0f }, mods, 1, { 12.0f, 12.0f }));
+            break;
+        case Step::up:
+            jack.mouseUp(e);
+            break;
+        case Step::doubleClick:
+            jack.mouseDoubleClick(uitest::mouseAt(jack, { 12.0f, 12.0f }, mods, 2));
+            break;
     }
 }
 
@@ -35,15 +49,18 @@ TEST(Jack, GesturesReachTheHost)
     const juce::ModifierKeys middle { juce::ModifierKeys::middleButtonModifier };
     using S = Step;
     const std::vector<Gesture> table {
-        { "left press, drag, release", uitest::left, { S::down, S::drag, S::drag, S::up },
+        { "left press, drag, release",
+          uitest::left,
+          { S::down, S::drag, S::drag, S::up },
           { "jackPressed", "jackDragged", "jackDragged", "jackReleased" } },
-        { "middle press, drag, release", middle, { S::down, S::drag, S::up },
-          { "jackPressed", "jackDragged", "jackReleased" } },
+        { "middle press, drag, release", middle, { S::down, S::drag, S::up }, { "jackPressed", "jackDragged", "jackReleased" } },
         { "right press, drag, release", uitest::right, { S::down, S::drag, S::up }, { "jackCleared" } },
         { "double click left", uitest::left, { S::doubleClick }, { "jackCleared" } },
         { "double click right", uitest::right, { S::doubleClick }, { "jackCleared" } },
         // As JUCE delivers a double click: the second press also starts a drag.
-        { "left double click with its presses", uitest::left, { S::down, S::up, S::down, S::doubleClick, S::up },
+        { "left double click with its presses",
+          uitest::left,
+          { S::down, S::up, S::down, S::doubleClick, S::up },
           { "jackPressed", "jackReleased", "jackPressed", "jackCleared", "jackReleased" } },
     };
     for (const auto& row : table)

@@ -1,6 +1,6 @@
 // Live displays: when they ask to be repainted, and what they draw, read
 // from the painted pixels.
-#include "UiTestKit.h"
+#include "tests/ui/UiTestKit.h"
 
 #include "engine/Module.h"
 #include "engine/modules/utilities/Scope.h"
@@ -46,7 +46,7 @@ juce::Range<int> lastRunInRow(const juce::Image& image, int y, juce::Colour targ
 {
     const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
     int last = image.getWidth() - 1;
-    while (last >= 0 && !isColour(data.getPixelColour(last, y), target))
+    while (last >= 0 && ! isColour(data.getPixelColour(last, y), target))
         --last;
     int first = last;
     while (first > 0 && isColour(data.getPixelColour(first - 1, y), target))
@@ -144,9 +144,9 @@ TEST(WaveDisplay, DrawsTheFormsShapeAndMorphs)
         float form;
         float expected[5];
     } table[] = {
-        { 0.0f, { 0.7071f, 1.0f, 0.7071f, -0.7071f, -0.7071f } },     // sine
-        { 1.5f, { -0.625f, -0.25f, 0.125f, 0.375f, 0.125f } },        // halfway from triangle to saw
-        { 3.0f, { 1.0f, 1.0f, 1.0f, -1.0f, -1.0f } },                 // the pure pulse at width 0.5
+        { 0.0f, { 0.7071f, 1.0f, 0.7071f, -0.7071f, -0.7071f } }, // sine
+        { 1.5f, { -0.625f, -0.25f, 0.125f, 0.375f, 0.125f } },    // halfway from triangle to saw
+        { 3.0f, { 1.0f, 1.0f, 1.0f, -1.0f, -1.0f } },             // the pure pulse at width 0.5
     };
     const int points[] = { 10, 20, 30, 50, 70 };
     auto module = uitest::makeModule("vco");
@@ -231,8 +231,8 @@ TEST_F(EnvelopePicture, LiveLevelBarOnlyAboveTheThreshold)
 
 // Publishes a frame as the audio thread does; with finishCopy false the
 // copy is left in progress, as if the display looked in the middle of it.
-void publish(lw::Scope& scope, const std::function<float(int)>& ch1, const std::function<float(int)>& ch2, bool active1,
-             bool active2, bool finishCopy = true)
+void publish(lw::Scope& scope, const std::function<float(int)>& ch1, const std::function<float(int)>& ch2, bool active1, bool active2,
+             bool finishCopy = true)
 {
     scope.traceSequence.fetch_add(1);
     for (int i = 0; i < lw::Scope::points; ++i)
@@ -287,7 +287,10 @@ TEST_F(ScopePicture, SamplesBeyondTheRangeStopAt11TimesHalfThePlot)
     {
         float volts;
         int row;
-    } table[] = { { 12.0f, 3 }, { -12.0f, 56 }, { 1e9f, 3 }, { std::numeric_limits<float>::infinity(), 3 },
+    } table[] = { { 12.0f, 3 },
+                  { -12.0f, 56 },
+                  { 1e9f, 3 },
+                  { std::numeric_limits<float>::infinity(), 3 },
                   { -std::numeric_limits<float>::infinity(), 56 } };
     for (const auto& row : table)
     {
@@ -304,7 +307,8 @@ TEST_F(ScopePicture, NotANumberDrawsOnTheCentreLine)
     // 61 high: the plot's centre lies on the middle of row 30.
     display->setSize(224, 61);
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    publish(scope, [nan](int i) { return i % 2 == 0 ? nan : 0.0f; }, constant(nan), true, true);
+    publish(
+        scope, [nan](int i) { return i % 2 == 0 ? nan : 0.0f; }, constant(nan), true, true);
     display->needsRepaint();
     const auto image = uitest::paintToImage(*display);
     EXPECT_GT(uitest::countPixels(image, { 5, 30, 214, 1 }, theme::amber, 40), 200);

@@ -4,7 +4,7 @@
 #include "ui/Theme.h"
 #include "ui/UiFont.h"
 
-#include "UiTestKit.h"
+#include "tests/ui/UiTestKit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The module menu and the add menu: their items, what each result does, and
 // results that arrive late.
-#include "PatchAreaFixture.h"
+#include "tests/ui/PatchAreaFixture.h"
 
 #include <functional>
 

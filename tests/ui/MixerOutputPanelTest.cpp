@@ -1,6 +1,6 @@
 // The mixer's channel strips and meters, and the fixed output panel's volume
 // knob and decaying meters, checked by bounds and painted pixels.
-#include "UiTestKit.h"
+#include "tests/ui/UiTestKit.h"
 
 #include "plugin/PluginProcessor.h"
 #include "ui/Theme.h"
@@ -260,7 +260,8 @@ TEST_F(OutputPanelTest, BlocksStayInsideThePanelWithoutOverlapAtEveryRackHeight)
         const Block blocks[] = {
             { "titles", { 0.0f, 10.0f, float(w), 52.0f } },
             { "volume knob", panel.getVolumeSlider().getBounds().toFloat() },
-            { "meters with scale and letters", meters.withLeft(meters.getX() - 26.0f).withTop(meters.getY() - 6.0f).withBottom(meters.getBottom() + 14.0f) },
+            { "meters with scale and letters",
+              meters.withLeft(meters.getX() - 26.0f).withTop(meters.getY() - 6.0f).withBottom(meters.getBottom() + 14.0f) },
             { "play hint", { 0.0f, float(h - 222), float(w), 90.0f } },
             { "input box", { 10.0f, float(h - 110), float(w - 20), 100.0f } },
         };
@@ -302,13 +303,14 @@ std::vector<float> scaleLabelCentres(const juce::Image& image, juce::Rectangle<f
     const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
     const int left = juce::roundToInt(meters.getX()) - 26;
     const int right = juce::roundToInt(meters.getX()) - 4;
-    auto rowHasText = [&](int y) {
+    auto rowHasText = [&](int y)
+    {
         const auto plain = data.getPixelColour(left - 4, y);
         for (int x = left; x < right; ++x)
         {
             const auto p = data.getPixelColour(x, y);
-            if (std::abs(p.getRed() - plain.getRed()) + std::abs(p.getGreen() - plain.getGreen())
-                    + std::abs(p.getBlue() - plain.getBlue()) > 30)
+            if (std::abs(p.getRed() - plain.getRed()) + std::abs(p.getGreen() - plain.getGreen()) + std::abs(p.getBlue() - plain.getBlue())
+                > 30)
                 return true;
         }
         return false;
@@ -320,7 +322,7 @@ std::vector<float> scaleLabelCentres(const juce::Image& image, juce::Rectangle<f
         const bool text = rowHasText(y);
         if (text && start < 0)
             start = y;
-        if (!text && start >= 0)
+        if (! text && start >= 0)
         {
             centres.push_back(0.5f * float(start + y));
             start = -1;

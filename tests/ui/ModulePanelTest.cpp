@@ -1,6 +1,6 @@
 // Module panels as a user meets them: where their parts sit, how the panel
 // answers the mouse, and what a timer refresh repaints and moves.
-#include "UiTestKit.h"
+#include "tests/ui/UiTestKit.h"
 
 #include "plugin/PluginProcessor.h"
 #include "ui/Theme.h"
@@ -34,7 +34,7 @@ std::vector<Part> partsOf(const rack::ModuleComponent& panel)
     const auto& spec = *panel.module.spec;
     const auto add = [&](juce::String name, juce::Rectangle<float> r, const void* owner)
     {
-        if (!r.isEmpty())
+        if (! r.isEmpty())
             parts.push_back({ std::move(name), r, owner });
     };
     add("close box", panel.getCloseBox().toFloat(), nullptr);
@@ -42,7 +42,7 @@ std::vector<Part> partsOf(const rack::ModuleComponent& panel)
     {
         const auto name = juce::String::fromUTF8(spec.params[static_cast<size_t>(c.paramIndex)].name.c_str());
         juce::Component* control = c.slider != nullptr ? static_cast<juce::Component*>(c.slider.get()) : c.choice.get();
-        if (!control->isVisible())
+        if (! control->isVisible())
             continue;
         add("control " + name, control->getBounds().toFloat(), &c);
         add("label " + name, c.labelBounds.toFloat(), &c);
@@ -52,7 +52,7 @@ std::vector<Part> partsOf(const rack::ModuleComponent& panel)
     {
         for (size_t i = 0; i < slots.size(); ++i)
         {
-            if (!slots[i].jack->isVisible())
+            if (! slots[i].jack->isVisible())
                 continue;
             const auto name = juce::String(kind) + " " + juce::String(int(i));
             add(name, slots[i].jack->getBounds().toFloat(), &slots[i]);
@@ -124,8 +124,7 @@ TEST_F(PanelTest, EveryTypeShowsAllPartsInsideItsPanelWithoutOverlap)
                 const bool ownLamp = parts[i].owner != nullptr && parts[i].owner == parts[j].owner
                                      && (parts[i].name.contains("lamp") || parts[j].name.contains("lamp"));
                 // The mixer's L and R label areas share 4 px, but their centred letters lie 34 px apart.
-                const bool mixerOutputLabels = spec.id == "mixer" && parts[i].name == "output 0 label"
-                                               && parts[j].name == "output 1 label";
+                const bool mixerOutputLabels = spec.id == "mixer" && parts[i].name == "output 0 label" && parts[j].name == "output 1 label";
                 if (ownLamp || mixerOutputLabels)
                     continue;
                 EXPECT_FALSE(parts[i].bounds.intersects(parts[j].bounds))
@@ -165,8 +164,8 @@ TEST_F(LayoutExampleTest, EightUnitsGiveOneControlColumnAndTwoJackColumns)
 {
     spec.width = 8;
     spec.columns = 0;
-    spec.params = { lw::ParamSpec("a", "A", 0.0f, 1.0f, 0.5f, lw::Unit::percent),
-                    lw::ParamSpec("b", "B", 0.0f, 1.0f, 0.5f, lw::Unit::percent) };
+    spec.params
+        = { lw::ParamSpec("a", "A", 0.0f, 1.0f, 0.5f, lw::Unit::percent), lw::ParamSpec("b", "B", 0.0f, 1.0f, 0.5f, lw::Unit::percent) };
     spec.outputs = { lw::PortSpec("x", "X"), lw::PortSpec("y", "Y"), lw::PortSpec("z", "Z") };
     auto& p = layOut();
 
@@ -246,10 +245,7 @@ protected:
         down = at;
         panel.mouseDown(uitest::mouseAt(panel, at, mods));
     }
-    void drag(juce::Point<float> to, juce::ModifierKeys mods = uitest::left)
-    {
-        panel.mouseDrag(uitest::mouseAt(panel, to, mods, 1, down));
-    }
+    void drag(juce::Point<float> to, juce::ModifierKeys mods = uitest::left) { panel.mouseDrag(uitest::mouseAt(panel, to, mods, 1, down)); }
     void release(juce::Point<float> at, juce::ModifierKeys mods = uitest::left)
     {
         panel.mouseUp(uitest::mouseAt(panel, at, mods, 1, down));
@@ -382,14 +378,32 @@ TEST_F(PanelMouseTest, CloseBoxHoverColourFollowsThePointer)
         else
             EXPECT_EQ(redPixels(), 0);
     };
-    step("enter over the box", [&] { panel.mouseEnter(uitest::mouseAt(panel, onBox, {})); }, true);
-    step("move off the box", [&] { panel.mouseMove(uitest::mouseAt(panel, offBox, {})); }, false);
-    step("move onto the box", [&] { panel.mouseMove(uitest::mouseAt(panel, onBox, {})); }, true);
-    step("press on the box, drag off it", [&] { press(onBox); drag(offBox); }, false);
-    step("drag back onto the box", [&] { drag(onBox); }, true);
-    step("release off the box", [&] { release(offBox); }, false);
-    step("move onto the box again", [&] { panel.mouseMove(uitest::mouseAt(panel, onBox, {})); }, true);
-    step("leave the panel", [&] { panel.mouseExit(uitest::mouseAt(panel, { -5.0f, -5.0f }, {})); }, false);
+    step(
+        "enter over the box", [&] { panel.mouseEnter(uitest::mouseAt(panel, onBox, {})); }, true);
+    step(
+        "move off the box", [&] { panel.mouseMove(uitest::mouseAt(panel, offBox, {})); }, false);
+    step(
+        "move onto the box", [&] { panel.mouseMove(uitest::mouseAt(panel, onBox, {})); }, true);
+    step(
+        "press on the box, drag off it",
+        [&]
+        {
+            press(onBox);
+            drag(offBox);
+        },
+        false);
+    step(
+        "drag back onto the box", [&] { drag(onBox); }, true);
+    step(
+        "release off the box", [&] { release(offBox); }, false);
+    step(
+        "move onto the box again", [&] { panel.mouseMove(uitest::mouseAt(panel, onBox, {})); }, true);
+    step(
+        "leave the panel",
+        [&] {
+            panel.mouseExit(uitest::mouseAt(panel, { -5.0f, -5.0f }, {}));
+        },
+        false);
     EXPECT_TRUE(host.calls.empty()) << "a press on the box released off it removes nothing";
 
     recorder.areas.clear();
@@ -524,8 +538,7 @@ TEST_F(RefreshTest, ValueBoxShowsAndReadsTheUnitsText)
     };
     ASSERT_NE(b.module->param(0), 0.3f);
     const Row rows[] = {
-        { "300 ms", 0.3f }, { "abc", 0.3f }, { "", 0.3f }, { "nan", 0.3f }, { "1e999", 0.3f },
-        { formatValue(attack, 1.5f), 1.5f },
+        { "300 ms", 0.3f }, { "abc", 0.3f }, { "", 0.3f }, { "nan", 0.3f }, { "1e999", 0.3f }, { formatValue(attack, 1.5f), 1.5f },
     };
     for (const auto& row : rows)
     {

@@ -1,6 +1,6 @@
 // Pictures of every panel in the product's look, one PNG per module type, the
 // output panel, and one sheet with all of them, for a person to look over.
-#include "UiTestKit.h"
+#include "tests/ui/UiTestKit.h"
 
 #include "plugin/PluginProcessor.h"
 #include "ui/QuarnLookAndFeel.h"

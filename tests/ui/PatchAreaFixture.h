@@ -2,7 +2,7 @@
 
 // A rack view on a fresh processor with an empty patch, its menus and alerts
 // recorded instead of shown, and helpers that drive it as a user would.
-#include "UiTestKit.h"
+#include "tests/ui/UiTestKit.h"
 
 #include "plugin/PluginProcessor.h"
 #include "plugin/Templates.h"
@@ -104,8 +104,7 @@ public:
 
     // One cable gesture on `pressed`: press at its centre, drag through the
     // given rack-area points, release at the last one.
-    void gesture(rack::JackComponent& pressed, std::vector<juce::Point<float>> path,
-                 juce::ModifierKeys mods = left)
+    void gesture(rack::JackComponent& pressed, std::vector<juce::Point<float>> path, juce::ModifierKeys mods = left)
     {
         const auto down = pressed.getLocalBounds().toFloat().getCentre();
         pressed.mouseDown(mouseAt(pressed, down, mods));

@@ -1,6 +1,6 @@
 // Rack geometry: row packing, dropping panels, zoom, content size and the
 // free-slot search.
-#include "PatchAreaFixture.h"
+#include "tests/ui/PatchAreaFixture.h"
 
 #include <functional>
 
@@ -41,8 +41,13 @@ TEST_F(PatchAreaLayout, RowsPackAsTheUserExpects)
 {
     const std::vector<PackingCase> cases {
         { "duplicate beside a touching neighbour",
-          [](Fixture& f) { f.add("vco", 0, 0); f.add("vcf", widthOf("vco"), 0); },
-          [](Fixture& f) {
+          [](Fixture& f)
+          {
+              f.add("vco", 0, 0);
+              f.add("vcf", widthOf("vco"), 0);
+          },
+          [](Fixture& f)
+          {
               f.area->moduleMenuRequested(f.panel(1));
               f.menus.back().done(1);
           },
@@ -55,28 +60,31 @@ TEST_F(PatchAreaLayout, RowsPackAsTheUserExpects)
           [](Fixture&) {},
           [](Fixture& f) { f.area->addModule("lfo", juce::Point<int>(25, 100)); },
           { { 1, { 30, 0 } } } },
-        { "a stored x of 25 snaps to 30 as well",
-          [](Fixture&) {},
-          [](Fixture& f) { f.add("vca", 25, 0); },
-          { { 1, { 30, 0 } } } },
+        { "a stored x of 25 snaps to 30 as well", [](Fixture&) {}, [](Fixture& f) { f.add("vca", 25, 0); }, { { 1, { 30, 0 } } } },
         { "the add menu's row is the band holding the point",
           [](Fixture&) {},
-          [](Fixture& f) {
+          [](Fixture& f)
+          {
               f.area->addModule("vca", juce::Point<int>(20, 395));
               f.area->addModule("vca", juce::Point<int>(20, 400));
           },
           { { 1, { 15, 0 } }, { 2, { 15, 1 } } } },
         { "a drop above and left of the rack lands in row 0 at x 0",
           [](Fixture& f) { f.add("vca", 300, 1); },
-          [](Fixture& f) { dragPanel(f.panel(1), { -900.0f, -900.0f }, 1.0f); },
+          [](Fixture& f) {
+              dragPanel(f.panel(1), { -900.0f, -900.0f }, 1.0f);
+          },
           { { 1, { 0, 0 } } } },
         { "a drop onto a module's x takes its place and pushes the row right",
-          [](Fixture& f) {
+          [](Fixture& f)
+          {
               f.add("vco", 0, 0);
               f.add("vca", widthOf("vco"), 0);
               f.add("lfo", 600, 0);
           },
-          [](Fixture& f) { dragPanel(f.panel(3), { -600.0f, 0.0f }, 1.0f); },
+          [](Fixture& f) {
+              dragPanel(f.panel(3), { -600.0f, 0.0f }, 1.0f);
+          },
           { { 3, { 0, 0 } }, { 1, { widthOf("lfo"), 0 } }, { 2, { widthOf("lfo") + widthOf("vco"), 0 } } } },
         { "packing never moves a module left",
           [](Fixture& f) { f.add("vca", 450, 0); },

@@ -1,6 +1,6 @@
 // The rack follows the engine: one panel per module, new panels after every
 // load, parked modules freed only once no panel shows them.
-#include "PatchAreaFixture.h"
+#include "tests/ui/PatchAreaFixture.h"
 
 #include "ui/rack/MixerComponent.h"
 
@@ -86,7 +86,7 @@ public:
         std::lock_guard<std::mutex> lock(processor.pendingMutex);
         const bool parked = std::any_of(processor.pendingModules.begin(), processor.pendingModules.end(),
                                         [module](const auto& m) { return m.get() == module; });
-        if (!parked)
+        if (! parked)
             ++deletedAfterFree;
     }
 

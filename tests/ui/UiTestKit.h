@@ -2,7 +2,7 @@
 
 // Shared helpers of the editor and rack tests: a recording rack host, mouse
 // events as JUCE delivers them, and pictures of components.
-#include "RepaintRecorder.h"
+#include "tests/ui/RepaintRecorder.h"
 
 #include "ui/rack/JackComponent.h"
 #include "ui/rack/ModuleComponent.h"
@@ -19,14 +19,14 @@ namespace uitest
 {
 // A mouse event at a point of a component, with the given buttons and clicks.
 inline juce::MouseEvent mouseAt(juce::Component& c, juce::Point<float> pos,
-                                juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
-                                int clicks = 1, juce::Point<float> downPos = { -1.0f, -1.0f })
+                                juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1,
+                                juce::Point<float> downPos = { -1.0f, -1.0f })
 {
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto down = downPos.x < 0.0f ? pos : downPos;
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(source, pos, mods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &c, &c, now, down, now, clicks, false);
+    return juce::MouseEvent(source, pos, mods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now,
+                            clicks, false);
 }
 
 inline const juce::ModifierKeys left { juce::ModifierKeys::leftButtonModifier };

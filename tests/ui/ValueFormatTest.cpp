@@ -249,8 +249,7 @@ TEST(ValueFromText, EveryRegisteredParameterReadsItsOwnText)
                 const auto read = valueFromText(spec, text);
                 ASSERT_TRUE(read.has_value()) << where;
                 ++checked;
-                if (spec.unit == lw::Unit::choice || spec.unit == lw::Unit::waveform || spec.unit == lw::Unit::gain
-                    || text == "Mitte")
+                if (spec.unit == lw::Unit::choice || spec.unit == lw::Unit::waveform || spec.unit == lw::Unit::gain || text == "Mitte")
                 {
                     EXPECT_EQ(formatValue(spec, *read), text) << where;
                     continue;
@@ -275,14 +274,8 @@ TEST(ValueFromText, VolumeAndMacroParametersReadTheirTexts)
         float value;
     };
     const Row rows[] = {
-        { "volume", "-6.0 dB", -6.0f },
-        { "volume", "-6", -6.0f },
-        { "volume", "+3.5 dB", 3.5f },
-        { "volume", "-99 dB", -36.0f },
-        { "makro1", "60 %", 0.6f },
-        { "makro1", "25", 0.25f },
-        { "makro8", "100 %", 1.0f },
-        { "makro8", "0 %", 0.0f },
+        { "volume", "-6.0 dB", -6.0f }, { "volume", "-6", -6.0f }, { "volume", "+3.5 dB", 3.5f }, { "volume", "-99 dB", -36.0f },
+        { "makro1", "60 %", 0.6f },     { "makro1", "25", 0.25f }, { "makro8", "100 %", 1.0f },   { "makro8", "0 %", 0.0f },
     };
     for (const auto& row : rows)
     {
@@ -317,15 +310,9 @@ namespace
 class GermanNumberLocale
 {
 public:
-    GermanNumberLocale() : before(std::setlocale(LC_NUMERIC, nullptr))
-    {
-        active = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-    }
+    GermanNumberLocale() : before(std::setlocale(LC_NUMERIC, nullptr)) { active = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr; }
 
-    ~GermanNumberLocale()
-    {
-        std::setlocale(LC_NUMERIC, before.c_str());
-    }
+    ~GermanNumberLocale() { std::setlocale(LC_NUMERIC, before.c_str()); }
 
     bool active = false;
 

@@ -1,6 +1,6 @@
 // The header's menus as JUCE really opens them: a window of their own on the
 // desktop, which must be drawn in the editor's look, not JUCE's default one.
-#include "DesktopEditor.h"
+#include "tests/xvfb/DesktopEditor.h"
 
 #include "ui/SystemDialogs.h"
 #include "ui/rack/ModuleComponent.h"
@@ -60,8 +60,8 @@ TEST(MenuLook, HeaderMenusOpenInTheEditorsLook)
     auto& look = editor->getLookAndFeel();
     const auto background = look.findColour(juce::PopupMenu::backgroundColourId);
     ASSERT_NE(background, juce::LookAndFeel_V4().findColour(juce::PopupMenu::backgroundColourId));
-    const char* buttons[] = { "category0", "category1", "category2", "category3", "category4", "category5",
-                              LitzenwirrEditor::Ids::templates };
+    const char* buttons[]
+        = { "category0", "category1", "category2", "category3", "category4", "category5", LitzenwirrEditor::Ids::templates };
     for (const char* id : buttons)
     {
         auto* button = dynamic_cast<juce::Button*>(editor->findChildWithID(id));
@@ -79,8 +79,7 @@ juce::Button* longChoiceButton(juce::Component& root)
 {
     if (auto* panel = dynamic_cast<rack::ModuleComponent*>(&root))
         for (const auto& control : panel->getControls())
-            if (control.choice != nullptr
-                && panel->module.spec->params[static_cast<size_t>(control.paramIndex)].choices.size() > 2)
+            if (control.choice != nullptr && panel->module.spec->params[static_cast<size_t>(control.paramIndex)].choices.size() > 2)
                 return control.choice.get();
     for (auto* child : root.getChildren())
         if (auto* found = longChoiceButton(*child))
@@ -107,10 +106,10 @@ TEST(MenuLook, PanelChoiceMenusOpenInTheEditorsLook)
     auto source = desktop.getMainMouseSource();
     const auto centre = button->getLocalBounds().toFloat().getCentre();
     const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent press(source, centre, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 button, button, now, centre, now, 1, false);
-    const juce::MouseEvent release(source, centre, juce::ModifierKeys(), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                   button, button, now, centre, now, 1, false);
+    const juce::MouseEvent press(source, centre, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, button, button, now,
+                                 centre, now, 1, false);
+    const juce::MouseEvent release(source, centre, juce::ModifierKeys(), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, button, button, now, centre, now, 1,
+                                   false);
     juce::Component& clicked = *button;
     clicked.mouseDown(press);
     clicked.mouseUp(release);

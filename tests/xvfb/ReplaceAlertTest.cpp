@@ -1,6 +1,6 @@
 // The replace question as JUCE really shows it: a modal AlertWindow on a
 // display, answered the way its buttons answer.
-#include "DesktopEditor.h"
+#include "tests/xvfb/DesktopEditor.h"
 
 #include "plugin/Templates.h"
 #include "ui/SystemDialogs.h"

@@ -32,7 +32,8 @@ juce::Image readXwd(const juce::File& file)
         || pixelsAt + static_cast<size_t>(bytesPerLine) * height > bytes.getSize())
         return {};
 
-    auto channel = [](juce::uint32 pixel, juce::uint32 mask) {
+    auto channel = [](juce::uint32 pixel, juce::uint32 mask)
+    {
         int shift = 0;
         while (mask != 0 && (mask & 1u) == 0)
         {

@@ -6,9 +6,9 @@
 
 extern "C"
 {
-// Declared here rather than through Xlib.h, whose macros clash with JUCE names.
-typedef int (*XErrorHandlerFn)(void*, void*);
-XErrorHandlerFn XSetErrorHandler(XErrorHandlerFn);
+    // Declared here rather than through Xlib.h, whose macros clash with JUCE names.
+    typedef int (*XErrorHandlerFn)(void*, void*);
+    XErrorHandlerFn XSetErrorHandler(XErrorHandlerFn);
 }
 
 namespace

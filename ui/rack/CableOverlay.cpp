@@ -1,4 +1,4 @@
-#include "CableOverlay.h"
+#include "ui/rack/CableOverlay.h"
 
 namespace rack
 {

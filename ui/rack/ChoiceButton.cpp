@@ -1,4 +1,4 @@
-#include "ChoiceButton.h"
+#include "ui/rack/ChoiceButton.h"
 
 #include "ui/Theme.h"
 #include "ui/ValueFormat.h"
@@ -58,7 +58,8 @@ void ChoiceButton::choiceMenuDone(int result)
 
 std::function<void(int)> ChoiceButton::menuResultHandler()
 {
-    return [button = juce::Component::SafePointer<ChoiceButton>(this)](int result) {
+    return [button = juce::Component::SafePointer<ChoiceButton>(this)](int result)
+    {
         if (button != nullptr)
             button->choiceMenuDone(result);
     };

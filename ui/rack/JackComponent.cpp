@@ -1,6 +1,6 @@
-#include "JackComponent.h"
+#include "ui/rack/JackComponent.h"
 
-#include "PatchHost.h"
+#include "ui/rack/PatchHost.h"
 #include "ui/Theme.h"
 
 namespace rack
@@ -35,13 +35,13 @@ void JackComponent::mouseDown(const juce::MouseEvent& e)
 
 void JackComponent::mouseDrag(const juce::MouseEvent& e)
 {
-    if (!e.mods.isRightButtonDown())
+    if (! e.mods.isRightButtonDown())
         host.jackDragged(e);
 }
 
 void JackComponent::mouseUp(const juce::MouseEvent& e)
 {
-    if (!e.mods.isRightButtonDown())
+    if (! e.mods.isRightButtonDown())
         host.jackReleased(e);
 }
 
@@ -68,8 +68,8 @@ void JackComponent::paint(juce::Graphics& g)
 
     const float body = 1.7f * r;
     const juce::Rectangle<float> bodyArea(cx - body / 2.0f, cy - body / 2.0f, body, body);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xffcfe3ffu), bodyArea.getTopLeft(), theme::text.darker(0.7f),
-                                           bodyArea.getBottomRight(), false));
+    g.setGradientFill(
+        juce::ColourGradient(juce::Colour(0xffcfe3ffu), bodyArea.getTopLeft(), theme::text.darker(0.7f), bodyArea.getBottomRight(), false));
     g.fillEllipse(bodyArea);
     g.setColour(hovered ? theme::blue : theme::dark.withAlpha(static_cast<juce::uint8>(0xcc)));
     g.drawEllipse(bodyArea, 1.0f);

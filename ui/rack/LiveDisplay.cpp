@@ -1,4 +1,4 @@
-#include "LiveDisplay.h"
+#include "ui/rack/LiveDisplay.h"
 
 #include "engine/modules/utilities/Scope.h"
 #include "ui/Theme.h"
@@ -96,8 +96,7 @@ public:
     }
 
 private:
-    static void drawTrace(juce::Graphics& g, juce::Rectangle<float> plot, const float* samples, float range,
-                          juce::Colour colour)
+    static void drawTrace(juce::Graphics& g, juce::Rectangle<float> plot, const float* samples, float range, juce::Colour colour)
     {
         juce::Path path;
         const float half = plot.getHeight() / 2.0f;
@@ -107,8 +106,7 @@ private:
             // poisoning the path; infinities clamp like any large value.
             const float scaled = samples[i] / range;
             const float c = std::isnan(scaled) ? 0.0f : juce::jlimit(-1.1f, 1.1f, scaled);
-            const juce::Point<float> p(plot.getX() + static_cast<float>(i) * plot.getWidth() / 255.0f,
-                                       plot.getY() + half - c * half);
+            const juce::Point<float> p(plot.getX() + static_cast<float>(i) * plot.getWidth() / 255.0f, plot.getY() + half - c * half);
             if (i == 0)
                 path.startNewSubPath(p);
             else
@@ -134,9 +132,8 @@ public:
 
     bool needsRepaint() override
     {
-        return takeIfChanged(lastValues, { quantised(module.param(0)), quantised(module.param(1)),
-                                           quantised(module.param(2)), quantised(module.param(3)),
-                                           quantised(liveLevel()) });
+        return takeIfChanged(lastValues, { quantised(module.param(0)), quantised(module.param(1)), quantised(module.param(2)),
+                                           quantised(module.param(3)), quantised(liveLevel()) });
     }
 
     void paint(juce::Graphics& g) override
@@ -165,8 +162,7 @@ public:
         area.lineTo(x(0.0f), y(0.0f));
         area.closeSubPath();
         g.setGradientFill(juce::ColourGradient::vertical(theme::pink.withAlpha(static_cast<juce::uint8>(0x59)), 7.0f,
-                                                         theme::pink.withAlpha(static_cast<juce::uint8>(0x05)),
-                                                         7.0f + plotH));
+                                                         theme::pink.withAlpha(static_cast<juce::uint8>(0x05)), 7.0f + plotH));
         g.fillPath(area);
         g.setColour(theme::pink);
         g.strokePath(curve, juce::PathStrokeType(1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
@@ -197,10 +193,7 @@ class WaveDisplay : public LiveDisplay
 public:
     explicit WaveDisplay(lw::Module& m) : module(m) {}
 
-    bool needsRepaint() override
-    {
-        return takeIfChanged(lastFormAndPulseWidth, { module.param(2), module.param(3) });
-    }
+    bool needsRepaint() override { return takeIfChanged(lastFormAndPulseWidth, { module.param(2), module.param(3) }); }
 
     void paint(juce::Graphics& g) override
     {
@@ -236,10 +229,14 @@ private:
     {
         switch (index)
         {
-            case 0: return std::sin(juce::MathConstants<float>::twoPi * phase);
-            case 1: return 1.0f - 4.0f * std::abs(phase - 0.5f);
-            case 2: return 2.0f * phase - 1.0f;
-            default: return pulseWidth > phase ? 1.0f : -1.0f;
+            case 0:
+                return std::sin(juce::MathConstants<float>::twoPi * phase);
+            case 1:
+                return 1.0f - 4.0f * std::abs(phase - 0.5f);
+            case 2:
+                return 2.0f * phase - 1.0f;
+            default:
+                return pulseWidth > phase ? 1.0f : -1.0f;
         }
     }
 
@@ -252,13 +249,16 @@ std::unique_ptr<LiveDisplay> makeLiveDisplay(lw::Module& module)
 {
     switch (module.spec->display)
     {
-        case lw::DisplayKind::wave: return std::make_unique<WaveDisplay>(module);
-        case lw::DisplayKind::envelope: return std::make_unique<EnvelopeDisplay>(module);
+        case lw::DisplayKind::wave:
+            return std::make_unique<WaveDisplay>(module);
+        case lw::DisplayKind::envelope:
+            return std::make_unique<EnvelopeDisplay>(module);
         case lw::DisplayKind::scope:
             if (auto* scope = dynamic_cast<lw::Scope*>(&module))
                 return std::make_unique<ScopeDisplay>(*scope);
             return nullptr;
-        default: return nullptr;
+        default:
+            return nullptr;
     }
 }
 } // namespace rack

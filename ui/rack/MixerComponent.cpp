@@ -1,4 +1,4 @@
-#include "MixerComponent.h"
+#include "ui/rack/MixerComponent.h"
 
 #include "engine/modules/utilities/Mixer.h"
 #include "ui/Theme.h"
@@ -27,7 +27,9 @@ int stripX(int channel)
 }
 } // namespace
 
-MixerComponent::MixerComponent(lw::Module& m, PatchHost& patchHost) : ModuleComponent(m, patchHost) {}
+MixerComponent::MixerComponent(lw::Module& m, PatchHost& patchHost) : ModuleComponent(m, patchHost)
+{
+}
 
 void MixerComponent::layoutContents()
 {
@@ -51,7 +53,7 @@ void MixerComponent::layoutContents()
                 c->choice->setVisible(visible);
         }
         input.jack->setVisible(visible);
-        if (!visible)
+        if (! visible)
             continue;
 
         const int x = stripX(k);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModuleComponent.h"
+#include "ui/rack/ModuleComponent.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "ModuleComponent.h"
+#include "ui/rack/ModuleComponent.h"
 
-#include "PatchHost.h"
+#include "ui/rack/PatchHost.h"
 #include "ui/Theme.h"
 #include "ui/UiFont.h"
 #include "ui/ValueFormat.h"
@@ -20,7 +20,7 @@ constexpr float lampThreshold = 0.03f;
 juce::String tooltipFor(const std::string& name, const std::string& description)
 {
     auto text = juce::String::fromUTF8(name.c_str());
-    if (!description.empty())
+    if (! description.empty())
         text << ": " << juce::String::fromUTF8(description.c_str());
     return text;
 }
@@ -29,11 +29,16 @@ int rowHeightFor(int control)
 {
     switch (control)
     {
-        case lw::ControlKind::knob: return 78;
-        case lw::ControlKind::smallKnob: return 63;
-        case lw::ControlKind::choice: return 40;
-        case lw::ControlKind::fader: return 180;
-        default: return 60;
+        case lw::ControlKind::knob:
+            return 78;
+        case lw::ControlKind::smallKnob:
+            return 63;
+        case lw::ControlKind::choice:
+            return 40;
+        case lw::ControlKind::fader:
+            return 180;
+        default:
+            return 60;
     }
 }
 
@@ -132,8 +137,8 @@ void ModuleComponent::addParamControl(int index)
     // Set before the macro binding, which replaces them, so an unbound macro knob shows its unit too.
     slider->textFromValueFunction = [&p](double v) { return formatValue(p, float(v)); };
     // Text that cannot be read keeps the current value.
-    slider->valueFromTextFunction = [&p, s](const juce::String& text)
-    { return double(valueFromText(p, text).value_or(float(s->getValue()))); };
+    slider->valueFromTextFunction
+        = [&p, s](const juce::String& text) { return double(valueFromText(p, text).value_or(float(s->getValue()))); };
 
     if (p.macro < 0)
     {
@@ -302,11 +307,10 @@ void ModuleComponent::refresh()
             continue;
         const auto& p = spec.params[static_cast<size_t>(c.paramIndex)];
         const float v = module.param(c.paramIndex);
-        if (c.slider != nullptr && !c.held && std::abs(c.slider->getValue() - double(v)) > 1e-6)
+        if (c.slider != nullptr && ! c.held && std::abs(c.slider->getValue() - double(v)) > 1e-6)
             c.slider->setValue(v, juce::dontSendNotification);
         // A mute button reads "M" in both states, so its light is compared too.
-        if (c.choice != nullptr
-            && (c.choice->getButtonText() != formatValue(p, v) || c.choice->getToggleState() != c.choice->litFor(v)))
+        if (c.choice != nullptr && (c.choice->getButtonText() != formatValue(p, v) || c.choice->getToggleState() != c.choice->litFor(v)))
             c.choice->refresh();
     }
 }
@@ -388,16 +392,16 @@ void ModuleComponent::paintPanel(juce::Graphics& g)
     for (const auto& c : controls)
     {
         const int meter = spec.params[static_cast<size_t>(c.paramIndex)].meter;
-        if (meter >= 0 && !c.ledBounds.isEmpty())
+        if (meter >= 0 && ! c.ledBounds.isEmpty())
             drawLed(g, c.ledBounds, meterValue(meter), theme::orange);
     }
 
-    if (!inputArea.isEmpty())
+    if (! inputArea.isEmpty())
     {
         g.setColour(juce::Colours::white.withAlpha(juce::uint8(0x16)));
         g.fillRoundedRectangle(inputArea.toFloat(), 5.0f);
     }
-    if (!outputArea.isEmpty())
+    if (! outputArea.isEmpty())
     {
         const auto area = outputArea.toFloat();
         g.setColour(theme::dark);
@@ -412,11 +416,10 @@ void ModuleComponent::paintPanel(juce::Graphics& g)
     {
         for (size_t i = 0; i < slots.size(); ++i)
         {
-            if (!slots[i].jack->isVisible())
+            if (! slots[i].jack->isVisible())
                 continue;
             g.setColour(colour);
-            g.drawFittedText(juce::String::fromUTF8(ports[i].name.c_str()), slots[i].labelBounds,
-                             juce::Justification::centred, 1, 0.7f);
+            g.drawFittedText(juce::String::fromUTF8(ports[i].name.c_str()), slots[i].labelBounds, juce::Justification::centred, 1, 0.7f);
             if (ports[i].meter >= 0)
                 drawLed(g, slots[i].ledBounds, meterValue(ports[i].meter), theme::orange);
         }
@@ -430,14 +433,16 @@ void ModuleComponent::paint(juce::Graphics& g)
     paintPanel(g);
 }
 
-void ModuleComponent::paintOverChildren(juce::Graphics&) {}
+void ModuleComponent::paintOverChildren(juce::Graphics&)
+{
+}
 
 void ModuleComponent::mouseDown(const juce::MouseEvent& e)
 {
     dragging = false;
     if (e.mods.isRightButtonDown())
         host.moduleMenuRequested(*this);
-    else if (!(e.mods.isLeftButtonDown() && closeBox.contains(e.getMouseDownPosition())))
+    else if (! (e.mods.isLeftButtonDown() && closeBox.contains(e.getMouseDownPosition())))
         host.moduleDragStarted(*this, e);
 }
 
@@ -452,7 +457,7 @@ void ModuleComponent::mouseDrag(const juce::MouseEvent& e)
         setCloseHovered(closeBox.contains(e.getPosition()));
         return;
     }
-    if (!dragging)
+    if (! dragging)
     {
         if (juce::roundToInt(e.position.getDistanceFrom(e.mouseDownPosition)) < 3)
             return;
@@ -472,7 +477,7 @@ void ModuleComponent::mouseUp(const juce::MouseEvent& e)
         host.moduleDragEnded(*this);
         return;
     }
-    if (!e.mods.isRightButtonDown() && closeBox.contains(e.getPosition()) && closeBox.contains(e.getMouseDownPosition()))
+    if (! e.mods.isRightButtonDown() && closeBox.contains(e.getPosition()) && closeBox.contains(e.getMouseDownPosition()))
         host.moduleRemoveRequested(*this);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ChoiceButton.h"
-#include "JackComponent.h"
-#include "LiveDisplay.h"
+#include "ui/rack/ChoiceButton.h"
+#include "ui/rack/JackComponent.h"
+#include "ui/rack/LiveDisplay.h"
 
 #include "engine/Module.h"
 

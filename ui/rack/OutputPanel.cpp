@@ -1,4 +1,4 @@
-#include "OutputPanel.h"
+#include "ui/rack/OutputPanel.h"
 
 #include "plugin/PluginProcessor.h"
 #include "ui/Theme.h"
@@ -16,8 +16,7 @@ constexpr float meterDecay = 0.82f;
 constexpr float meterFloorDb = -60.0f;
 } // namespace
 
-OutputPanel::OutputPanel(LitzenwirrProcessor& p, PatchHost& host)
-    : processor(p), leftJack(host, 0, false, 0), rightJack(host, 0, false, 1)
+OutputPanel::OutputPanel(LitzenwirrProcessor& p, PatchHost& host) : processor(p), leftJack(host, 0, false, 0), rightJack(host, 0, false, 1)
 {
     leftJack.setTooltip(juce::String::fromUTF8("Linker Kanal. Ist R frei, kommt dieses Signal auf beide Seiten."));
     rightJack.setTooltip(juce::String::fromUTF8("Rechter Kanal"));
@@ -130,7 +129,7 @@ void OutputPanel::paint(juce::Graphics& g)
     {
         const float y = meterArea.getBottom() - float(mark + 60) * meterArea.getHeight() / 60.0f - 6.0f;
         const juce::Rectangle<float> label { meterArea.getX() - 26.0f, y, 22.0f, 12.0f };
-        if (!previous.isEmpty() && label.getY() < previous.getBottom())
+        if (! previous.isEmpty() && label.getY() < previous.getBottom())
             continue;
         g.drawText(juce::String(mark), label, juce::Justification::centredRight);
         previous = label;
@@ -157,10 +156,7 @@ void OutputPanel::paint(juce::Graphics& g)
     g.setColour(theme::amber);
     g.setFont(uiFont(10.5f, juce::Font::bold));
     const auto caption = [&](const juce::Component& jack, const juce::String& text)
-    {
-        g.drawText(text, juce::Rectangle<int>(jack.getX() - 20, jack.getY() - 18, jack.getWidth() + 40, 14),
-                   juce::Justification::centred);
-    };
+    { g.drawText(text, juce::Rectangle<int>(jack.getX() - 20, jack.getY() - 18, jack.getWidth() + 40, 14), juce::Justification::centred); };
     caption(leftJack, "L / MONO");
     caption(rightJack, "R");
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JackComponent.h"
+#include "ui/rack/JackComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
-#include "PatchArea.h"
+#include "ui/rack/PatchArea.h"
 
-#include "MixerComponent.h"
-#include "RackGeometry.h"
+#include "ui/rack/MixerComponent.h"
+#include "ui/rack/RackGeometry.h"
 
 #include "engine/modules/utilities/Mixer.h"
 #include "plugin/PluginProcessor.h"
@@ -21,8 +21,10 @@ void PatchArea::Viewport::visibleAreaChanged(const juce::Rectangle<int>&)
 
 PatchArea::PatchArea(LitzenwirrProcessor& p) : processor(p), engine(p.engine), outputPanel(p, *this)
 {
-    showMenu = [](juce::PopupMenu menu, const juce::PopupMenu::Options& options, std::function<void(int)> done) {
-        menu.showMenuAsync(options, done ? std::move(done) : [](int) {});
+    showMenu = [](juce::PopupMenu menu, const juce::PopupMenu::Options& options, std::function<void(int)> done)
+    {
+        menu.showMenuAsync(
+            options, done ? std::move(done) : [](int) {});
     };
     showAlert = [](const juce::MessageBoxOptions& options) { juce::AlertWindow::showAsync(options, nullptr); };
 
@@ -70,10 +72,9 @@ void PatchArea::syncWithEngine()
 void PatchArea::syncWithEngine(int preferredId)
 {
     const auto engineModules = engine.getModules();
-    const auto inEngineList = [&engineModules](const lw::Module* m) {
-        return std::find(engineModules.begin(), engineModules.end(), m) != engineModules.end();
-    };
-    deletePanelsWhere([&inEngineList](const ModuleComponent& panel) { return !inEngineList(&panel.module); });
+    const auto inEngineList
+        = [&engineModules](const lw::Module* m) { return std::find(engineModules.begin(), engineModules.end(), m) != engineModules.end(); };
+    deletePanelsWhere([&inEngineList](const ModuleComponent& panel) { return ! inEngineList(&panel.module); });
     // Only now, with no panel left on a vanished module, may the parked ones
     // go. A module that a load on another thread parked after the list above
     // was taken still has its panel: it waits for the next sync.
@@ -81,8 +82,8 @@ void PatchArea::syncWithEngine(int preferredId)
     {
         const std::lock_guard<std::mutex> lock(processor.pendingMutex);
         auto& parked = processor.pendingModules;
-        const auto firstUnused = std::stable_partition(parked.begin(), parked.end(),
-                                                 [&inEngineList](const auto& m) { return inEngineList(m.get()); });
+        const auto firstUnused
+            = std::stable_partition(parked.begin(), parked.end(), [&inEngineList](const auto& m) { return inEngineList(m.get()); });
         std::move(firstUnused, parked.end(), std::back_inserter(unused));
         parked.erase(firstUnused, parked.end());
     }
@@ -102,7 +103,7 @@ void PatchArea::syncWithEngine(int preferredId)
     }
 
     cables = engine.getCables();
-    if (!draggingCable)
+    if (! draggingCable)
         for (auto& panel : modules)
             panel->updateSize();
     packRows(preferredId);
@@ -115,15 +116,13 @@ void PatchArea::syncWithEngine(int preferredId)
 
 void PatchArea::deletePanelsWhere(const std::function<bool(const ModuleComponent&)>& doomed)
 {
-    auto firstDoomed = std::stable_partition(modules.begin(), modules.end(),
-                                             [&doomed](const auto& panel) { return !doomed(*panel); });
+    auto firstDoomed = std::stable_partition(modules.begin(), modules.end(), [&doomed](const auto& panel) { return ! doomed(*panel); });
     for (auto it = firstDoomed; it != modules.end(); ++it)
     {
         // A drag holding a jack of this panel ends here, without a connection.
         bool holdsDragJack = false;
-        (*it)->forEachJack([this, &holdsDragJack](JackComponent& jack) {
-            holdsDragJack = holdsDragJack || &jack == dragSource || &jack == dragTarget || &jack == dragOrigin;
-        });
+        (*it)->forEachJack([this, &holdsDragJack](JackComponent& jack)
+                           { holdsDragJack = holdsDragJack || &jack == dragSource || &jack == dragTarget || &jack == dragOrigin; });
         if (holdsDragJack)
             resetCableDrag();
         if (it->get() == movingPanel)
@@ -162,13 +161,15 @@ void PatchArea::packRows(int preferredId)
 
     for (auto& [row, panels] : rows)
     {
-        std::stable_sort(panels.begin(), panels.end(), [preferredId](ModuleComponent* a, ModuleComponent* b) {
-            const int ax = a->module.x.load();
-            const int bx = b->module.x.load();
-            if (ax != bx)
-                return ax < bx;
-            return a->module.id == preferredId && b->module.id != preferredId;
-        });
+        std::stable_sort(panels.begin(), panels.end(),
+                         [preferredId](ModuleComponent* a, ModuleComponent* b)
+                         {
+                             const int ax = a->module.x.load();
+                             const int bx = b->module.x.load();
+                             if (ax != bx)
+                                 return ax < bx;
+                             return a->module.id == preferredId && b->module.id != preferredId;
+                         });
         int end = 0;
         for (ModuleComponent* panel : panels)
         {
@@ -199,8 +200,8 @@ void PatchArea::updateContentSize()
         rows = std::max(rows, panel->module.row.load() + 1);
     }
     const int width = std::max(viewport.getWidth(), juce::roundToInt(static_cast<float>(right + geometry::freeRoomRight) * zoom));
-    const int height = std::max(viewport.getHeight(),
-                                juce::roundToInt(static_cast<float>(rows * geometry::rowPitch + geometry::freeRoomBelow) * zoom));
+    const int height
+        = std::max(viewport.getHeight(), juce::roundToInt(static_cast<float>(rows * geometry::rowPitch + geometry::freeRoomBelow) * zoom));
     content.setSize(width, height);
 }
 
@@ -318,7 +319,8 @@ void PatchArea::resized()
     if (processor.editorZoom.load() <= 0.0f)
     {
         zoom = juce::jlimit(geometry::minAutoZoom, geometry::maxAutoZoom,
-                            static_cast<float>(viewport.getHeight() - geometry::scrollBarThickness - 4) / static_cast<float>(2 * geometry::rowPitch + geometry::topMargin));
+                            static_cast<float>(viewport.getHeight() - geometry::scrollBarThickness - 4)
+                                / static_cast<float>(2 * geometry::rowPitch + geometry::topMargin));
         content.scale = zoom;
         for (auto& panel : modules)
             layoutModule(*panel);

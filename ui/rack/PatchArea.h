@@ -1,10 +1,10 @@
 #pragma once
 
-#include "CableOverlay.h"
-#include "ModuleComponent.h"
-#include "OutputPanel.h"
-#include "PatchHost.h"
-#include "RackContent.h"
+#include "ui/rack/CableOverlay.h"
+#include "ui/rack/ModuleComponent.h"
+#include "ui/rack/OutputPanel.h"
+#include "ui/rack/PatchHost.h"
+#include "ui/rack/RackContent.h"
 
 #include "engine/Engine.h"
 
@@ -23,10 +23,7 @@ namespace rack
 // The rack view: a scrolling area of module panels in rows, the fixed output
 // panel at its right edge and the cable overlay above both. Kept in step with
 // the engine; every graph edit goes through the engine.
-class PatchArea : public juce::Component,
-                  public PatchHost,
-                  public juce::Timer,
-                  public juce::ChangeListener
+class PatchArea : public juce::Component, public PatchHost, public juce::Timer, public juce::ChangeListener
 {
 public:
     class Viewport : public juce::Viewport

@@ -1,8 +1,8 @@
 // The cable side of the rack: gestures on jacks, the drop-target search and
 // cable drawing from a cached layer.
-#include "CableColour.h"
-#include "PatchArea.h"
-#include "RackGeometry.h"
+#include "ui/rack/CableColour.h"
+#include "ui/rack/PatchArea.h"
+#include "ui/rack/RackGeometry.h"
 
 #include "ui/Theme.h"
 
@@ -54,7 +54,7 @@ juce::Point<float> PatchArea::jackCentre(JackComponent& jack)
 bool PatchArea::isVisibleInRack(const juce::Component& c) const
 {
     for (auto* p = &c; p != nullptr && p != this; p = p->getParentComponent())
-        if (!p->isVisible())
+        if (! p->isVisible())
             return false;
     return true;
 }
@@ -81,14 +81,14 @@ JackComponent* PatchArea::targetJackOf(const lw::Cable& cable)
 
 void PatchArea::jackPressed(JackComponent& jack, const juce::MouseEvent& e)
 {
-    if (!stillInEngine(jack))
+    if (! stillInEngine(jack))
         return;
     resetCableDrag();
     draggingCable = true;
     dragOrigin = &jack;
     dragPosition = e.getEventRelativeTo(&overlay).position;
 
-    if (!jack.isOutput)
+    if (! jack.isOutput)
     {
         const auto held = std::find_if(cables.begin(), cables.end(), [&jack](const lw::Cable& c) { return endsOn(c, jack); });
         if (held != cables.end())
@@ -116,8 +116,9 @@ JackComponent* PatchArea::jackAt(juce::Point<float> pos)
 {
     JackComponent* best = nullptr;
     float bestDistance = geometry::jackHitRadius;
-    auto consider = [&](JackComponent* jack) {
-        if (jack == nullptr || !isVisibleInRack(*jack))
+    auto consider = [&](JackComponent* jack)
+    {
+        if (jack == nullptr || ! isVisibleInRack(*jack))
             return;
         const float distance = jackCentre(*jack).getDistanceFrom(pos);
         if (distance < bestDistance)
@@ -140,7 +141,7 @@ JackComponent* PatchArea::jackAt(juce::Point<float> pos)
 
 void PatchArea::jackDragged(const juce::MouseEvent& e)
 {
-    if (!draggingCable)
+    if (! draggingCable)
         return;
     dragPosition = e.getEventRelativeTo(&overlay).position;
 
@@ -164,7 +165,7 @@ void PatchArea::jackDragged(const juce::MouseEvent& e)
 
 void PatchArea::jackReleased(const juce::MouseEvent&)
 {
-    if (!draggingCable)
+    if (! draggingCable)
         return;
     auto* source = dragSource;
     auto* target = dragTarget;
@@ -184,22 +185,24 @@ void PatchArea::jackReleased(const juce::MouseEvent&)
 
 void PatchArea::jackCleared(JackComponent& jack)
 {
-    if (!stillInEngine(jack))
+    if (! stillInEngine(jack))
         return;
     for (const auto& cable : engine.getCables())
         if (endsOn(cable, jack))
             engine.disconnect(cable.toModule, cable.toPort);
 
     juce::Component::SafePointer<PatchArea> area(this);
-    juce::MessageManager::callAsync([area] {
-        if (area != nullptr)
-            area->syncWithEngine();
-    });
+    juce::MessageManager::callAsync(
+        [area]
+        {
+            if (area != nullptr)
+                area->syncWithEngine();
+        });
 }
 
 int PatchArea::dragHighlightFor(JackComponent& jack)
 {
-    if (!draggingCable || dragSource == nullptr)
+    if (! draggingCable || dragSource == nullptr)
         return 0;
     if (&jack == dragTarget)
         return 2;
@@ -230,8 +233,7 @@ juce::RectangleList<int> PatchArea::cableClip() const
     return clip;
 }
 
-void PatchArea::drawCable(juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, juce::Colour colour,
-                          float thickness) const
+void PatchArea::drawCable(juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, juce::Colour colour, float thickness) const
 {
     const float sag = cableSag(from, to, zoom);
     const auto delta = to - from;
@@ -239,9 +241,8 @@ void PatchArea::drawCable(juce::Graphics& g, juce::Point<float> from, juce::Poin
     path.startNewSubPath(from);
     path.cubicTo(from + delta * 0.25f + juce::Point<float>(0.0f, sag), from + delta * 0.75f + juce::Point<float>(0.0f, sag), to);
 
-    const auto stroke = [&](float width) {
-        return juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    };
+    const auto stroke
+        = [&](float width) { return juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded); };
     g.setColour(theme::black.withAlpha(static_cast<juce::uint8>(0x59)));
     g.strokePath(path, stroke(thickness + 2.0f), juce::AffineTransform::translation(0.0f, 2.5f * zoom));
     g.setColour(colour.withAlpha(static_cast<juce::uint8>(0xE6)));
@@ -296,9 +297,8 @@ void PatchArea::rebuildCableLayer(float pixelScale)
     g.addTransform(juce::AffineTransform::scale(pixelScale));
     g.reduceClipRegion(cableClip());
     const float thickness = cableThickness(zoom);
-    forEachDrawnCable(false, [this, &g, thickness](juce::Point<float> from, juce::Point<float> to, int colour) {
-        drawCable(g, from, to, cableColour(colour), thickness);
-    });
+    forEachDrawnCable(false, [this, &g, thickness](juce::Point<float> from, juce::Point<float> to, int colour)
+                      { drawCable(g, from, to, cableColour(colour), thickness); });
     cableLayerValid = true;
 }
 
@@ -307,7 +307,7 @@ void PatchArea::paintCables(juce::Graphics& g)
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const juce::Rectangle<int> expected(std::max(1, juce::roundToInt(static_cast<float>(getWidth()) * pixelScale)),
                                         std::max(1, juce::roundToInt(static_cast<float>(getHeight()) * pixelScale)));
-    if (!cableLayerValid || cableLayer.getBounds() != expected)
+    if (! cableLayerValid || cableLayer.getBounds() != expected)
         rebuildCableLayer(pixelScale);
     if (pixelScale == 1.0f)
         g.drawImageAt(cableLayer, 0, 0);
@@ -317,9 +317,8 @@ void PatchArea::paintCables(juce::Graphics& g)
     juce::Graphics::ScopedSaveState saved(g);
     g.reduceClipRegion(cableClip());
     const float thickness = cableThickness(zoom);
-    forEachDrawnCable(true, [this, &g, thickness](juce::Point<float> from, juce::Point<float> to, int colour) {
-        drawCable(g, from, to, cableColour(colour), thickness);
-    });
+    forEachDrawnCable(true, [this, &g, thickness](juce::Point<float> from, juce::Point<float> to, int colour)
+                      { drawCable(g, from, to, cableColour(colour), thickness); });
 }
 
 juce::Rectangle<int> PatchArea::curveBounds(juce::Point<float> from, juce::Point<float> to) const
@@ -334,10 +333,12 @@ juce::Rectangle<int> PatchArea::curveBounds(juce::Point<float> from, juce::Point
 juce::Rectangle<int> PatchArea::liveCablesBounds()
 {
     juce::Rectangle<int> bounds;
-    forEachDrawnCable(true, [this, &bounds](juce::Point<float> from, juce::Point<float> to, int) {
-        const auto r = curveBounds(from, to);
-        bounds = bounds.isEmpty() ? r : bounds.getUnion(r);
-    });
+    forEachDrawnCable(true,
+                      [this, &bounds](juce::Point<float> from, juce::Point<float> to, int)
+                      {
+                          const auto r = curveBounds(from, to);
+                          bounds = bounds.isEmpty() ? r : bounds.getUnion(r);
+                      });
     return bounds;
 }
 
@@ -347,7 +348,7 @@ void PatchArea::repaintLiveCables()
     // would repaint every panel under it.
     const auto now = liveCablesBounds();
     const auto dirty = liveCablesArea.isEmpty() ? now : (now.isEmpty() ? liveCablesArea : liveCablesArea.getUnion(now));
-    if (!dirty.isEmpty())
+    if (! dirty.isEmpty())
         overlay.repaint(dirty);
     liveCablesArea = now;
 }

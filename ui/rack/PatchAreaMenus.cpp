@@ -1,7 +1,7 @@
 // Modules entering and leaving the rack: the module menu, the add menu and
 // the deferred removal.
-#include "PatchArea.h"
-#include "RackGeometry.h"
+#include "ui/rack/PatchArea.h"
+#include "ui/rack/RackGeometry.h"
 
 #include <cmath>
 
@@ -23,23 +23,34 @@ void PatchArea::moduleMenuRequested(ModuleComponent& panel)
     // it acts only on the panel it was opened for, and only while that exists.
     juce::Component::SafePointer<PatchArea> area(this);
     juce::Component::SafePointer<ModuleComponent> target(&panel);
-    showMenu(menu, juce::PopupMenu::Options(), [area, target](int result) {
-        if (area != nullptr)
-            area->moduleMenuDone(target, result);
-    });
+    showMenu(menu, juce::PopupMenu::Options(),
+             [area, target](int result)
+             {
+                 if (area != nullptr)
+                     area->moduleMenuDone(target, result);
+             });
 }
 
 void PatchArea::moduleMenuDone(juce::Component::SafePointer<ModuleComponent> panel, int result)
 {
-    if (result == 0 || panel == nullptr || !stillInEngine(panel->module))
+    if (result == 0 || panel == nullptr || ! stillInEngine(panel->module))
         return;
     switch (result)
     {
-        case 1: duplicateModule(*panel); break;
-        case 2: resetToDefaults(panel->module); break;
-        case 3: disconnectAll(panel->module.id); break;
-        case 4: removeModuleLater(panel); break;
-        default: break;
+        case 1:
+            duplicateModule(*panel);
+            break;
+        case 2:
+            resetToDefaults(panel->module);
+            break;
+        case 3:
+            disconnectAll(panel->module.id);
+            break;
+        case 4:
+            removeModuleLater(panel);
+            break;
+        default:
+            break;
     }
 }
 
@@ -92,15 +103,17 @@ void PatchArea::removeModuleLater(juce::Component::SafePointer<ModuleComponent> 
 {
     // Posted: the panel asking must not be deleted inside its own mouse callback.
     juce::Component::SafePointer<PatchArea> area(this);
-    juce::MessageManager::callAsync([area, panel] {
-        if (area != nullptr && panel != nullptr)
-            area->removeModuleNow(panel.getComponent());
-    });
+    juce::MessageManager::callAsync(
+        [area, panel]
+        {
+            if (area != nullptr && panel != nullptr)
+                area->removeModuleNow(panel.getComponent());
+        });
 }
 
 void PatchArea::removeModuleNow(ModuleComponent* panel)
 {
-    if (!stillInEngine(panel->module))
+    if (! stillInEngine(panel->module))
         return;
     const int id = panel->module.id;
     // The panel goes first, so it never outlives its module.
@@ -127,10 +140,12 @@ void PatchArea::showAddMenu(juce::Point<int> rackPos, juce::Point<int> screenPos
     for (int category = lw::sources; category <= lw::utilities; ++category)
     {
         juce::PopupMenu sub;
-        fillAddMenu(sub, static_cast<lw::Category>(category), [area, rackPos](const std::string& typeId) {
-            if (area != nullptr)
-                area->addModule(typeId, rackPos);
-        });
+        fillAddMenu(sub, static_cast<lw::Category>(category),
+                    [area, rackPos](const std::string& typeId)
+                    {
+                        if (area != nullptr)
+                            area->addModule(typeId, rackPos);
+                    });
         menu.addSubMenu(juce::String::fromUTF8(lw::categoryName(category)), sub, true);
     }
     menu.setLookAndFeel(&getLookAndFeel());
@@ -168,7 +183,7 @@ void PatchArea::scrollIntoView(int moduleId)
     if (panel == nullptr)
         return;
     const auto bounds = panel->getBoundsInParent();
-    if (!viewport.getViewArea().contains(bounds))
+    if (! viewport.getViewArea().contains(bounds))
         viewport.setViewPosition(std::max(bounds.getX() - 40, 0), std::max(bounds.getY() - 20, 0));
 }
 

@@ -1,6 +1,6 @@
-#include "RackContent.h"
+#include "ui/rack/RackContent.h"
 
-#include "RackGeometry.h"
+#include "ui/rack/RackGeometry.h"
 
 #include "ui/Theme.h"
 
@@ -17,10 +17,9 @@ constexpr auto gridStep = static_cast<float>(geometry::gridStep);
 
 void requestAddMenu(RackContent& content, const juce::MouseEvent& e)
 {
-    if (!content.onAddMenu)
+    if (! content.onAddMenu)
         return;
-    const juce::Point<int> rackPos(static_cast<int>(e.position.x / content.scale),
-                                   static_cast<int>(e.position.y / content.scale));
+    const juce::Point<int> rackPos(static_cast<int>(e.position.x / content.scale), static_cast<int>(e.position.y / content.scale));
     content.onAddMenu(rackPos, e.getScreenPosition());
 }
 } // namespace
@@ -68,7 +67,7 @@ void RackContent::paint(juce::Graphics& g)
         for (const float y : { top - 5.0f * s, top + 381.0f * s })
         {
             const juce::Rectangle<float> rail(0.0f, y, width, 4.0f * s);
-            if (!rail.intersects(clip))
+            if (! rail.intersects(clip))
                 continue;
             g.setColour(railColour);
             g.fillRect(rail);

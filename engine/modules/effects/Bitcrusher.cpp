@@ -1,6 +1,6 @@
-#include "Bitcrusher.h"
+#include "engine/modules/effects/Bitcrusher.h"
 
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 

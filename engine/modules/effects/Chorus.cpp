@@ -1,7 +1,7 @@
-#include "Chorus.h"
+#include "engine/modules/effects/Chorus.h"
 
-#include "engine/FastMath.h"
-#include "Stereo.h"
+#include "engine/dsp/FastMath.h"
+#include "engine/modules/effects/Stereo.h"
 #include "engine/modules/VoiceBlock.h"
 
 #include <algorithm>

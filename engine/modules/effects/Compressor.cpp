@@ -1,7 +1,7 @@
-#include "Compressor.h"
+#include "engine/modules/effects/Compressor.h"
 
-#include "engine/FastMath.h"
-#include "Stereo.h"
+#include "engine/dsp/FastMath.h"
+#include "engine/modules/effects/Stereo.h"
 #include "engine/dsp/ZeroRow.h"
 
 #include <algorithm>

@@ -1,9 +1,8 @@
-#include "Echo.h"
+#include "engine/modules/effects/Echo.h"
 
-#include "engine/FastMath.h"
-#include "LineRows.h"
-#include "Stereo.h"
-#include "UnfusedClones.h"
+#include "engine/dsp/FastMath.h"
+#include "engine/modules/effects/LineRows.h"
+#include "engine/modules/effects/Stereo.h"
 #include "engine/dsp/ZeroRow.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // stretches. When to use: a line longer than a sub-block that is read and
 // written a row at a time (echo, reverb).
 
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/Signal.h"
 #include "engine/dsp/DelayLine.h"
 

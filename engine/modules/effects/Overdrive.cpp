@@ -1,6 +1,6 @@
-#include "Overdrive.h"
+#include "engine/modules/effects/Overdrive.h"
 
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 #include "engine/modules/VoiceBlock.h"
@@ -117,18 +117,18 @@ LW_VECTOR_CLONES void Overdrive::render(const ProcessContext& context)
         float* out = outputs[outOutput].data[v];
         switch (curve)
         {
-        case hard:
-            renderVoice<hard>(block, v, toneState[v], out);
-            break;
-        case tube:
-            renderVoice<tube>(block, v, toneState[v], out);
-            break;
-        case fuzz:
-            renderVoice<fuzz>(block, v, toneState[v], out);
-            break;
-        default:
-            renderVoice<soft>(block, v, toneState[v], out);
-            break;
+            case hard:
+                renderVoice<hard>(block, v, toneState[v], out);
+                break;
+            case tube:
+                renderVoice<tube>(block, v, toneState[v], out);
+                break;
+            case fuzz:
+                renderVoice<fuzz>(block, v, toneState[v], out);
+                break;
+            default:
+                renderVoice<soft>(block, v, toneState[v], out);
+                break;
         }
     }
 }

@@ -1,7 +1,7 @@
-#include "Phaser.h"
+#include "engine/modules/effects/Phaser.h"
 
-#include "engine/FastMath.h"
-#include "Stereo.h"
+#include "engine/dsp/FastMath.h"
+#include "engine/modules/effects/Stereo.h"
 #include "engine/modules/VoiceBlock.h"
 #include "engine/dsp/ZeroRow.h"
 

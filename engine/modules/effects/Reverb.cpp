@@ -1,8 +1,8 @@
-#include "Reverb.h"
+#include "engine/modules/effects/Reverb.h"
 
-#include "LineRows.h"
-#include "Stereo.h"
-#include "UnfusedClones.h"
+#include "engine/modules/effects/LineRows.h"
+#include "engine/modules/effects/Stereo.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/dsp/ZeroRow.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "RingModulator.h"
+#include "engine/modules/effects/RingModulator.h"
 
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 #include "engine/modules/VoiceBlock.h"

@@ -1,4 +1,4 @@
-#include "Stereo.h"
+#include "engine/modules/effects/Stereo.h"
 
 namespace lw
 {

@@ -1,6 +1,6 @@
-#include "Wavefolder.h"
+#include "engine/modules/effects/Wavefolder.h"
 
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 #include "engine/modules/VoiceBlock.h"

@@ -1,8 +1,8 @@
-#include "CombFilter.h"
+#include "engine/modules/filters/CombFilter.h"
 
 #include "engine/ModuleRecord.h"
 #include "engine/modules/DelayTap.h"
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/modules/VoiceBlock.h"
 
 namespace lw
@@ -43,7 +43,8 @@ void CombFilter::process(const ProcessContext& context)
     const float fs = context.sampleRate;
     const int numSamples = context.numSamples;
 
-    auto tapFor = [&](const DelayLine& line, float pitch) {
+    auto tapFor = [&](const DelayLine& line, float pitch)
+    {
         const float f = fast::clampFinite(middleC * fast::exp2(pitch + offset), 20.0f, 0.3f * fs);
         DelayTap tap;
         tap.set(std::clamp(fs / f, 1.0f, static_cast<float>(line.mask - 1)));

@@ -1,4 +1,4 @@
-#include "Cutoff.h"
+#include "engine/modules/filters/Cutoff.h"
 
 namespace lw
 {

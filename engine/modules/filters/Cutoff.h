@@ -2,7 +2,7 @@
 
 #include "engine/Module.h"
 #include "engine/ModuleSpec.h"
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/modules/VoiceBlock.h"
 
 namespace lw

@@ -1,9 +1,9 @@
-#include "Equalizer.h"
+#include "engine/modules/filters/Equalizer.h"
 
 #include "engine/dsp/Pi.h"
 #include "engine/ModuleRecord.h"
 #include "engine/modules/VoiceBlock.h"
-#include "VoiceLanes.h"
+#include "engine/modules/filters/VoiceLanes.h"
 
 #include <cmath>
 
@@ -68,8 +68,7 @@ void Equalizer::process(const ProcessContext& context)
     const float mid = param(midParam);
     const float midFreq = param(midfreqParam);
     const float fs = context.sampleRate;
-    if (changed(low, lastLow) || changed(high, lastHigh) || changed(mid, lastMid) || changed(midFreq, lastMidFreq)
-        || fs != lastRate)
+    if (changed(low, lastLow) || changed(high, lastHigh) || changed(mid, lastMid) || changed(midFreq, lastMidFreq) || fs != lastRate)
     {
         lastLow = low;
         lastHigh = high;
@@ -116,7 +115,8 @@ void Equalizer::render(int numSamples, int n)
         for (int v = 0; v < maxVoices; ++v)
         {
             // Transposed direct form II.
-            auto run = [&](int i, float x) LW_LAMBDA_INLINE {
+            auto run = [&](int i, float x) LW_LAMBDA_INLINE
+            {
                 const Biquad& b = coefficients[i];
                 const float y = b.b0 * x + z1[i][v];
                 z1[i][v] = b.b1 * x - b.a1 * y + z2[i][v];

@@ -1,7 +1,7 @@
-#include "LadderFilter.h"
+#include "engine/modules/filters/LadderFilter.h"
 
 #include "engine/ModuleRecord.h"
-#include "Cutoff.h"
+#include "engine/modules/filters/Cutoff.h"
 
 namespace lw
 {
@@ -27,7 +27,8 @@ LW_VECTOR_CLONES void LadderFilter::render(const ProcessContext& context)
     {
         float g, kd, inGain;
     };
-    auto coefficients = [&](float cvIn, float resoIn, float pitch) LW_LAMBDA_INLINE {
+    auto coefficients = [&](float cvIn, float resoIn, float pitch) LW_LAMBDA_INLINE
+    {
         const float f = cutoffFrequency(cutoff, cvIn, cvDepth, pitch, keytrack, fs);
         const CutoffAngle angle = cutoffAngle(f, invFs);
         const float k = 4.08f * fast::clampFinite(reso + 0.1f * resoIn, 0.0f, 1.0f);
@@ -49,21 +50,25 @@ LW_VECTOR_CLONES void LadderFilter::render(const ProcessContext& context)
     for (int v = 0; v < n; ++v)
     {
         const float* audio = inputRow(block.in, v);
-        fillCoefficients(block, v, numSamples, coefficients, [&](int s, const Coefficients& c) LW_LAMBDA_INLINE {
-            gain[v][s] = c.g;
-            feedback[v][s] = c.kd;
-            drivenIn[v][s] = c.inGain * audio[s];
-        });
+        fillCoefficients(block, v, numSamples, coefficients,
+                         [&](int s, const Coefficients& c) LW_LAMBDA_INLINE
+                         {
+                             gain[v][s] = c.g;
+                             feedback[v][s] = c.kd;
+                             drivenIn[v][s] = c.inGain * audio[s];
+                         });
     }
 
     // The outputs of the first, second and fourth stage.
     alignas(32) float y0[maxVoices][subBlockSize], y1[maxVoices][subBlockSize], y3[maxVoices][subBlockSize];
-    auto step = [&](float& s0, float& s1, float& s2, float& s3, int v, int s) LW_LAMBDA_INLINE {
+    auto step = [&](float& s0, float& s1, float& s2, float& s3, int v, int s) LW_LAMBDA_INLINE
+    {
         const float g = gain[v][s];
         // The fourth stage's output without the input's share, for the zero-delay feedback.
         const float rest = (1.0f - g) * (s3 + g * (s2 + g * (s1 + g * s0)));
         // One trapezoidal one-pole: its output, its state moved on.
-        auto pole = [g](float in, float& state) LW_LAMBDA_INLINE {
+        auto pole = [g](float in, float& state) LW_LAMBDA_INLINE
+        {
             const float t = (in - state) * g;
             const float y = t + state;
             state = y + t;
@@ -97,7 +102,8 @@ LW_VECTOR_CLONES void LadderFilter::render(const ProcessContext& context)
             y0[v][s] = y1[v][s] = y3[v][s] = 0.0f;
         // Only outputs a cable reads are formed; each in a local row first,
         // which nothing can alias, so the loop vectorises.
-        auto write = [&](int port, auto volts) LW_LAMBDA_INLINE {
+        auto write = [&](int port, auto volts) LW_LAMBDA_INLINE
+        {
             if (! outputRead(port))
                 return;
             alignas(32) float row[subBlockSize];

@@ -1,8 +1,8 @@
-#include "StateVariableFilter.h"
+#include "engine/modules/filters/StateVariableFilter.h"
 
 #include "engine/ModuleRecord.h"
-#include "Cutoff.h"
-#include "VoiceLanes.h"
+#include "engine/modules/filters/Cutoff.h"
+#include "engine/modules/filters/VoiceLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +32,8 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
     {
         float a1, a2, a3, k;
     };
-    auto coefficients = [&](float cvIn, float resoIn, float pitch) LW_LAMBDA_INLINE {
+    auto coefficients = [&](float cvIn, float resoIn, float pitch) LW_LAMBDA_INLINE
+    {
         const float f = cutoffFrequency(cutoff, cvIn, cvDepth, pitch, keytrack, fs);
         const CutoffAngle angle = cutoffAngle(f, invFs);
         const float k = 2.0f - 1.97f * fast::clampFinite(reso + 0.1f * resoIn, 0.0f, 1.0f);
@@ -43,7 +44,8 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
     };
 
     // Calls fill(shape) with the input's shaping, chosen once for the sub-block.
-    auto withDrive = [&](auto fill) LW_LAMBDA_INLINE {
+    auto withDrive = [&](auto fill) LW_LAMBDA_INLINE
+    {
         if (driven)
             fill([&](float audio) LW_LAMBDA_INLINE { return fast::tanh(driveGain * 0.2f * audio) * driveNorm; });
         else
@@ -52,7 +54,8 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
 
     // One step of the recursion; only the two integrator outputs are carried
     // through it, the four filter outputs follow from them in vectorised passes.
-    auto step = [](float x, float a1, float a2, float a3, float& s1, float& s2, float& band, float& low) LW_LAMBDA_INLINE {
+    auto step = [](float x, float a1, float a2, float a3, float& s1, float& s2, float& band, float& low) LW_LAMBDA_INLINE
+    {
         const float d = x - s2;
         band = a1 * s1 + a2 * d;
         low = s2 + a2 * s1 + a3 * d;
@@ -85,11 +88,13 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
                 a3[s][v] = c.a3;
                 damping[s][v] = c.k;
             }
-        withDrive([&](auto shape) LW_LAMBDA_INLINE {
-            for (int s = 0; s < length; ++s)
-                for (int v = 0; v < maxVoices; ++v)
-                    input[s][v] = shape(audio.row(s)[v]);
-        });
+        withDrive(
+            [&](auto shape) LW_LAMBDA_INLINE
+            {
+                for (int s = 0; s < length; ++s)
+                    for (int v = 0; v < maxVoices; ++v)
+                        input[s][v] = shape(audio.row(s)[v]);
+            });
 
         // Lanes above the voice count start silent and stay so; their states are not kept.
         alignas(32) float band[subBlockSize][maxVoices], low[subBlockSize][maxVoices];
@@ -111,7 +116,8 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
 
         // Only outputs a cable reads are formed.
         alignas(32) float out[subBlockSize][maxVoices];
-        auto write = [&](int port, auto volts) LW_LAMBDA_INLINE {
+        auto write = [&](int port, auto volts) LW_LAMBDA_INLINE
+        {
             if (! outputRead(port))
                 return;
             for (int s = 0; s < length; ++s)
@@ -143,16 +149,20 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
     for (int v = 0; v < n; ++v)
     {
         const float* audio = inputRow(block.in, v);
-        fillCoefficients(block, v, numSamples, coefficients, [&](int s, const Coefficients& c) LW_LAMBDA_INLINE {
-            a1[v][s] = c.a1;
-            a2[v][s] = c.a2;
-            a3[v][s] = c.a3;
-            damping[v][s] = c.k;
-        });
-        withDrive([&](auto shape) LW_LAMBDA_INLINE {
-            for (int s = 0; s < subBlockSize; ++s)
-                input[v][s] = shape(audio[s]);
-        });
+        fillCoefficients(block, v, numSamples, coefficients,
+                         [&](int s, const Coefficients& c) LW_LAMBDA_INLINE
+                         {
+                             a1[v][s] = c.a1;
+                             a2[v][s] = c.a2;
+                             a3[v][s] = c.a3;
+                             damping[v][s] = c.k;
+                         });
+        withDrive(
+            [&](auto shape) LW_LAMBDA_INLINE
+            {
+                for (int s = 0; s < subBlockSize; ++s)
+                    input[v][s] = shape(audio[s]);
+            });
     }
 
     alignas(32) float band[maxVoices][subBlockSize], low[maxVoices][subBlockSize];
@@ -172,7 +182,8 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
             band[v][s] = low[v][s] = 0.0f;
         // Only outputs a cable reads are formed; each in a local row first,
         // which nothing can alias, so the loop vectorises.
-        auto write = [&](int port, auto volts) LW_LAMBDA_INLINE {
+        auto write = [&](int port, auto volts) LW_LAMBDA_INLINE
+        {
             if (! outputRead(port))
                 return;
             alignas(32) float row[subBlockSize];

@@ -5,7 +5,7 @@
 // one vector. When to use: per-voice recursions that cannot run across samples.
 // Lanes of voices at or above the count hold silence and compute throwaway values.
 
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/modules/VoiceBlock.h"
 #include "engine/Signal.h"
 

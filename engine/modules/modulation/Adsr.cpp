@@ -1,4 +1,4 @@
-#include "Adsr.h"
+#include "engine/modules/modulation/Adsr.h"
 
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
@@ -38,8 +38,8 @@ LW_INLINE bool takeEdges(bool& attacking, GateDetector& gate, GateDetector& retr
 }
 
 // One sample: the edges pick the stage, which then moves the level.
-LW_INLINE double advance(double level, bool& attacking, GateDetector& gate, GateDetector& retrig, float gateValue,
-                         float retrigValue, const Shape& shape)
+LW_INLINE double advance(double level, bool& attacking, GateDetector& gate, GateDetector& retrig, float gateValue, float retrigValue,
+                         const Shape& shape)
 {
     takeEdges(attacking, gate, retrig, gateValue, retrigValue);
     const double before = level;
@@ -172,7 +172,8 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
             state.attacking = attacking;
         }
 
-        auto write = [&](OutputId port, float sign) LW_LAMBDA_INLINE {
+        auto write = [&](OutputId port, float sign) LW_LAMBDA_INLINE
+        {
             if (! outputRead(port))
                 return;
             float* out = outputs[port].data[v];

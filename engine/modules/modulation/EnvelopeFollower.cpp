@@ -1,6 +1,6 @@
-#include "EnvelopeFollower.h"
+#include "engine/modules/modulation/EnvelopeFollower.h"
 
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 

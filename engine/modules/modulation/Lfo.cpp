@@ -1,6 +1,6 @@
-#include "Lfo.h"
+#include "engine/modules/modulation/Lfo.h"
 
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 #include "engine/Signal.h"

@@ -1,6 +1,6 @@
-#include "Macros.h"
+#include "engine/modules/modulation/Macros.h"
 
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "Slew.h"
+#include "engine/modules/modulation/Slew.h"
 
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 

@@ -1,6 +1,6 @@
-#include "Arpeggiator.h"
+#include "engine/modules/sequencing/Arpeggiator.h"
 
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include <algorithm>
 
@@ -112,8 +112,7 @@ ModuleSpec Arpeggiator::record()
         ParamSpec("octaves", "Oktaven", 1.0f, 4.0f, 1.0f, Unit::integer).withSmallKnob(),
         ParamSpec::choice("div", "Takt", stepDivisions(), 3),
         ParamSpec("gatelen", "Gatelänge", 0.05f, 1.0f, 0.5f, Unit::percent).withSmallKnob(),
-        ParamSpec::choice("latch", "Halten", { "Aus", "An" }, 0)
-            .withDescription("Spielt weiter, wenn die Tasten losgelassen sind"),
+        ParamSpec::choice("latch", "Halten", { "Aus", "An" }, 0).withDescription("Spielt weiter, wenn die Tasten losgelassen sind"),
     };
     spec.inputs = {
         PortSpec("clock", "Takt", "Frei: interne Uhr im DAW-Tempo", -1),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StepClock.h"
+#include "engine/modules/sequencing/StepClock.h"
 
 #include <memory>
 

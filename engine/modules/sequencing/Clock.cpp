@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "engine/modules/sequencing/Clock.h"
 
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/Pulse.h"
@@ -72,8 +72,7 @@ ModuleSpec Clock::record()
                                             sequencing, 10, 2, 1 });
     spec.params = {
         ParamSpec("bpm", "Tempo", 30.0f, 300.0f, 120.0f, Unit::bpm).withMeter(0),
-        ParamSpec::choice("source", "Quelle", { "Intern", "DAW" }, 1)
-            .withDescription("DAW: folgt Tempo und Transport des Hosts"),
+        ParamSpec::choice("source", "Quelle", { "Intern", "DAW" }, 1).withDescription("DAW: folgt Tempo und Transport des Hosts"),
         ParamSpec::choice("run", "Lauf", { "Stopp", "Läuft" }, 1).withDescription("Nur für die interne Quelle"),
         ParamSpec("pw", "Pulsbreite", 0.05f, 0.95f, 0.5f, Unit::percent).withSmallKnob(),
     };

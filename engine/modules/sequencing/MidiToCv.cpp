@@ -1,6 +1,6 @@
-#include "MidiToCv.h"
+#include "engine/modules/sequencing/MidiToCv.h"
 
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/Pulse.h"
 #include "engine/modules/VoiceBlock.h"

@@ -1,6 +1,6 @@
-#include "Quantizer.h"
+#include "engine/modules/sequencing/Quantizer.h"
 
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/Pulse.h"
 #include "engine/ModuleRules.h"
@@ -50,7 +50,8 @@ LW_INLINE void snapRow(const Scale& scale, const float* semitones, float* snappe
 
 const std::vector<std::string>& scaleNames()
 {
-    static const std::vector<std::string> names = [] {
+    static const std::vector<std::string> names = []
+    {
         std::vector<std::string> list;
         for (const Scale& scale : scaleTable)
             list.emplace_back(scale.name);

@@ -1,4 +1,4 @@
-#include "StepClock.h"
+#include "engine/modules/sequencing/StepClock.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "StepSequencer.h"
+#include "engine/modules/sequencing/StepSequencer.h"
 
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/Pulse.h"
 
@@ -71,8 +71,7 @@ ModuleSpec StepSequencer::record()
     params.push_back(ParamSpec("length", "Schritte", 1.0f, 8.0f, 8.0f, Unit::integer).withSmallKnob());
     params.push_back(ParamSpec("gatelen", "Gatelänge", 0.05f, 1.0f, 0.5f, Unit::percent).withSmallKnob());
     params.push_back(ParamSpec::choice("quant", "Raster", { "Halbtöne", "Frei" }, 0));
-    params.push_back(ParamSpec::choice("div", "Takt", stepDivisions(), 1)
-                         .withDescription("Notenwert der internen Uhr (ohne Takt-Kabel)"));
+    params.push_back(ParamSpec::choice("div", "Takt", stepDivisions(), 1).withDescription("Notenwert der internen Uhr (ohne Takt-Kabel)"));
     spec.params = params;
 
     spec.inputs = {

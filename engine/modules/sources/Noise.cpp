@@ -1,4 +1,4 @@
-#include "Noise.h"
+#include "engine/modules/sources/Noise.h"
 
 #include "engine/ModuleRecord.h"
 namespace lw

@@ -1,8 +1,8 @@
-#include "PluckedString.h"
+#include "engine/modules/sources/PluckedString.h"
 
 #include "engine/ModuleRecord.h"
 #include "engine/modules/DelayTap.h"
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/modules/VoiceBlock.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "Vco.h"
+#include "engine/modules/sources/Vco.h"
 
 #include "engine/ModuleRecord.h"
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/modules/VoiceBlock.h"
 
 #include <utility>
@@ -53,7 +53,8 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
     weight[k] = 1.0f - r;
     weight[k + 1] = r;
 
-    auto increment = [&](float pitch, float mod) LW_LAMBDA_INLINE {
+    auto increment = [&](float pitch, float mod) LW_LAMBDA_INLINE
+    {
         float f = middleC * fast::exp2(mod * fmDepth + pitch + offset);
         f = f < 0.05f ? 0.05f : (f < maxFrequency ? f : maxFrequency);
         return f * invRate;
@@ -124,7 +125,8 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
             // In double, so the phase holds its float precision many cycles on.
             const double d = dt[v][0];
             // x >= 0, so truncation is floor; a fraction that rounds up to 1 wraps.
-            auto wrapped = [](double x) LW_LAMBDA_INLINE {
+            auto wrapped = [](double x) LW_LAMBDA_INLINE
+            {
                 const float t = static_cast<float>(x - static_cast<int>(x));
                 return t < 1.0f ? t : 0.0f;
             };
@@ -169,7 +171,8 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
                 q = q < 0.0f ? q + 1.0f : q;
                 square[s] = (t[s] < high[s] ? 1.0f : -1.0f) + stepCorrection(t[s], d[s], inv[s]) - stepCorrection(q, d[s], inv[s]);
             }
-        auto emit = [&](OutputId port, const float(&shape)[subBlockSize]) LW_LAMBDA_INLINE {
+        auto emit = [&](OutputId port, const float(&shape)[subBlockSize]) LW_LAMBDA_INLINE
+        {
             if (! outputRead(port))
                 return;
             float* out = outputs[port].data[v];
@@ -207,8 +210,7 @@ ModuleSpec Vco::record()
         ParamSpec("tune", "Stimmung", -12.0f, 12.0f, 0.0f, Unit::semitones)
             .withStepped()
             .withDescription("Grobstimmung in ganzen Halbtönen"),
-        ParamSpec("form", "Form", 0.0f, 3.0f, 2.0f, Unit::waveform)
-            .withDescription("Stufenlos: Sinus – Dreieck – Säge – Rechteck"),
+        ParamSpec("form", "Form", 0.0f, 3.0f, 2.0f, Unit::waveform).withDescription("Stufenlos: Sinus – Dreieck – Säge – Rechteck"),
         ParamSpec("pw", "Pulsbreite", 0.05f, 0.95f, 0.5f, Unit::percent).withDescription("Tastverhältnis des Rechtecks"),
         ParamSpec("fm", "FM-Tiefe", 0.0f, 1.0f, 0.0f, Unit::percent)
             .withDescription("Wie stark der FM-Eingang die Tonhöhe moduliert (exponentiell)"),

@@ -1,4 +1,4 @@
-#include "Crossfader.h"
+#include "engine/modules/utilities/Crossfader.h"
 
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"

@@ -1,6 +1,6 @@
-#include "CvMixer.h"
+#include "engine/modules/utilities/CvMixer.h"
 
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 #include "engine/dsp/Peak.h"

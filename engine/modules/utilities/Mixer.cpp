@@ -1,4 +1,4 @@
-#include "Mixer.h"
+#include "engine/modules/utilities/Mixer.h"
 
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"

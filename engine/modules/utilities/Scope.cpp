@@ -1,6 +1,6 @@
-#include "Scope.h"
+#include "engine/modules/utilities/Scope.h"
 
-#include "engine/FastMath.h"
+#include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 

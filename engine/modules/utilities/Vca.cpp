@@ -1,4 +1,4 @@
-#include "Vca.h"
+#include "engine/modules/utilities/Vca.h"
 
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
@@ -62,9 +62,7 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
     for (int v = 0; v < n; ++v)
     {
         const float* audio = inputRow(in, v);
-        const float* gains = source == GainSource::cv ? inputRow(cv, v)
-                             : source == GainSource::keyPerVoice ? inputRow(keys, v)
-                                                                 : monoGate;
+        const float* gains = source == GainSource::cv ? inputRow(cv, v) : source == GainSource::keyPerVoice ? inputRow(keys, v) : monoGate;
         const float scale = source == GainSource::cv ? 0.1f : 1.0f;
         // Worked out in a local row, which no input can overlap, so the loop vectorises.
         alignas(32) float out[subBlockSize];

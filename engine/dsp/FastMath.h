@@ -3,6 +3,8 @@
 // Cheap, close stand-ins for exp2, exp, sin, cos and tanh. They are evaluated
 // per sample and voice, so they avoid library calls and branches and keep to
 // plain arithmetic the compiler can vectorise. Accuracy is noted per function.
+// When to use: inside per-sample loops; code that runs once per sub-block or
+// less may call the library.
 
 #include <algorithm>
 #include <cmath>
@@ -29,9 +31,23 @@
 // Per-sample loops are built twice, for plain x86-64 and for CPUs with AVX2
 // and FMA; the loader picks one. Not under ThreadSanitizer: the loader's
 // picking code is instrumented and runs before the sanitizer is set up.
+// Only non-virtual members and free functions carry it: GCC cannot clone a
+// virtual function, so a module's virtual `process` calls a cloned `render`.
+// The loader's resolver picks a clone once per function symbol, not on each
+// call, and the always-inlined helpers are built into each clone.
 #define LW_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define LW_VECTOR_CLONES
+#endif
+
+// LW_VECTOR_CLONES for loops whose samples must not depend on the CPU: every
+// product is rounded before it is added (no fused multiply-add), so the AVX2
+// build gives the plain build's samples to the last bit, and sums whose
+// products come in mirrored order (the two sides of a mono signal) stay equal.
+#if defined(__GNUC__) && ! defined(__clang__)
+#define LW_UNFUSED_CLONES LW_VECTOR_CLONES __attribute__((optimize("fp-contract=off")))
+#else
+#define LW_UNFUSED_CLONES LW_VECTOR_CLONES
 #endif
 
 namespace lw::fast
@@ -47,10 +63,11 @@ LW_INLINE float exp2(float x)
     x = x < 126.0f ? x : 126.0f;
     const int32_t whole = static_cast<int32_t>(x + 126.5f) - 126; // nearest integer
     const float f = x - static_cast<float>(whole);                // in [-0.5, 0.5]
-    const float p = 1.0f
-                    + f * (0.693147181f
-                           + f * (0.240226507f
-                                  + f * (0.0555041087f + f * (0.00961812911f + f * (0.00133335581f + f * 0.000154035304f)))));
+    const float p
+        = 1.0f
+          + f
+                * (0.693147181f
+                   + f * (0.240226507f + f * (0.0555041087f + f * (0.00961812911f + f * (0.00133335581f + f * 0.000154035304f)))));
     const int32_t bits = (whole + 127) << 23;
     float scale;
     std::memcpy(&scale, &bits, sizeof scale);
@@ -68,9 +85,7 @@ LW_INLINE float sinHalfRange(float x)
 {
     const float x2 = x * x;
     return x
-           * (1.0f
-              + x2 * (-0.166666667f
-                      + x2 * (0.00833333333f + x2 * (-0.000198412698f + x2 * (2.75573192e-6f + x2 * -2.50521084e-8f)))));
+           * (1.0f + x2 * (-0.166666667f + x2 * (0.00833333333f + x2 * (-0.000198412698f + x2 * (2.75573192e-6f + x2 * -2.50521084e-8f)))));
 }
 
 // cos(x) for |x| <= pi/2, absolute error below 1e-8.
@@ -78,16 +93,16 @@ LW_INLINE float cosHalfRange(float x)
 {
     const float x2 = x * x;
     return 1.0f
-           + x2 * (-0.5f
-                   + x2 * (0.0416666667f
-                           + x2 * (-0.00138888889f + x2 * (2.48015873e-5f + x2 * (-2.75573192e-7f + x2 * 2.08767570e-9f)))));
+           + x2
+                 * (-0.5f
+                    + x2 * (0.0416666667f + x2 * (-0.00138888889f + x2 * (2.48015873e-5f + x2 * (-2.75573192e-7f + x2 * 2.08767570e-9f)))));
 }
 
 // sin(2 pi t) for t in [0, 1].
 LW_INLINE float sinCycle(float t)
 {
-    float u = t - 0.5f;                        // sin(2 pi t) = -sin(2 pi u), u in [-0.5, 0.5]
-    u = u > 0.25f ? 0.5f - u : u;              // fold onto [-0.25, 0.25]
+    float u = t - 0.5f;           // sin(2 pi t) = -sin(2 pi u), u in [-0.5, 0.5]
+    u = u > 0.25f ? 0.5f - u : u; // fold onto [-0.25, 0.25]
     u = u < -0.25f ? -0.5f - u : u;
     return -sinHalfRange(2.0f * pi * u);
 }
@@ -98,8 +113,7 @@ LW_INLINE float tanh(float x)
 {
     x = std::max(std::min(x, 5.0f), -5.0f); // the fraction passes 1 just before 5
     const float x2 = x * x;
-    const float y = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)))
-                    / (135135.0f + x2 * (62370.0f + x2 * (3150.0f + 28.0f * x2)));
+    const float y = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2))) / (135135.0f + x2 * (62370.0f + x2 * (3150.0f + 28.0f * x2)));
     return std::max(std::min(y, 1.0f), -1.0f);
 }
 
