@@ -211,14 +211,19 @@ void Engine::rebuildOrder()
         if (! done[m->id] && m->id != 0)
             order.push_back(m.get());
 
-    // Outputs no cable reads need not be computed, except on a module that can
-    // be read before it runs (in or below a loop, or patched into itself): a
-    // cable connected to it later reads the previous sub-block's values, which
-    // must have been computed then.
+    // Outputs no cable reads need not be computed, except on a module a cable
+    // reaches: a cable connected later may close a loop through it, and the
+    // reader, running first, reads that output's previous sub-block, which
+    // must have been computed then. A module no cable reaches can never be
+    // read before it runs.
     for (const auto& m : modules)
-        m->readOutputs = done[m->id] ? 0 : ~0u;
+        m->readOutputs = 0;
     for (const Cable& c : cables)
+    {
         if (Module* from = findModule(c.fromModule))
-            from->readOutputs |= c.fromModule == c.toModule ? ~0u : 1u << c.fromPort;
+            from->readOutputs |= 1u << c.fromPort;
+        if (Module* to = findModule(c.toModule))
+            to->readOutputs = ~0u;
+    }
 }
 } // namespace lw

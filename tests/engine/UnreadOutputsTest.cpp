@@ -115,6 +115,16 @@ const LateReaderCase lateReaderCases[] = {
           EXPECT_TRUE(engine.connect(vca->id, lw::Vca::outOutput, 0, 1, 2));
           return LoopPatch { loop.osc, Vco::triOutput, vca, lw::Vca::inInput };
       } },
+    { "a cable that closes the loop from an output nothing read",
+      [](lw::Engine& engine)
+      {
+          lw::Module* osc = engine.addModule("vco", 0, 0);
+          lw::Module* filter = engine.addModule("vcf", 150, 0);
+          osc->setParam(osc->paramIndex("fm"), 0.4f);
+          EXPECT_TRUE(engine.connect(osc->id, Vco::sawOutput, filter->id, StateVariableFilter::inInput, 0));
+          EXPECT_TRUE(engine.connect(filter->id, StateVariableFilter::lpOutput, 0, 0, 1));
+          return LoopPatch { filter, StateVariableFilter::bpOutput, osc, Vco::fmInput };
+      } },
     { "an oscillator patched into itself",
       [](lw::Engine& engine)
       {
