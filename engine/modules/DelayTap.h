@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/Signal.h"
 #include "engine/dsp/DelayLine.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,11 +33,12 @@ struct DelayTap
     }
 };
 
-// Sizes (and clears) tuned lines so the lowest note, 20 Hz, fits with samples to spare.
+// Sizes (and clears) tuned lines so the lowest note, 20 Hz, fits with samples to
+// spare, and, at very low rates, so a sub-block's row reads and writes fit too.
 template <size_t count>
 void sizeForLowestNote(DelayLine (&lines)[count], float sampleRate)
 {
-    const int length = 4 + static_cast<int>(sampleRate / 15.0f);
+    const int length = std::max(4 + static_cast<int>(sampleRate / 15.0f), 2 * subBlockSize);
     for (DelayLine& line : lines)
         line.allocate(length);
 }

@@ -72,7 +72,7 @@ LW_INLINE bool isConstant(const float* row, int n)
 LW_INLINE float stepPhase(float phase, float increment)
 {
     const float next = phase + increment;
-    if (__builtin_expect(next >= 0.0f && next < 1.0f, 1))
+    if (next >= 0.0f && next < 1.0f)
         return next;
     return fast::advancePhase(phase, increment);
 }

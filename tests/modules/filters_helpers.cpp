@@ -47,6 +47,22 @@ TEST(DelayTaps, ReadLikeTheLinesOwnInterpolation)
     }
 }
 
+// The string's and comb's row paths read a sub-block and one sample more, and
+// write a whole sub-block, in one go: even at very low rates the line holds that.
+TEST(DelayTaps, TunedLinesHoldTheLowestNoteAndASubBlockRowAtAnyRate)
+{
+    for (float rate : { 100.0f, 300.0f, 470.0f, 1000.0f, 44100.0f, 96000.0f })
+    {
+        lw::DelayLine lines[2];
+        lw::sizeForLowestNote(lines, rate);
+        for (const lw::DelayLine& line : lines)
+        {
+            EXPECT_GE(line.mask + 1, rate / 20.0f + 2.0f) << rate;
+            EXPECT_GE(line.mask + 1, 2 * lw::subBlockSize) << rate;
+        }
+    }
+}
+
 TEST(FastMath, CloseToTheLibraryFunctions)
 {
     double worstExp2 = 0, worstSin = 0, worstTan = 0, worstTanh = 0;

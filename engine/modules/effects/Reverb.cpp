@@ -72,6 +72,8 @@ LW_INLINE int32_t writeRow(std::vector<float>& buffer, int32_t pos, int n, const
     return copyToRing(buffer.data(), static_cast<int32_t>(buffer.size()), pos, n, row);
 }
 
+#if defined(__GNUC__)
+// GCC's and Clang's vector types; other compilers take the serial path.
 // Eight floats, one AVX register: the eight combs of a side, one per lane.
 typedef float Lanes __attribute__((vector_size(32)));
 typedef int32_t LaneBits __attribute__((vector_size(32)));
@@ -161,6 +163,8 @@ LW_INLINE void lanesToRows(const Lanes* lanes, int length, float (*rows)[subBloc
     }
 }
 
+#endif
+
 // A side's comb outputs summed in comb order.
 LW_INLINE void sumBank(float* __restrict sum, const float* const* bank, int length)
 {
@@ -196,6 +200,7 @@ LW_INLINE int32_t advance(int32_t pos, int n, int32_t size)
     return next < size ? next : next % size;
 }
 
+#if defined(__GNUC__)
 LW_INLINE bool anyLane(const LaneBits& bits)
 {
     int32_t any = 0;
@@ -203,19 +208,24 @@ LW_INLINE bool anyLane(const LaneBits& bits)
         any |= bits[i];
     return any != 0;
 }
+#endif
 } // namespace
 
 // Every line is longer than a sub-block, so no sample a sub-block reads was
 // written in it: the reads and writes are whole rows, and only the damping
 // recursions are serial, run in lanes: one step of a side's eight combs is one
 // vector operation, and the two sides' chains overlap. A line shorter than a
-// sub-block (only at very low rates) takes the sample-by-sample path.
+// sub-block (only at very low rates), or a compiler without vector types,
+// takes the sample-by-sample path.
 LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR, int n, float room, float damp)
 {
-    constexpr int combCount = 2 * combsPerSide;
+#if defined(__GNUC__)
     bool rows = true;
     for (const Comb& c : combs)
         rows = rows && static_cast<int>(c.buffer.size()) >= n;
+#else
+    const bool rows = false;
+#endif
     if (! rows)
     {
         std::fill(sumL, sumL + subBlockSize, 0.0f);
@@ -228,6 +238,8 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
         return false;
     }
 
+#if defined(__GNUC__)
+    constexpr int combCount = 2 * combsPerSide;
     const int length = rowLength(n);
     alignas(32) float scratch[combCount][subBlockSize];
     const float* y[combCount];
@@ -271,6 +283,7 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
     for (int c = 0; c < combCount; ++c)
         combs[c].pos = writeRow(combs[c].buffer, combs[c].pos, n, fed[c]);
     return ! anyLane(heard);
+#endif
 }
 
 // Each stage's reads, writes and sums are whole rows; the two sides' chains

@@ -108,6 +108,8 @@ void CombFilter::process(const ProcessContext& context)
     for (int s = 0; s < numSamples; ++s)
         for (int k = 0; k < rowCount; ++k)
             damped[k][s] = lp[k] = smoothTowards(lp[k], delayed[rowVoices[k]][s], dampCoefficient);
+    for (int k = 0; k < rowCount; ++k)
+        std::fill(damped[k] + numSamples, damped[k] + subBlockSize, 0.0f);
 
     for (int k = 0; k < rowCount; ++k)
     {

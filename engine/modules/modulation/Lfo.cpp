@@ -21,18 +21,8 @@ constexpr float rateOctaveLimit = 40.0f;
 const char* const lfoDivisionNames[] = { "Frei", "4/1", "2/1", "1/1", "1/2", "1/4", "1/4T", "1/8", "1/8T", "1/16" };
 constexpr int lfoDivisionCount = static_cast<int>(std::size(lfoDivisionNames));
 
-// Quarter notes per cycle for each entry, parsed on first use, not every sub-block.
-double divisionBeats(int index)
-{
-    static const std::array<double, lfoDivisionCount> beats = []
-    {
-        std::array<double, lfoDivisionCount> table {};
-        for (int k = 0; k < lfoDivisionCount; ++k)
-            table[static_cast<size_t>(k)] = parseDivision(lfoDivisionNames[k]);
-        return table;
-    }();
-    return beats[static_cast<size_t>(index)];
-}
+// Quarter notes per cycle for each entry, parsed at load, not every sub-block.
+const std::array<double, lfoDivisionCount> lfoDivisionBeats = parseDivisions(lfoDivisionNames);
 } // namespace
 
 const std::vector<std::string>& lfoDivisions()
@@ -61,7 +51,7 @@ void Lfo::advance(const ProcessContext& context, float* phases, float* randoms)
     const double invRate = context.invSampleRate;
 
     const bool synced = syncIndex > 0;
-    const double beats = synced ? divisionBeats(syncIndex) : 1.0;
+    const double beats = synced ? lfoDivisionBeats[static_cast<size_t>(syncIndex)] : 1.0;
     const bool followHost = synced && context.playing && context.ppqValid;
     const double syncedIncrement = invRate * (context.bpm / 60.0 / beats);
     const double freeIncrement = invRate * rate;

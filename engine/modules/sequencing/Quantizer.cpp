@@ -17,7 +17,7 @@ namespace
 constexpr float inputLimit = 1.0e6f;
 
 // Nearest tone of `scale` to each of `length` positions in semitones above the
-// root, in semitones above the root; a tie goes to the lower tone. Candidates
+// root; a tie goes to the lower tone. Candidates
 // run in the outer loop, so the samples share vector lanes.
 LW_INLINE void snapRow(const Scale& scale, const float* semitones, float* snappedRow, int length)
 {

@@ -8,6 +8,12 @@ namespace lw
 {
 const char* const stepDivisionNames[stepDivisionCount] = { "1/4", "1/8", "1/8T", "1/16", "1/16T", "1/32" };
 
+namespace
+{
+// Quarter notes per step for each entry, parsed at load, not every sub-block.
+const std::array<double, stepDivisionCount> stepDivisionBeats = parseDivisions(stepDivisionNames);
+} // namespace
+
 const std::vector<std::string>& stepDivisions()
 {
     static const std::vector<std::string> names(std::begin(stepDivisionNames), std::end(stepDivisionNames));
@@ -18,15 +24,7 @@ double stepBeats(float divisionParam)
 {
     // A NaN fails the comparison and picks the first entry.
     const int index = divisionParam > 0.0f ? static_cast<int>(std::min(divisionParam, static_cast<float>(stepDivisionCount - 1))) : 0;
-    // Read once: the names are parsed on first use, not every sub-block.
-    static const std::array<double, stepDivisionCount> beats = []
-    {
-        std::array<double, stepDivisionCount> table {};
-        for (int k = 0; k < stepDivisionCount; ++k)
-            table[static_cast<size_t>(k)] = parseDivision(stepDivisionNames[k]);
-        return table;
-    }();
-    return beats[static_cast<size_t>(index)];
+    return stepDivisionBeats[static_cast<size_t>(index)];
 }
 
 namespace
