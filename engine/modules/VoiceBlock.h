@@ -4,6 +4,8 @@
 #include "engine/ModuleRules.h"
 #include "engine/Signal.h"
 
+#include <algorithm>
+
 // Per-sub-block access to inputs for the modules whose per-sample loops run a
 // fixed 32 samples so the compiler can vectorise them; samples past the
 // sub-block's length are computed and ignored.
@@ -52,6 +54,14 @@ LW_INLINE void startPeaks(float* row)
 {
     for (int s = 0; s < subBlockSize; ++s)
         row[s] = -0.0f;
+}
+
+// A row's first `rows` samples (whole vectors of 8), a vector at a time: a copy
+// of variable length would call memmove. When to use: rows of rowLength.
+LW_INLINE void copyRow(const float* from, float* to, int rows)
+{
+    for (int s = 0; s < rows; s += 8)
+        std::copy(from + s, from + s + 8, to + s);
 }
 
 // Whether a row holds one value for the first n samples, so per-sample work on

@@ -53,7 +53,7 @@ LW_VECTOR_CLONES void RingModulator::render(const ProcessContext& context)
         alignas(32) float y[subBlockSize];
         for (int s = 0; s < length; ++s)
             y[s] = wet * x[s] * c[s] + dry * x[s];
-        std::copy(y, y + length, outputs[outOutput].data[v]);
+        copyRow(y, outputs[outOutput].data[v], length);
     }
 }
 

@@ -38,7 +38,7 @@ LW_VECTOR_CLONES void Wavefolder::render(const ProcessContext& context)
             const float y = 5.0f * fast::sinCycle(cycles - std::floor(cycles));
             out[s] = mix * y + (1.0f - mix) * x[s];
         }
-        std::copy(out, out + length, outputs[outOutput].data[v]);
+        copyRow(out, outputs[outOutput].data[v], length);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
+#include "engine/modules/VoiceBlock.h"
 #include "engine/Signal.h"
 
 #include <algorithm>
@@ -133,7 +134,7 @@ LW_VECTOR_CLONES void Lfo::render(const ProcessContext& context, const float* ph
         alignas(32) float row[subBlockSize];
         for (int j = 0; j < length; ++j)
             row[j] = (shape(j) + offset) * 5.0f;
-        std::copy(row, row + length, outputs[static_cast<size_t>(port)].data[0]);
+        copyRow(row, outputs[static_cast<size_t>(port)].data[0], length);
     };
     draw(sinOutput, [&](int j) LW_LAMBDA_INLINE { return sine(phases[j]); });
     draw(triOutput, [&](int j) LW_LAMBDA_INLINE { return 1.0f - 4.0f * std::abs(phases[j] - 0.5f); });

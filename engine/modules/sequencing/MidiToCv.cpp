@@ -30,7 +30,7 @@ LW_VECTOR_CLONES void MidiToCv::render(const ProcessContext& context)
         alignas(32) float row[subBlockSize];
         for (int s = 0; s < length; ++s)
             row[s] = flushSubnormal(from[s]);
-        std::copy(row, row + length, to);
+        copyRow(row, to, length);
     };
     for (int v = 0; v < n; ++v)
     {

@@ -194,7 +194,7 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
             alignas(32) float form[subBlockSize];
             for (int s = 0; s < rows; ++s)
                 form[s] = 5.0f * (weight[0] * w0[s] + weight[1] * w1[s] + weight[2] * w2[s] + weight[3] * w3[s]);
-            std::copy(form, form + rows, outputs[formOutput].data[v]);
+            copyRow(form, outputs[formOutput].data[v], rows);
         }
     }
 }

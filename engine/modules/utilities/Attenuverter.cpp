@@ -33,7 +33,7 @@ LW_VECTOR_CLONES void Attenuverter::render(const ProcessContext& context)
             alignas(32) float y[subBlockSize];
             for (int s = 0; s < length; ++s)
                 y[s] = std::clamp(x[s] * scale + offset, -12.0f, 12.0f);
-            std::copy(y, y + length, out.data[v]);
+            copyRow(y, out.data[v], length);
         }
     }
 }

@@ -24,9 +24,7 @@ LW_INLINE void crossfade(const float* a, const float* b, const float* f, float* 
     alignas(32) float o[subBlockSize];
     for (int s = 0; s < rows; ++s)
         o[s] = (1.0f - f[s]) * a[s] + f[s] * b[s];
-    // Copied a vector at a time: a copy of variable length would call memmove.
-    for (int s = 0; s < rows; s += 8)
-        std::copy(o + s, o + s + 8, out + s);
+    copyRow(o, out, rows);
 }
 } // namespace
 

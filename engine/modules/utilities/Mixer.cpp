@@ -91,26 +91,6 @@ LW_INLINE void clearRows(float (*left)[subBlockSize], float (*right)[subBlockSiz
         std::fill(right[v], right[v] + subBlockSize, 0.0f);
     }
 }
-
-// peakOf of a row of running maxima, a whole one folded to one vector first:
-// a serial chain of 32 maxima costs more than the mixing itself. Maxima are
-// exact, so the order they are taken in does not change the result.
-LW_INLINE float rowPeak(const float* peaks, int numSamples)
-{
-    if (numSamples < subBlockSize)
-        return peakOf(peaks, numSamples);
-    alignas(32) float folded[8];
-    for (int s = 0; s < 8; ++s)
-        folded[s] = std::max(std::max(peaks[s], peaks[s + 8]), std::max(peaks[s + 16], peaks[s + 24]));
-    return peakOf(folded, 8);
-}
-
-// Copied a vector at a time: a copy of variable length would call memmove.
-LW_INLINE void copyRow(const float* from, float* to, int rows)
-{
-    for (int s = 0; s < rows; s += 8)
-        std::copy(from + s, from + s + 8, to + s);
-}
 } // namespace
 
 LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)

@@ -1,6 +1,7 @@
 #include "engine/modules/utilities/Vca.h"
 
 #include "engine/ModuleRecord.h"
+#include "engine/dsp/Peak.h"
 #include "engine/ModuleRules.h"
 #include "engine/modules/VoiceBlock.h"
 
@@ -76,24 +77,10 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
             out[s] = audio[s] * gain * ramp[s];
             peaks[s] = std::max(peaks[s], gain);
         }
-        // Copied a vector at a time: a copy of variable length would call memmove.
-        for (int s = 0; s < rows; s += 8)
-            std::copy(out + s, out + s + 8, outputs[outOutput].data[v] + s);
+        copyRow(out, outputs[outOutput].data[v], rows);
     }
     lastLevel = level;
-    // A whole row is folded to one vector first: a serial chain of 32 maxima
-    // costs more than the gain itself, and maxima are exact in any order.
-    int count = numSamples;
-    if (count == subBlockSize)
-    {
-        for (int s = 0; s < 8; ++s)
-            peaks[s] = std::max(std::max(peaks[s], peaks[s + 8]), std::max(peaks[s + 16], peaks[s + 24]));
-        count = 8;
-    }
-    float peak = 0.0f;
-    for (int s = 0; s < count; ++s)
-        peak = std::max(peak, peaks[s]);
-    setMeter(0, peak);
+    setMeter(0, rowPeak(peaks, numSamples));
 }
 
 ModuleSpec Vca::record()
