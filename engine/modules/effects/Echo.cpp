@@ -45,12 +45,6 @@ float clampSeconds(float seconds)
 }
 } // namespace
 
-// The voices of each input added up, in the vector build.
-LW_UNFUSED_CLONES void Echo::sumInputs(float* inL, float* inR) const
-{
-    sumStereoRows(inputs, inL, inR);
-}
-
 void Echo::process(const ProcessContext& context)
 {
     beginStereo(*this);
@@ -116,7 +110,7 @@ void Echo::process(const ProcessContext& context)
         std::fill(delays + n, delays + subBlockSize, shortest); // read by nobody, but defined
 
     alignas(32) float inL[subBlockSize], inR[subBlockSize];
-    sumInputs(inL, inR);
+    sumStereoRows(inputs, inL, inR);
     const Tone tone { feedback, mix, alpha, pingPong };
     // A delay longer than the sub-block never reads what the sub-block writes:
     // then all reads come first and the rest works on whole rows.

@@ -64,7 +64,6 @@ private:
         float feedback, mix, alpha;
         bool pingPong;
     };
-    void sumInputs(float* inL, float* inR) const;
     bool isSilent(const float* inL, const float* inR, int n) const;
     void passSilence(int n);
     void processSamples(const Tone& tone, const float* delays, const float* inL, const float* inR, int n);

@@ -410,12 +410,6 @@ void Reverb::passSilence(int n)
     std::fill(outputs[rightOutput].data[0], outputs[rightOutput].data[0] + n, 0.0f);
 }
 
-// The voices of each input added up, in the vector build.
-LW_UNFUSED_CLONES void Reverb::sumInputs(float* inL, float* inR) const
-{
-    sumStereoRows(inputs, inL, inR);
-}
-
 void Reverb::process(const ProcessContext& context)
 {
     beginStereo(*this);
@@ -433,7 +427,7 @@ void Reverb::process(const ProcessContext& context)
     // Stage by stage over the whole sub-block: each comb keeps its state in
     // registers for 32 samples instead of being revisited every sample.
     alignas(32) float inL[subBlockSize], inR[subBlockSize], x[subBlockSize];
-    sumInputs(inL, inR);
+    sumStereoRows(inputs, inL, inR);
     if (isSilent(inL, inR, n))
     {
         passSilence(n);

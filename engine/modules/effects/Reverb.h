@@ -118,7 +118,6 @@ private:
     bool runAllpasses(float* left, float* right, int n);
     void readPredelay(const float* inL, const float* inR, float* x, int n, float delay);
     void mixOutputs(const float* inL, const float* inR, const float* aL, const float* aR, int n);
-    void sumInputs(float* inL, float* inR) const;
     bool isSilent(const float* inL, const float* inR, int n) const;
     void passSilence(int n);
 

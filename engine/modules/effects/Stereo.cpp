@@ -1,7 +1,16 @@
 #include "engine/modules/effects/Stereo.h"
 
+#include "engine/dsp/FastMath.h"
+
 namespace lw
 {
+// Out of line so its vector build serves every stereo effect.
+LW_VECTOR_CLONES void sumStereoRows(const std::vector<const Signal*>& inputs, float* left, float* right)
+{
+    sumVoicesRow(inputs[0], left);
+    sumVoicesRow(inputs[1] != nullptr ? inputs[1] : inputs[0], right);
+}
+
 std::vector<PortSpec> stereoInputs()
 {
     return { PortSpec("l", "L / Mono", "", -1), PortSpec("r", "R", "Frei: wie L", -1) };

@@ -29,11 +29,7 @@ inline float sumRight(const std::vector<const Signal*>& inputs, int sample)
 }
 
 // sumLeft and sumRight for every sample of a sub-block.
-inline void sumStereoRows(const std::vector<const Signal*>& inputs, float* left, float* right)
-{
-    sumVoicesRow(inputs[0], left);
-    sumVoicesRow(inputs[1] != nullptr ? inputs[1] : inputs[0], right);
-}
+void sumStereoRows(const std::vector<const Signal*>& inputs, float* left, float* right);
 
 // A record with the stereo jacks in place; the echo and the compressor append
 // one more input.
