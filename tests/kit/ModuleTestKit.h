@@ -7,6 +7,7 @@
 #include "engine/Module.h"
 #include "engine/Signal.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -123,4 +124,19 @@ struct EngineRender
 };
 EngineRender renderEngine(lw::Engine& engine, long numSamples, const std::vector<lw::MidiEvent>& events = {}, int blockSize = 512,
                           const lw::Transport& transport = {}, const lw::Module* probe = nullptr);
+
+// Calls render(n) for the pieces of a long render, in uneven lengths whose
+// edges fall anywhere in a sub-block (one sample, a sub-block, one past it, …);
+// the n sum to total.
+template <typename Render>
+void renderInPieces(long total, Render render)
+{
+    const long sizes[] = { 1, 5, 31, 32, 33, 7, 64, 17, 2 };
+    for (long done = 0, i = 0; done < total; ++i)
+    {
+        const long n = std::min(sizes[i % 9], total - done);
+        render(n);
+        done += n;
+    }
+}
 } // namespace lwtest

@@ -110,16 +110,14 @@ TEST_P(EffectSplits, ShortSubBlocksGiveTheSamplesOfWholeOnes)
     const lwtest::Samples referenceR = whole.output("r");
 
     lwtest::Samples piecesL, piecesR;
-    const long sizes[] = { 1, 5, 31, 32, 33, 7, 64, 17, 2 };
-    for (long done = 0, i = 0; done < total; ++i)
-    {
-        const long n = std::min(sizes[i % 9], total - done);
-        const lwtest::Samples partL = split.render(n, "l");
-        const lwtest::Samples partR = split.output("r");
-        piecesL.insert(piecesL.end(), partL.begin(), partL.end());
-        piecesR.insert(piecesR.end(), partR.begin(), partR.end());
-        done += n;
-    }
+    lwtest::renderInPieces(total,
+                           [&](long n)
+                           {
+                               const lwtest::Samples partL = split.render(n, "l");
+                               const lwtest::Samples partR = split.output("r");
+                               piecesL.insert(piecesL.end(), partL.begin(), partL.end());
+                               piecesR.insert(piecesR.end(), partR.begin(), partR.end());
+                           });
     EXPECT_EQ(piecesL, referenceL);
     EXPECT_EQ(piecesR, referenceR);
     EXPECT_GT(lwtest::peak(referenceL, static_cast<size_t>(total / 2), static_cast<size_t>(total)), 0.05) << "the tail rings";

@@ -120,14 +120,12 @@ TEST_P(FilterVoices, ShortSubBlocksSoundLikeWholeOnes)
     const Samples reference = whole.render(total, c.port, 4);
 
     Samples pieces;
-    const long sizes[] = { 1, 5, 31, 32, 33, 7, 64, 17, 2 };
-    for (long done = 0, i = 0; done < total; ++i)
-    {
-        const long n = std::min(sizes[i % 9], total - done);
-        const Samples part = split.render(n, c.port, 4);
-        pieces.insert(pieces.end(), part.begin(), part.end());
-        done += n;
-    }
+    lwtest::renderInPieces(total,
+                           [&](long n)
+                           {
+                               const Samples part = split.render(n, c.port, 4);
+                               pieces.insert(pieces.end(), part.begin(), part.end());
+                           });
     EXPECT_GT(lwtest::peak(reference), 0.5);
     EXPECT_LE(largestDifference(pieces, reference), 1e-6);
 }

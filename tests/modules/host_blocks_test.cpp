@@ -40,14 +40,12 @@ TEST_P(HostBlocks, ShortSubBlocksSoundLikeWholeOnes)
     const Samples reference = whole.render(total, c.port);
 
     Samples pieces;
-    const long sizes[] = { 1, 5, 31, 32, 33, 7, 64, 17, 2 };
-    for (long done = 0, i = 0; done < total; ++i)
-    {
-        const long n = std::min(sizes[i % 9], total - done);
-        const Samples part = split.render(n, c.port);
-        pieces.insert(pieces.end(), part.begin(), part.end());
-        done += n;
-    }
+    lwtest::renderInPieces(total,
+                           [&](long n)
+                           {
+                               const Samples part = split.render(n, c.port);
+                               pieces.insert(pieces.end(), part.begin(), part.end());
+                           });
     // Gain ramps run over one call, so a new mixer's fade-in may differ at the start.
     double worst = 0.0;
     for (size_t i = 64; i < reference.size(); ++i)

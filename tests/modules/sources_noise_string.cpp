@@ -291,18 +291,16 @@ TEST_P(PluckedStringSplit, ShortSubBlocksSoundLikeWholeOnes)
     }
     whole.render(total);
     std::vector<Samples> pieces(voices);
-    const long sizes[] = { 1, 5, 31, 32, 33, 7, 64, 17, 2 };
-    for (long done = 0, i = 0; done < total; ++i)
-    {
-        const long n = std::min(sizes[i % 9], total - done);
-        split.render(n);
-        for (int v = 0; v < voices; ++v)
-        {
-            const Samples part = split.output("out", v);
-            pieces[static_cast<size_t>(v)].insert(pieces[static_cast<size_t>(v)].end(), part.begin(), part.end());
-        }
-        done += n;
-    }
+    lwtest::renderInPieces(total,
+                           [&](long n)
+                           {
+                               split.render(n);
+                               for (int v = 0; v < voices; ++v)
+                               {
+                                   const Samples part = split.output("out", v);
+                                   pieces[static_cast<size_t>(v)].insert(pieces[static_cast<size_t>(v)].end(), part.begin(), part.end());
+                               }
+                           });
     for (int v = 0; v < voices; ++v)
     {
         const Samples reference = whole.output("out", v);
