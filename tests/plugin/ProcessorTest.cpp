@@ -1,4 +1,4 @@
-#include "tests/plugin/AllocationCounter.h"
+#include "tests/kit/AllocationCounter.h"
 #include "tests/plugin/PluginTestKit.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/Templates.h"

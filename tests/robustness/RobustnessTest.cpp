@@ -4,91 +4,15 @@
 #include "engine/Denormals.h"
 #include "engine/Engine.h"
 #include "engine/ModuleRules.h"
+#include "tests/kit/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <new>
 #include <string>
 #include <vector>
-
-namespace
-{
-std::atomic<bool> allocationForbidden { false };
-std::atomic<int> forbiddenAllocations { 0 };
-
-void* allocate(std::size_t size)
-{
-    if (allocationForbidden.load(std::memory_order_relaxed))
-        forbiddenAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-struct ForbidAllocation
-{
-    ForbidAllocation() { allocationForbidden.store(true); }
-    ~ForbidAllocation() { allocationForbidden.store(false); }
-};
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return allocate(size);
-}
-void* operator new(std::size_t size, std::align_val_t align)
-{
-    if (allocationForbidden.load(std::memory_order_relaxed))
-        forbiddenAllocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t alignment = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t align)
-{
-    return operator new(size, align);
-}
-void operator delete(void* p, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -233,6 +157,7 @@ TEST_P(EveryModuleType, SurvivesHostileInputsWithoutAllocating)
                     context.macros = macros;
 
                     long clock = 0;
+                    int allocations = 0;
                     for (const InputCase& input : inputCases)
                     {
                         SCOPED_TRACE(::testing::Message()
@@ -250,8 +175,9 @@ TEST_P(EveryModuleType, SurvivesHostileInputsWithoutAllocating)
                             context.numSamples = block == 5 ? 7 : lw::subBlockSize;
                             context.ppq = clock * context.ppqPerSample;
                             {
-                                ForbidAllocation guard;
+                                lwtest::CountAllocations counter;
                                 m->process(context);
+                                allocations += counter.count();
                             }
                             clock += context.numSamples;
                             inspectOutputs(*m, context.numSamples, hostile);
@@ -279,8 +205,9 @@ TEST_P(EveryModuleType, SurvivesHostileInputsWithoutAllocating)
                             context.numSamples = lw::subBlockSize;
                             context.ppq = clock * context.ppqPerSample;
                             {
-                                ForbidAllocation guard;
+                                lwtest::CountAllocations counter;
                                 m->process(context);
+                                allocations += counter.count();
                             }
                             clock += context.numSamples;
                             Check& target = block < 8 ? hostile : recovered;
@@ -289,7 +216,7 @@ TEST_P(EveryModuleType, SurvivesHostileInputsWithoutAllocating)
                         EXPECT_EQ(recovered.nonFinite, 0) << "outputs stayed non-finite after finite input returned";
                         EXPECT_EQ(recovered.subnormals, 0);
                     }
-                    EXPECT_EQ(forbiddenAllocations.exchange(0), 0) << spec->id << " allocated inside process";
+                    EXPECT_EQ(allocations, 0) << spec->id << " allocated inside process";
                 }
 }
 
@@ -322,12 +249,13 @@ TEST_P(EveryModuleType, RendersInsideEngineWithoutAllocating)
             transport.ppqValid = true;
             for (int blockSize : { 1, 70, 512, 4096 })
             {
-                forbiddenAllocations.store(0);
+                int allocations = 0;
                 {
-                    ForbidAllocation guard;
+                    lwtest::CountAllocations counter;
                     engine.process(left.data(), right.data(), blockSize, events, blockSize >= 4096 ? 8 : 0, transport);
+                    allocations = counter.count();
                 }
-                EXPECT_EQ(forbiddenAllocations.exchange(0), 0) << GetParam() << " block " << blockSize;
+                EXPECT_EQ(allocations, 0) << GetParam() << " block " << blockSize;
                 for (int s = 0; s < blockSize; ++s)
                 {
                     ASSERT_TRUE(std::isfinite(left[static_cast<size_t>(s)]) && std::isfinite(right[static_cast<size_t>(s)]));

@@ -1,6 +1,6 @@
-// Replaces the global allocation functions of the plug-in test program so a
-// test can see whether the audio path touches the heap.
-#include "tests/plugin/AllocationCounter.h"
+// Replaces the global allocation functions of the test program it is built
+// into, so a test can see whether the audio path touches the heap.
+#include "tests/kit/AllocationCounter.h"
 
 #include <cstdlib>
 #include <new>
