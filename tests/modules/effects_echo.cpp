@@ -24,6 +24,19 @@ ModuleHarness echoAt(float seconds, float feedback, float mix)
     return h;
 }
 
+// A fully wet echo without feedback, hearing a 1 V impulse on "l".
+ModuleHarness impulseThroughEcho(float sampleRate, float timeKnob, int sync, double bpm)
+{
+    ModuleHarness h("delay", sampleRate);
+    h.setParam("time", timeKnob);
+    h.setParam("sync", static_cast<float>(sync));
+    h.setParam("mix", 1.0f);
+    h.setParam("feedback", 0.0f);
+    h.setTransport(bpm, true, 0.0);
+    h.setInputFunction("l", 1, impulseAt(0));
+    return h;
+}
+
 struct DelayCase
 {
     const char* name;
@@ -44,15 +57,9 @@ TEST_P(EchoDelayTime, FirstEchoArrivesAfterExactlyTheSetTime)
 {
     const DelayCase& c = GetParam();
     lw::ScopedFlushDenormals flush;
-    ModuleHarness h("delay", c.sampleRate);
-    h.setParam("time", c.timeKnob);
-    h.setParam("sync", static_cast<float>(c.sync));
-    h.setParam("mix", 1.0f);
-    h.setParam("feedback", 0.0f);
-    h.setTransport(c.bpm, true, 0.0);
+    ModuleHarness h = impulseThroughEcho(c.sampleRate, c.timeKnob, c.sync, c.bpm);
     if (c.timeInputPatched)
         h.setInput("time", c.timeVolts);
-    h.setInputFunction("l", 1, impulseAt(0));
 
     const Samples left = h.render(c.latency + 64, "l");
     const Samples right = h.output("r");
@@ -96,13 +103,7 @@ TEST_P(EchoFractionalDelay, SplitsAnImpulseBetweenNeighbouringSamples)
 {
     const FractionCase& c = GetParam();
     lw::ScopedFlushDenormals flush;
-    ModuleHarness h("delay", c.sampleRate);
-    h.setParam("time", c.timeKnob);
-    h.setParam("sync", static_cast<float>(c.sync));
-    h.setParam("mix", 1.0f);
-    h.setParam("feedback", 0.0f);
-    h.setTransport(120.0, true, 0.0);
-    h.setInputFunction("l", 1, impulseAt(0));
+    ModuleHarness h = impulseThroughEcho(c.sampleRate, c.timeKnob, c.sync, 120.0);
     const Samples left = h.render(c.before + 64, "l");
     const size_t at = static_cast<size_t>(c.before);
     EXPECT_NEAR(left[at], c.share * firstEchoLevel, 1e-4);
