@@ -16,32 +16,41 @@
 
 namespace lw
 {
+// The first n samples of `from` into `to`, in pieces of fixed size: for rows
+// this short a copy of variable length (a call to memmove) costs more than the
+// copy itself.
+LW_INLINE void copySamples(const float* from, float* to, int n)
+{
+    if (n == subBlockSize) // the usual case, as one inlined copy
+    {
+        std::memcpy(to, from, sizeof(float) * subBlockSize);
+        return;
+    }
+    int s = 0;
+    for (; s + 8 <= n; s += 8)
+        std::memcpy(to + s, from + s, 8 * sizeof(float));
+    for (int piece = 4; piece >= 1; piece /= 2)
+        if ((n - s) & piece)
+        {
+            std::memcpy(to + s, from + s, static_cast<size_t>(piece) * sizeof(float));
+            s += piece;
+        }
+}
+
 // n samples of a circular buffer of `size` samples, from `pos` on, into `row`.
 LW_INLINE void copyFromRing(const float* ring, int32_t size, int32_t pos, int n, float* row)
 {
     const int first = std::min(n, size - pos);
-    if (first == subBlockSize) // the usual case, as one inlined copy
-    {
-        std::memcpy(row, ring + pos, sizeof(float) * subBlockSize);
-        return;
-    }
-    std::memcpy(row, ring + pos, sizeof(float) * static_cast<size_t>(first));
-    std::memcpy(row + first, ring, sizeof(float) * static_cast<size_t>(n - first));
+    copySamples(ring + pos, row, first);
+    copySamples(ring, row + first, n - first);
 }
 
 // n samples of `row` into a circular buffer from `pos` on; returns the position after them.
 LW_INLINE int32_t copyToRing(float* ring, int32_t size, int32_t pos, int n, const float* row)
 {
     const int first = std::min(n, size - pos);
-    if (first == subBlockSize)
-    {
-        std::memcpy(ring + pos, row, sizeof(float) * subBlockSize);
-    }
-    else
-    {
-        std::memcpy(ring + pos, row, sizeof(float) * static_cast<size_t>(first));
-        std::memcpy(ring, row + first, sizeof(float) * static_cast<size_t>(n - first));
-    }
+    copySamples(row, ring + pos, first);
+    copySamples(row + first, ring, n - first);
     return pos + n < size ? pos + n : pos + n - size;
 }
 
