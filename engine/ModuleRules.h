@@ -80,16 +80,19 @@ inline float sumVoices(const Signal* buffer, int sample)
     return sum;
 }
 
-// sumVoices for every sample of a sub-block, the tail of a short one included.
-inline void sumVoicesRow(const Signal* buffer, float* row)
+// sumVoices for the first `rows` samples of a sub-block (whole vectors of 8:
+// rowLength of it), or for all of it, the tail of a short one included.
+inline void sumVoicesRow(const Signal* buffer, float* row, int rows = subBlockSize)
 {
     // Summed in a local row, which nothing else can alias, so the loop vectorises.
-    alignas(16) float sum[subBlockSize] = {};
+    alignas(32) float sum[subBlockSize] = {};
     if (buffer != nullptr)
         for (int v = 0; v < buffer->voices; ++v)
-            for (int s = 0; s < subBlockSize; ++s)
+            for (int s = 0; s < rows; ++s)
                 sum[s] += buffer->data[v][s];
-    std::copy(sum, sum + subBlockSize, row);
+    // A vector at a time: a copy of variable length would call memmove.
+    for (int s = 0; s < rows; s += 8)
+        std::copy(sum + s, sum + s + 8, row + s);
 }
 
 inline void setOutputVoices(Module& module, int voices)

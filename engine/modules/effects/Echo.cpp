@@ -110,7 +110,7 @@ void Echo::process(const ProcessContext& context)
         std::fill(delays + n, delays + subBlockSize, shortest); // read by nobody, but defined
 
     alignas(32) float inL[subBlockSize], inR[subBlockSize];
-    sumStereoRows(inputs, inL, inR);
+    sumStereoRows(inputs, inL, inR, rowLength(n));
     const Tone tone { feedback, mix, alpha, pingPong };
     // A delay longer than the sub-block never reads what the sub-block writes:
     // then all reads come first and the rest works on whole rows.

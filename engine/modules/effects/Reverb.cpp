@@ -427,7 +427,7 @@ void Reverb::process(const ProcessContext& context)
     // Stage by stage over the whole sub-block: each comb keeps its state in
     // registers for 32 samples instead of being revisited every sample.
     alignas(32) float inL[subBlockSize], inR[subBlockSize], x[subBlockSize];
-    sumStereoRows(inputs, inL, inR);
+    sumStereoRows(inputs, inL, inR, rowLength(n));
     if (isSilent(inL, inR, n))
     {
         passSilence(n);

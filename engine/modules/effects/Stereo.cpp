@@ -5,10 +5,10 @@
 namespace lw
 {
 // Out of line so its vector build serves every stereo effect.
-LW_VECTOR_CLONES void sumStereoRows(const std::vector<const Signal*>& inputs, float* left, float* right)
+LW_VECTOR_CLONES void sumStereoRows(const std::vector<const Signal*>& inputs, float* left, float* right, int rows)
 {
-    sumVoicesRow(inputs[0], left);
-    sumVoicesRow(inputs[1] != nullptr ? inputs[1] : inputs[0], right);
+    sumVoicesRow(inputs[0], left, rows);
+    sumVoicesRow(inputs[1] != nullptr ? inputs[1] : inputs[0], right, rows);
 }
 
 std::vector<PortSpec> stereoInputs()

@@ -28,8 +28,9 @@ inline float sumRight(const std::vector<const Signal*>& inputs, int sample)
     return sumVoices(inputs[1] != nullptr ? inputs[1] : inputs[0], sample);
 }
 
-// sumLeft and sumRight for every sample of a sub-block.
-void sumStereoRows(const std::vector<const Signal*>& inputs, float* left, float* right);
+// sumLeft and sumRight for every sample of a sub-block, or for its first
+// `rows` (whole vectors of 8: rowLength of it).
+void sumStereoRows(const std::vector<const Signal*>& inputs, float* left, float* right, int rows = subBlockSize);
 
 // A record with the stereo jacks in place; the echo and the compressor append
 // one more input.
