@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 #include "engine/ModuleRules.h"
+#include "engine/modules/VoiceBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,7 @@ namespace lw
 {
 void Engine::handleMidi(const MidiEvent& event)
 {
+    keyboardSettled = false;
     switch (event.status & 0xF0)
     {
         case 0x90:
@@ -184,6 +186,7 @@ void Engine::resetVoices()
         v = Voice {};
         v.gatePublished = published;
     }
+    keyboardSettled = false;
     sustain = false;
     heldCount = 0;
 }
@@ -217,10 +220,14 @@ void fillRowIfChanged(float* row, float& held, float value)
 
 void Engine::updateKeyboardSignals(int numSamples)
 {
+    // Until an event arrives, a settled keyboard writes what its rows hold.
+    if (keyboardSettled)
+        return;
     const int n = activeVoices;
     for (Signal* s : { &keyPitch, &keyGate, &keyVelocity, &keyPressure, &keyGateLevel })
         s->voices = n;
 
+    bool settled = true;
     for (int i = 0; i < n; ++i)
     {
         Voice& v = voices[i];
@@ -239,6 +246,8 @@ void Engine::updateKeyboardSignals(int numSamples)
             v.gatePending = false;
         v.retrigger = false;
         v.gatePublished = gateOn;
+        // The next sub-block shows the same gate unless one is still pending.
+        settled = settled && ! v.gatePending && v.gate == gateOn;
 
         const float target = gateOn ? 1.0f : 0.0f;
         const float start = gateSmooth[i];
@@ -248,16 +257,19 @@ void Engine::updateKeyboardSignals(int numSamples)
             fillRowIfChanged(keyGateLevel.data[i], rows.level, target);
             continue;
         }
+        settled = false;
         const float* decay = target > start ? gateRiseDecay : gateFallDecay;
         const float distance = start - target;
-        // The whole row: a fixed length keeps this loop vectorised, and it is
-        // cheaper so than a short one sample by sample.
-        alignas(16) float level[subBlockSize];
-        for (int s = 0; s < subBlockSize; ++s)
+        // Whole vectors of the sub-block's samples; the rest of the row is
+        // read by nobody.
+        const int length = rowLength(numSamples);
+        alignas(32) float level[subBlockSize];
+        for (int s = 0; s < length; ++s)
             level[s] = target + distance * decay[s];
-        std::copy(level, level + subBlockSize, keyGateLevel.data[i]);
+        copyRow(level, keyGateLevel.data[i], length);
         rows.level = std::numeric_limits<float>::quiet_NaN();
         gateSmooth[i] = level[numSamples - 1];
     }
+    keyboardSettled = settled;
 }
 } // namespace lw
