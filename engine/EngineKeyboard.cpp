@@ -257,16 +257,23 @@ void Engine::updateKeyboardSignals(int numSamples)
             fillRowIfChanged(keyGateLevel.data[i], rows.level, target);
             continue;
         }
-        settled = false;
         const float* decay = target > start ? gateRiseDecay : gateFallDecay;
         const float distance = start - target;
-        // Whole vectors of the sub-block's samples; the rest of the row is
-        // read by nobody.
-        const int length = rowLength(numSamples);
+        // The whole row: a fixed length keeps this loop vectorised.
         alignas(32) float level[subBlockSize];
-        for (int s = 0; s < length; ++s)
+        for (int s = 0; s < subBlockSize; ++s)
             level[s] = target + distance * decay[s];
-        copyRow(level, keyGateLevel.data[i], length);
+        // A rise can stall a step short of its target, where every sample
+        // rounds back to the start (the row is monotonic, so its ends tell):
+        // the level then holds still like a settled one.
+        if (level[0] == start && level[subBlockSize - 1] == start)
+        {
+            fillRowIfChanged(keyGateLevel.data[i], rows.level, start);
+            continue;
+        }
+        settled = false;
+        // The rest of the row is read by nobody.
+        copyRow(level, keyGateLevel.data[i], rowLength(numSamples));
         rows.level = std::numeric_limits<float>::quiet_NaN();
         gateSmooth[i] = level[numSamples - 1];
     }
