@@ -148,8 +148,10 @@ void Engine::process(float* left, float* right, int numSamples, const MidiEvent*
 
         mixOutput(left + offset, right + offset, n, peaks);
     }
-    peakLeft.store(std::max(peakLeft.load(), peaks[0]));
-    peakRight.store(std::max(peakRight.load(), peaks[1]));
+    // Relaxed: the meters need the value, not an ordering; a full fence per
+    // block would cost more than the rest of the output stage.
+    peakLeft.store(std::max(peakLeft.load(std::memory_order_relaxed), peaks[0]), std::memory_order_relaxed);
+    peakRight.store(std::max(peakRight.load(std::memory_order_relaxed), peaks[1]), std::memory_order_relaxed);
 }
 
 void Engine::mixOutput(float* left, float* right, int numSamples, float* peaks)
