@@ -33,17 +33,14 @@ LW_INLINE float peakOf(const float* samples, int numSamples)
 }
 
 // peakOf of a sub-block's row of running maxima (none negative, none NaN),
-// folded to one vector with the samples past numSamples left out.
+// folded to one vector with the samples past numSamples left out; it reads
+// no further than rowLength(numSamples).
 LW_INLINE float rowPeak(const float* peaks, int numSamples)
 {
-    alignas(32) float folded[8];
-    for (int s = 0; s < 8; ++s)
-    {
-        float m = 0.0f;
-        for (int k = 0; k < subBlockSize; k += 8)
-            m = std::max(m, s + k < numSamples ? peaks[s + k] : 0.0f);
-        folded[s] = m;
-    }
+    alignas(32) float folded[8] = {};
+    for (int k = 0; k < numSamples; k += 8)
+        for (int s = 0; s < 8; ++s)
+            folded[s] = std::max(folded[s], s + k < numSamples ? peaks[s + k] : 0.0f);
     return peakOfLanes(folded);
 }
 } // namespace lw
