@@ -16,15 +16,7 @@ namespace
 // sub-block are computed from stale rows and thrown away.
 LW_INLINE void saturateRow(const Signal* in, const float* gains, int length, float* out)
 {
-    if (in == nullptr || in->voices < 1)
-        std::fill(out, out + length, 0.0f);
-    else
-        for (int s = 0; s < length; ++s)
-            out[s] = 0.0f + in->data[0][s];
-    if (in != nullptr)
-        for (int v = 1; v < in->voices; ++v)
-            for (int s = 0; s < length; ++s)
-                out[s] += in->data[v][s];
+    sumVoicesRow(in, out, length);
     for (int s = 0; s < length; ++s)
     {
         const float y = fast::tanhAccurate(out[s] * 0.08f * gains[s]);
