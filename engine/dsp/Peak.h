@@ -32,15 +32,20 @@ LW_INLINE float peakOf(const float* samples, int numSamples)
     return peakOfLanes(lanes);
 }
 
-// peakOf of a sub-block's row of running maxima (none negative, none NaN),
-// folded to one vector with the samples past numSamples left out; it reads
-// no further than rowLength(numSamples).
+// peakOf of a sub-block's whole row of running maxima (none negative, none
+// NaN), folded to one vector with the samples past numSamples left out. The
+// four loads of a lane in one statement keep the fold a vector loop.
 LW_INLINE float rowPeak(const float* peaks, int numSamples)
 {
-    alignas(32) float folded[8] = {};
-    for (int k = 0; k < numSamples; k += 8)
-        for (int s = 0; s < 8; ++s)
-            folded[s] = std::max(folded[s], s + k < numSamples ? peaks[s + k] : 0.0f);
+    alignas(32) float folded[8];
+    for (int s = 0; s < 8; ++s)
+    {
+        const float a = s < numSamples ? peaks[s] : 0.0f;
+        const float b = s + 8 < numSamples ? peaks[s + 8] : 0.0f;
+        const float c = s + 16 < numSamples ? peaks[s + 16] : 0.0f;
+        const float d = s + 24 < numSamples ? peaks[s + 24] : 0.0f;
+        folded[s] = std::max(std::max(a, b), std::max(c, d));
+    }
     return peakOfLanes(folded);
 }
 } // namespace lw

@@ -48,13 +48,12 @@ LW_INLINE void fillRamp(float* ramp, float from, float step, int rows = subBlock
             ramp[s] = from += step;
 }
 
-// A row of running maxima for std::max over its first `rows` samples, enough
-// for rowPeak when they are rowLength of the sub-block. It starts at -0, which
-// equals 0 and leaves every maximum from 0 up alike: a fill with zero bytes
-// would become a string instruction, slow for so short a row.
-LW_INLINE void startPeaks(float* row, int rows = subBlockSize)
+// A row of running maxima for std::max, whole, as rowPeak reads it. It starts
+// at -0, which equals 0 and leaves every maximum from 0 up alike: a fill with
+// zero bytes would become a string instruction, slow for so short a row.
+LW_INLINE void startPeaks(float* row)
 {
-    for (int s = 0; s < rows; ++s)
+    for (int s = 0; s < subBlockSize; ++s)
         row[s] = -0.0f;
 }
 
