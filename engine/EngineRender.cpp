@@ -24,14 +24,19 @@ LW_INLINE void saturateRow(const Signal* in, const float* gains, int length, flo
     }
 }
 
-// Both sides in one call; a right side fed like the left is a copy of it.
-LW_VECTOR_CLONES void saturate(const Signal* inL, const Signal* inR, const float* gains, int length, float* outL, float* outR)
+// Both sides in one call, with their peaks added into `peaks`; a right side
+// fed like the left is a copy of it.
+LW_VECTOR_CLONES void saturate(const Signal* inL, const Signal* inR, const float* gains, int numSamples, float* outL, float* outR,
+                               float* peaks)
 {
+    const int length = rowLength(numSamples);
     saturateRow(inL, gains, length, outL);
     if (inR == inL)
         copyRow(outL, outR, length);
     else
         saturateRow(inR, gains, length, outR);
+    peaks[0] = std::max(peaks[0], rowPeak(outL, numSamples));
+    peaks[1] = std::max(peaks[1], rowPeak(outR, numSamples));
 }
 
 // The first numSamples of a row into the host's buffer, which may end there:
@@ -159,24 +164,14 @@ void Engine::mixOutput(float* left, float* right, int numSamples, float* peaks)
         volumeGainDb = db;
     }
     const float target = volumeGain;
-    const float step = (target - gain) / static_cast<float>(numSamples);
     alignas(32) float ramp[subBlockSize];
-    const int length = rowLength(numSamples);
-    float g = gain;
-    // At rest the gain needs no serial chain of additions.
-    if (step == 0.0f)
-        std::fill(ramp, ramp + length, g);
-    else
-        for (int s = 0; s < length; ++s)
-            ramp[s] = g += step;
+    fillRamp(ramp, gain, (target - gain) / static_cast<float>(numSamples), rowLength(numSamples));
     gain = target;
 
     alignas(32) float rowL[subBlockSize];
     alignas(32) float rowR[subBlockSize];
-    saturate(inL, inR, ramp, length, rowL, rowR);
+    saturate(inL, inR, ramp, numSamples, rowL, rowR, peaks);
     copyToHost(rowL, left, numSamples);
     copyToHost(rowR, right, numSamples);
-    peaks[0] = std::max(peaks[0], peakOf(rowL, numSamples));
-    peaks[1] = std::max(peaks[1], peakOf(rowR, numSamples));
 }
 } // namespace lw

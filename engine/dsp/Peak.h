@@ -32,18 +32,19 @@ LW_INLINE float peakOf(const float* samples, int numSamples)
     return peakOfLanes(lanes);
 }
 
-// peakOf of a sub-block's whole row of running maxima (none negative, none
-// NaN), folded to one vector with the samples past numSamples left out. The
-// four loads of a lane in one statement keep the fold a vector loop.
-LW_INLINE float rowPeak(const float* peaks, int numSamples)
+// peakOf of a sub-block's row (no NaN in its first numSamples), such as a
+// row of running maxima, folded to one vector with the samples past
+// numSamples left out. The four loads of a lane in one statement keep the
+// fold a vector loop.
+LW_INLINE float rowPeak(const float* row, int numSamples)
 {
     alignas(32) float folded[8];
     for (int s = 0; s < 8; ++s)
     {
-        const float a = s < numSamples ? peaks[s] : 0.0f;
-        const float b = s + 8 < numSamples ? peaks[s + 8] : 0.0f;
-        const float c = s + 16 < numSamples ? peaks[s + 16] : 0.0f;
-        const float d = s + 24 < numSamples ? peaks[s + 24] : 0.0f;
+        const float a = s < numSamples ? std::abs(row[s]) : 0.0f;
+        const float b = s + 8 < numSamples ? std::abs(row[s + 8]) : 0.0f;
+        const float c = s + 16 < numSamples ? std::abs(row[s + 16]) : 0.0f;
+        const float d = s + 24 < numSamples ? std::abs(row[s + 24]) : 0.0f;
         folded[s] = std::max(std::max(a, b), std::max(c, d));
     }
     return peakOfLanes(folded);

@@ -28,19 +28,22 @@ TEST(Peak, LoudestSampleOfEveryLengthAndPosition)
     EXPECT_FALSE(std::signbit(lw::peakOf(quiet, 3)));
 }
 
-// A row of running maxima: only the sub-block's first numSamples count, the
-// stale tail past them never reaches a meter.
+// A sub-block's row: only its first numSamples count, the stale tail past
+// them never reaches a meter; negative samples count by their size.
 TEST(Peak, RowPeakLeavesOutTheTailPastTheSubBlock)
 {
     for (int n = 1; n <= lw::subBlockSize; ++n)
-    {
-        float row[lw::subBlockSize];
-        for (int s = 0; s < lw::subBlockSize; ++s)
-            row[s] = s < n ? 0.01f * static_cast<float>(s % 5) : 9.0f;
-        row[n - 1] = 2.0f;
-        EXPECT_EQ(lw::rowPeak(row, n), 2.0f) << n;
-        row[n - 1] = -0.0f;
-        EXPECT_EQ(lw::rowPeak(row, n), n > 1 ? 0.01f * static_cast<float>(std::min(n - 2, 4)) : 0.0f) << n;
-    }
+        for (float loud : { 2.0f, -2.0f })
+        {
+            float row[lw::subBlockSize];
+            for (int s = 0; s < lw::subBlockSize; ++s)
+                row[s] = s < n ? 0.01f * static_cast<float>(s % 5) : -9.0f;
+            row[n - 1] = loud;
+            EXPECT_EQ(lw::rowPeak(row, n), 2.0f) << n;
+            row[n - 1] = -0.0f;
+            const float rest = lw::rowPeak(row, n);
+            EXPECT_EQ(rest, n > 1 ? 0.01f * static_cast<float>(std::min(n - 2, 4)) : 0.0f) << n;
+            EXPECT_FALSE(std::signbit(rest)) << n;
+        }
 }
 } // namespace
