@@ -132,9 +132,11 @@ private:
         float pitch, gate, velocity, pressure, level;
     };
     KeyRows keyRows[maxVoices];
-    // No event since the rows were last written and no gate still moving: the
-    // next sub-block's rows would be the same.
+    // No event since the rows were last written and no gate still moving over
+    // sub-blocks of up to keyboardSteadyLength samples: the next such
+    // sub-block's rows would be the same.
     bool keyboardSettled = false;
+    int32_t keyboardSteadyLength = subBlockSize;
 
     // Events of blocks that found processMutex busy, applied at the start of
     // the next rendered block so no note-off is lost. Audio thread only.

@@ -221,13 +221,14 @@ void fillRowIfChanged(float* row, float& held, float value)
 void Engine::updateKeyboardSignals(int numSamples)
 {
     // Until an event arrives, a settled keyboard writes what its rows hold.
-    if (keyboardSettled)
+    if (keyboardSettled && numSamples <= keyboardSteadyLength)
         return;
     const int n = activeVoices;
     for (Signal* s : { &keyPitch, &keyGate, &keyVelocity, &keyPressure, &keyGateLevel })
         s->voices = n;
 
     bool settled = true;
+    int steadyLength = subBlockSize;
     for (int i = 0; i < n; ++i)
     {
         Voice& v = voices[i];
@@ -263,12 +264,17 @@ void Engine::updateKeyboardSignals(int numSamples)
         alignas(32) float level[subBlockSize];
         for (int s = 0; s < subBlockSize; ++s)
             level[s] = target + distance * decay[s];
-        // A rise can stall a step short of its target, where every sample
-        // rounds back to the start (the row is monotonic, so its ends tell):
-        // the level then holds still like a settled one.
-        if (level[0] == start && level[subBlockSize - 1] == start)
+        // A rise can stall a step short of its target, where the first
+        // samples all round back to the start (the row is monotonic, so they
+        // are a prefix): over sub-blocks no longer than that prefix the level
+        // holds still like a settled one.
+        int stalled = 0;
+        for (int s = 0; s < subBlockSize; ++s)
+            stalled += static_cast<int>(level[s] == start);
+        if (stalled >= numSamples)
         {
             fillRowIfChanged(keyGateLevel.data[i], rows.level, start);
+            steadyLength = std::min(steadyLength, stalled);
             continue;
         }
         settled = false;
@@ -278,5 +284,6 @@ void Engine::updateKeyboardSignals(int numSamples)
         gateSmooth[i] = level[numSamples - 1];
     }
     keyboardSettled = settled;
+    keyboardSteadyLength = steadyLength;
 }
 } // namespace lw

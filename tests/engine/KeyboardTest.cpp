@@ -304,4 +304,26 @@ TEST_F(Keyboard, SmoothedGateRestsWhileHeldAndMovesAgainOnTheNextKey)
     EXPECT_GT(level[0], lowest);
     EXPECT_GT(level[31], level[0]);
 }
+// Short sub-blocks can leave the level resting where whole ones would still
+// move it: after a long hold in pieces of 16, whole sub-blocks carry it on to
+// where a hold in whole sub-blocks rests.
+TEST_F(Keyboard, SmoothedGateRestingInShortSubBlocksMovesOnInWholeOnes)
+{
+    engine.prepare(48000.0);
+    voices(8);
+    subBlock({ on(60) });
+    for (int i = 0; i < 400; ++i)
+        subBlock({});
+    const float wholeRest = engine.keyboardGateLevel().data[0][0];
+
+    subBlock({ off(60) });
+    for (int i = 0; i < 10; ++i)
+        subBlock({});
+    subBlock({ on(60) });
+    for (int i = 0; i < 400; ++i)
+        engine.process(left.data(), right.data(), 16, nullptr, 0, lw::Transport {});
+    for (int i = 0; i < 400; ++i)
+        subBlock({});
+    EXPECT_EQ(engine.keyboardGateLevel().data[0][0], wholeRest);
+}
 } // namespace
