@@ -120,6 +120,8 @@ bool patchByName(const std::string& name, PatchData& patch)
         patch = mixedRack(name.size() > 4 ? std::atoi(name.c_str() + 4) : 128);
     else if (name == "idle")
         patch = buildTemplate(1);
+    else if (name == "empty")
+        patch = PatchData {};
     else if (name.size() == 1 && name[0] >= '1' && name[0] < '1' + static_cast<char>(templateNames().size() - 1))
         patch = buildTemplate(name[0] - '0');
     else

@@ -18,7 +18,8 @@ PatchData soundPathPatch();
 PatchData mixedRack(int count);
 
 // A patch by name: "1".."5" a template, "path", "rackN" (N modules, 128 when
-// left out) or "idle" (template 1, played without notes). False for an unknown name.
+// left out), "idle" (template 1, played without notes) or "empty" (the output
+// alone: the engine's own cost). False for an unknown name.
 bool patchByName(const std::string& name, PatchData& patch);
 
 // Whether a patch name is played without notes.

@@ -101,7 +101,8 @@ double median(std::vector<double> values)
 }
 
 // Nanoseconds per call of `calls` sub-blocks of `numSamples`.
-double timeCalls(lw::Module& module, const std::vector<std::vector<lw::Signal>>& inputs, lw::ProcessContext context, int numSamples, int calls)
+double timeCalls(lw::Module& module, const std::vector<std::vector<lw::Signal>>& inputs, lw::ProcessContext context, int numSamples,
+                 int calls)
 {
     context.numSamples = numSamples;
     const auto start = std::chrono::steady_clock::now();
@@ -128,7 +129,8 @@ int main(int argc, char** argv)
     }
     const Keyboard keyboard(voices);
     lw::ScopedFlushDenormals flush;
-    std::printf("voices: %d, %.0f Hz, %s inputs; ns per sub-block call, medians of %d rounds\n", voices, sampleRate, inputs.c_str(), rounds);
+    std::printf("voices: %d, %.0f Hz, %s inputs; ns per sub-block call, medians of %d rounds\n", voices, sampleRate, inputs.c_str(),
+                rounds);
     std::printf("%-14s %9s %9s %9s %7s %7s\n", "module", "32", "16", "4", "16/32", "4/32");
     for (const lw::ModuleSpec& spec : lw::registry())
     {

@@ -121,6 +121,10 @@ private:
     float gateRiseDecay[subBlockSize] = {};
     float gateFallDecay[subBlockSize] = {};
     float gain = 1.0f;
+    // The gain of the volume knob's last value, kept so it is not computed
+    // again while the knob rests.
+    float volumeGainDb = 0.0f;
+    float volumeGain = 1.0f;
     // The constant values each voice's keyboard rows hold, whole, so a row is
     // written again only when its value changes. NaN: not written yet.
     struct KeyRows
@@ -128,6 +132,11 @@ private:
         float pitch, gate, velocity, pressure, level;
     };
     KeyRows keyRows[maxVoices];
+    // No event since the rows were last written and no gate still moving over
+    // sub-blocks of up to keyboardSteadyLength samples: the next such
+    // sub-block's rows would be the same.
+    bool keyboardSettled = false;
+    int32_t keyboardSteadyLength = subBlockSize;
 
     // Events of blocks that found processMutex busy, applied at the start of
     // the next rendered block so no note-off is lost. Audio thread only.
@@ -144,7 +153,8 @@ private:
 
     void rebuildOrder();
     void computeGateDecay();
-    void mixOutput(float* left, float* right, int numSamples);
+    // Adds the sub-block's output peaks into `peaks` (left, right).
+    void mixOutput(float* left, float* right, int numSamples, float* peaks);
     void deferEvents(const MidiEvent* events, int numEvents, int numSamples);
     void startVoice(Voice& voice, int note, float velocity);
     void removeHeldNote(int note);

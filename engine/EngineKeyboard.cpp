@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 #include "engine/ModuleRules.h"
+#include "engine/modules/VoiceBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,7 @@ namespace lw
 {
 void Engine::handleMidi(const MidiEvent& event)
 {
+    keyboardSettled = false;
     switch (event.status & 0xF0)
     {
         case 0x90:
@@ -184,6 +186,7 @@ void Engine::resetVoices()
         v = Voice {};
         v.gatePublished = published;
     }
+    keyboardSettled = false;
     sustain = false;
     heldCount = 0;
 }
@@ -217,10 +220,15 @@ void fillRowIfChanged(float* row, float& held, float value)
 
 void Engine::updateKeyboardSignals(int numSamples)
 {
+    // Until an event arrives, a settled keyboard writes what its rows hold.
+    if (keyboardSettled && numSamples <= keyboardSteadyLength)
+        return;
     const int n = activeVoices;
     for (Signal* s : { &keyPitch, &keyGate, &keyVelocity, &keyPressure, &keyGateLevel })
         s->voices = n;
 
+    bool settled = true;
+    int steadyLength = subBlockSize;
     for (int i = 0; i < n; ++i)
     {
         Voice& v = voices[i];
@@ -239,6 +247,8 @@ void Engine::updateKeyboardSignals(int numSamples)
             v.gatePending = false;
         v.retrigger = false;
         v.gatePublished = gateOn;
+        // The next sub-block shows the same gate unless one is still pending.
+        settled = settled && ! v.gatePending && v.gate == gateOn;
 
         const float target = gateOn ? 1.0f : 0.0f;
         const float start = gateSmooth[i];
@@ -250,14 +260,30 @@ void Engine::updateKeyboardSignals(int numSamples)
         }
         const float* decay = target > start ? gateRiseDecay : gateFallDecay;
         const float distance = start - target;
-        // The whole row: a fixed length keeps this loop vectorised, and it is
-        // cheaper so than a short one sample by sample.
-        alignas(16) float level[subBlockSize];
+        // The whole row: a fixed length keeps this loop vectorised.
+        alignas(32) float level[subBlockSize];
         for (int s = 0; s < subBlockSize; ++s)
             level[s] = target + distance * decay[s];
-        std::copy(level, level + subBlockSize, keyGateLevel.data[i]);
+        // A rise can stall a step short of its target, where the first
+        // samples all round back to the start (the row is monotonic, so they
+        // are a prefix): over sub-blocks no longer than that prefix the level
+        // holds still like a settled one.
+        int stalled = 0;
+        for (int s = 0; s < subBlockSize; ++s)
+            stalled += static_cast<int>(level[s] == start);
+        if (stalled >= numSamples)
+        {
+            fillRowIfChanged(keyGateLevel.data[i], rows.level, start);
+            steadyLength = std::min(steadyLength, stalled);
+            continue;
+        }
+        settled = false;
+        // The rest of the row is read by nobody.
+        copyRow(level, keyGateLevel.data[i], rowLength(numSamples));
         rows.level = std::numeric_limits<float>::quiet_NaN();
         gateSmooth[i] = level[numSamples - 1];
     }
+    keyboardSettled = settled;
+    keyboardSteadyLength = steadyLength;
 }
 } // namespace lw

@@ -2,6 +2,7 @@
 #include "engine/dsp/FastMath.h"
 #include "engine/ModuleRules.h"
 #include "engine/dsp/Peak.h"
+#include "engine/modules/VoiceBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,27 +12,52 @@ namespace lw
 namespace
 {
 // The voices' sum through the soft clipper, for the sub-block's rows at once
-// so the loops vectorise; a non-finite sum gives silence. Only the first
-// numSamples reach the host, the rest of the last row is thrown away.
-LW_VECTOR_CLONES void saturate(const Signal* in, const float* gains, int numSamples, float* out)
+// so the loops vectorise; a non-finite sum gives silence. Samples past the
+// sub-block are computed from stale rows and thrown away.
+LW_INLINE void saturateRow(const Signal* in, const float* gains, int length, float* out)
 {
-    const int length = rowLength(numSamples);
-    alignas(32) float sum[subBlockSize];
-    if (in == nullptr || in->voices < 1)
-        std::fill(sum, sum + length, 0.0f);
-    else
-        for (int s = 0; s < length; ++s)
-            sum[s] = 0.0f + in->data[0][s];
-    if (in != nullptr)
-        for (int v = 1; v < in->voices; ++v)
-            for (int s = 0; s < length; ++s)
-                sum[s] += in->data[v][s];
+    sumVoicesRow(in, out, length);
     for (int s = 0; s < length; ++s)
     {
-        const float y = fast::tanhAccurate(sum[s] * 0.08f * gains[s]);
-        sum[s] = std::isfinite(y) ? y : 0.0f;
+        const float y = fast::tanhAccurate(out[s] * 0.08f * gains[s]);
+        out[s] = std::isfinite(y) ? y : 0.0f;
     }
-    std::copy(sum, sum + numSamples, out);
+}
+
+// Both sides in one call, with their peaks added into `peaks`; a right side
+// fed like the left is a copy of it.
+LW_VECTOR_CLONES void saturate(const Signal* inL, const Signal* inR, const float* gains, int numSamples, float* outL, float* outR,
+                               float* peaks)
+{
+    const int length = rowLength(numSamples);
+    saturateRow(inL, gains, length, outL);
+    if (inR == inL)
+        copyRow(outL, outR, length);
+    else
+        saturateRow(inR, gains, length, outR);
+    peaks[0] = std::max(peaks[0], rowPeak(outL, numSamples));
+    peaks[1] = std::max(peaks[1], rowPeak(outR, numSamples));
+}
+
+// The first numSamples of a row into the host's buffer, which may end there:
+// whole vectors, then the rest without a call to memmove.
+LW_INLINE void copyToHost(const float* row, float* host, int numSamples)
+{
+    const int whole = numSamples & ~7;
+    copyRow(row, host, whole);
+    int s = whole;
+    if ((numSamples & 4) != 0)
+    {
+        std::copy(row + s, row + s + 4, host + s);
+        s += 4;
+    }
+    if ((numSamples & 2) != 0)
+    {
+        std::copy(row + s, row + s + 2, host + s);
+        s += 2;
+    }
+    if ((numSamples & 1) != 0)
+        host[s] = row[s];
 }
 } // namespace
 
@@ -97,6 +123,8 @@ void Engine::process(float* left, float* right, int numSamples, const MidiEvent*
     context.heldNotes = heldNotes;
     context.macros = blockMacros;
 
+    // The meters' peaks, published once per host block.
+    float peaks[2] = { 0.0f, 0.0f };
     int nextEvent = 0;
     for (int offset = 0; offset < numSamples; offset += subBlockSize)
     {
@@ -115,31 +143,35 @@ void Engine::process(float* left, float* right, int numSamples, const MidiEvent*
         for (Module* m : order)
             m->process(context);
 
-        mixOutput(left + offset, right + offset, n);
+        mixOutput(left + offset, right + offset, n, peaks);
     }
+    // Relaxed: the meters need the value, not an ordering; a full fence per
+    // block would cost more than the rest of the output stage.
+    peakLeft.store(std::max(peakLeft.load(std::memory_order_relaxed), peaks[0]), std::memory_order_relaxed);
+    peakRight.store(std::max(peakRight.load(std::memory_order_relaxed), peaks[1]), std::memory_order_relaxed);
 }
 
-void Engine::mixOutput(float* left, float* right, int numSamples)
+void Engine::mixOutput(float* left, float* right, int numSamples, float* peaks)
 {
     const Signal* inL = output->inputs[0];
     const Signal* inR = output->inputs[1] != nullptr ? output->inputs[1] : inL;
 
-    const float target = std::pow(10.0f, volumeDb.load() * 0.05f);
-    const float step = (target - gain) / static_cast<float>(numSamples);
+    // The volume knob rarely moves: its gain is computed again only when it does.
+    const float db = volumeDb.load(std::memory_order_relaxed);
+    if (! (db == volumeGainDb))
+    {
+        volumeGain = std::pow(10.0f, db * 0.05f);
+        volumeGainDb = db;
+    }
+    const float target = volumeGain;
     alignas(32) float ramp[subBlockSize];
-    const int length = rowLength(numSamples);
-    float g = gain;
-    // At rest the gain needs no serial chain of additions.
-    if (step == 0.0f)
-        std::fill(ramp, ramp + length, g);
-    else
-        for (int s = 0; s < length; ++s)
-            ramp[s] = g += step;
+    fillRamp(ramp, gain, (target - gain) / static_cast<float>(numSamples), rowLength(numSamples));
     gain = target;
 
-    saturate(inL, ramp, numSamples, left);
-    saturate(inR, ramp, numSamples, right);
-    peakLeft.store(std::max(peakLeft.load(), peakOf(left, numSamples)));
-    peakRight.store(std::max(peakRight.load(), peakOf(right, numSamples)));
+    alignas(32) float rowL[subBlockSize];
+    alignas(32) float rowR[subBlockSize];
+    saturate(inL, inR, ramp, numSamples, rowL, rowR, peaks);
+    copyToHost(rowL, left, numSamples);
+    copyToHost(rowR, right, numSamples);
 }
 } // namespace lw

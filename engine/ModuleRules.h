@@ -80,17 +80,22 @@ inline float sumVoices(const Signal* buffer, int sample)
     return sum;
 }
 
-// sumVoices for the first `rows` samples of a sub-block (whole vectors of 8:
-// rowLength of it), or for all of it, the tail of a short one included.
+// sumVoices for the first `rows` samples of a sub-block: all of them by
+// default, the tail of a short one included, or rowLength of a short one.
 inline void sumVoicesRow(const Signal* buffer, float* row, int rows = subBlockSize)
 {
     // Summed in a local row, which nothing else can alias, so the loop vectorises.
-    alignas(32) float sum[subBlockSize] = {};
+    // The first voice starts it as 0 + x, as adding to a row of zeros would.
+    alignas(32) float sum[subBlockSize];
+    if (buffer == nullptr || buffer->voices < 1)
+        std::fill(sum, sum + rows, 0.0f);
+    else
+        for (int s = 0; s < rows; ++s)
+            sum[s] = 0.0f + buffer->data[0][s];
     if (buffer != nullptr)
-        for (int v = 0; v < buffer->voices; ++v)
+        for (int v = 1; v < buffer->voices; ++v)
             for (int s = 0; s < rows; ++s)
                 sum[s] += buffer->data[v][s];
-    // A vector at a time: a copy of variable length would call memmove.
     for (int s = 0; s < rows; s += 8)
         std::copy(sum + s, sum + s + 8, row + s);
 }

@@ -35,21 +35,22 @@ inline const float* inputRow(const Signal* buffer, int voice)
     return silentRow();
 }
 
-// A gain ramp adding `step` per sample from `from`, the same for every voice.
+// A gain ramp adding `step` per sample from `from`, the same for every voice,
+// over the first `rows` samples (rowLength of the sub-block, or all of it).
 // A knob at rest (step 0) fills the row without the serial chain of additions.
-LW_INLINE void fillRamp(float* ramp, float from, float step)
+LW_INLINE void fillRamp(float* ramp, float from, float step, int rows = subBlockSize)
 {
     if (step == 0.0f)
-        for (int s = 0; s < subBlockSize; ++s)
+        for (int s = 0; s < rows; ++s)
             ramp[s] = from;
     else
-        for (int s = 0; s < subBlockSize; ++s)
+        for (int s = 0; s < rows; ++s)
             ramp[s] = from += step;
 }
 
-// A row of running maxima for std::max. It starts at -0, which equals 0 and
-// leaves every maximum from 0 up alike: a fill with zero bytes would become a
-// string instruction, slow for so short a row.
+// A row of running maxima for std::max, whole, as rowPeak reads it. It starts
+// at -0, which equals 0 and leaves every maximum from 0 up alike: a fill with
+// zero bytes would become a string instruction, slow for so short a row.
 LW_INLINE void startPeaks(float* row)
 {
     for (int s = 0; s < subBlockSize; ++s)

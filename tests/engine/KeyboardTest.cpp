@@ -275,4 +275,55 @@ TEST_F(Keyboard, SmoothedGateRisesWithTwoAndFallsWithThirtyMilliseconds)
         subBlock({}); // 45 sub-blocks = 1440 samples = 30 ms
     EXPECT_NEAR(engine.keyboardGateLevel().data[0][31], std::exp(-1.0), 0.01);
 }
+
+// Held long, the smoothed gate comes to rest just at the top, the same in
+// every sample, and a release and a new note after the rest still move it.
+TEST_F(Keyboard, SmoothedGateRestsWhileHeldAndMovesAgainOnTheNextKey)
+{
+    engine.prepare(48000.0);
+    voices(8);
+    subBlock({ on(60) });
+    for (int i = 0; i < 200; ++i)
+        subBlock({});
+    const float* level = engine.keyboardGateLevel().data[0];
+    const float top = level[0];
+    EXPECT_GT(top, 0.9999999f);
+    EXPECT_LE(top, 1.0f);
+    for (int s = 0; s < lw::subBlockSize; ++s)
+        EXPECT_EQ(level[s], top) << s;
+
+    subBlock({ off(60) });
+    EXPECT_LT(level[0], top);
+    EXPECT_LT(level[31], level[0]);
+    const float released = level[31];
+    subBlock({});
+    EXPECT_LT(level[0], released);
+
+    const float lowest = level[31];
+    subBlock({ on(60) });
+    EXPECT_GT(level[0], lowest);
+    EXPECT_GT(level[31], level[0]);
+}
+// Short sub-blocks can leave the level resting where whole ones would still
+// move it: after a long hold in pieces of 16, whole sub-blocks carry it on to
+// where a hold in whole sub-blocks rests.
+TEST_F(Keyboard, SmoothedGateRestingInShortSubBlocksMovesOnInWholeOnes)
+{
+    engine.prepare(48000.0);
+    voices(8);
+    subBlock({ on(60) });
+    for (int i = 0; i < 400; ++i)
+        subBlock({});
+    const float wholeRest = engine.keyboardGateLevel().data[0][0];
+
+    subBlock({ off(60) });
+    for (int i = 0; i < 10; ++i)
+        subBlock({});
+    subBlock({ on(60) });
+    for (int i = 0; i < 400; ++i)
+        engine.process(left.data(), right.data(), 16, nullptr, 0, lw::Transport {});
+    for (int i = 0; i < 400; ++i)
+        subBlock({});
+    EXPECT_EQ(engine.keyboardGateLevel().data[0][0], wholeRest);
+}
 } // namespace
