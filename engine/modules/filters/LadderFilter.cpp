@@ -85,37 +85,7 @@ LW_VECTOR_CLONES LW_KEEP_STATES_APART void LadderFilter::render(const ProcessCon
         fillLanes(cv, block.cv, n, numSamples);
         fillLanes(resoCv, block.resoCv, n, numSamples);
         fillLanes(pitch, block.voct, n, numSamples);
-        // Held cutoff CV, resonance CV and pitch need one row of coefficients,
-        // here two, which are filled side by side.
-        const bool steady = cv.steady && resoCv.steady && pitch.steady;
-        const int rows = steady ? 2 : length;
-        spreadLanes(cv, rows);
-        spreadLanes(resoCv, rows);
-        spreadLanes(pitch, rows);
-        alignas(32) float gain[subBlockSize][maxVoices], feedback[subBlockSize][maxVoices], inGain[subBlockSize][maxVoices];
-        for (int s = 0; s < rows; s += 2)
-        {
-            const float *cvAt = cv.at[s], *resoAt = resoCv.at[s], *pitchAt = pitch.at[s];
-            float *gAt = gain[s], *kdAt = feedback[s], *inAt = inGain[s];
-            for (int i = 0; i < 2 * maxVoices; ++i)
-            {
-                const Coefficients c = coefficients(cvAt[i], resoAt[i], pitchAt[i]);
-                gAt[i] = c.g;
-                kdAt[i] = c.kd;
-                inAt[i] = c.inGain;
-            }
-        }
-        // Every row filled, so the loop below reads them without a choice.
-        for (int s = rows; s < length; ++s)
-        {
-            std::copy(gain[0], gain[0] + maxVoices, gain[s]);
-            std::copy(feedback[0], feedback[0] + maxVoices, feedback[s]);
-            std::copy(inGain[0], inGain[0] + maxVoices, inGain[s]);
-        }
-        alignas(32) float drivenIn[subBlockSize][maxVoices];
-        for (int s = 0; s < length; ++s)
-            for (int v = 0; v < maxVoices; ++v)
-                drivenIn[s][v] = inGain[s][v] * audio.row(s)[v];
+        spreadLanes(audio, length);
 
         // Lanes above the voice count start silent and stay so; their states are not kept.
         alignas(32) float s0[maxVoices], s1[maxVoices], s2[maxVoices], s3[maxVoices];
@@ -126,17 +96,49 @@ LW_VECTOR_CLONES LW_KEEP_STATES_APART void LadderFilter::render(const ProcessCon
             s2[v] = v < n ? stage[v][2] : 0.0f;
             s3[v] = v < n ? stage[v][3] : 0.0f;
         }
-        // The outputs are formed while the loop waits on its last step.
+        // The outputs, and moving coefficients, are formed while the loop
+        // waits on its last step.
         alignas(32) float lp24[subBlockSize][maxVoices], lp12[subBlockSize][maxVoices], bp[subBlockSize][maxVoices];
-        for (int s = 0; s < numSamples; ++s)
+        auto run = [&](auto coefficientsAt) LW_LAMBDA_INLINE
+        {
+            for (int s = 0; s < numSamples; ++s)
+                for (int v = 0; v < maxVoices; ++v)
+                {
+                    const Coefficients c = coefficientsAt(s, v);
+                    float y0, y1, y3;
+                    step(c.inGain * audio.at[s][v], c.g, c.kd, s0[v], s1[v], s2[v], s3[v], y0, y1, y3);
+                    lp24[s][v] = y3 * outScale;
+                    lp12[s][v] = y1 * outScale;
+                    bp[s][v] = 2.0f * (y0 - y1) * outScale;
+                }
+        };
+        if (cv.steady && resoCv.steady && pitch.steady)
+        {
+            // Held cutoff CV, resonance CV and pitch need one row of
+            // coefficients, copied to every row so the loop reads them without a choice.
+            alignas(32) float gain[subBlockSize][maxVoices], feedback[subBlockSize][maxVoices], inGain[subBlockSize][maxVoices];
             for (int v = 0; v < maxVoices; ++v)
             {
-                float y0, y1, y3;
-                step(drivenIn[s][v], gain[s][v], feedback[s][v], s0[v], s1[v], s2[v], s3[v], y0, y1, y3);
-                lp24[s][v] = y3 * outScale;
-                lp12[s][v] = y1 * outScale;
-                bp[s][v] = 2.0f * (y0 - y1) * outScale;
+                const Coefficients c = coefficients(cv.at[0][v], resoCv.at[0][v], pitch.at[0][v]);
+                gain[0][v] = c.g;
+                feedback[0][v] = c.kd;
+                inGain[0][v] = c.inGain;
             }
+            for (int s = 1; s < length; ++s)
+            {
+                std::copy(gain[0], gain[0] + maxVoices, gain[s]);
+                std::copy(feedback[0], feedback[0] + maxVoices, feedback[s]);
+                std::copy(inGain[0], inGain[0] + maxVoices, inGain[s]);
+            }
+            run([&](int s, int v) LW_LAMBDA_INLINE { return Coefficients { gain[s][v], feedback[s][v], inGain[s][v] }; });
+        }
+        else
+        {
+            spreadLanes(cv, length);
+            spreadLanes(resoCv, length);
+            spreadLanes(pitch, length);
+            run([&](int s, int v) LW_LAMBDA_INLINE { return coefficients(cv.at[s][v], resoCv.at[s][v], pitch.at[s][v]); });
+        }
         for (int s = numSamples; s < length; ++s)
             for (int v = 0; v < maxVoices; ++v)
                 lp24[s][v] = lp12[s][v] = bp[s][v] = 0.0f;
