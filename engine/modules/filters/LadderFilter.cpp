@@ -56,8 +56,8 @@ LW_VECTOR_CLONES LW_KEEP_STATES_APART void LadderFilter::render(const ProcessCon
     // One step of the loop from its known input part `in` with gain g and
     // feedback share kd; y0, y1 and y3 are the first, second and fourth stage's
     // outputs.
-    auto step = [](float in, float g, float kd, float& s0, float& s1, float& s2, float& s3, float& y0, float& y1, float& y3)
-        LW_LAMBDA_INLINE
+    auto step
+        = [](float in, float g, float kd, float& s0, float& s1, float& s2, float& s3, float& y0, float& y1, float& y3) LW_LAMBDA_INLINE
     {
         // The fourth stage's output without the input's share, for the zero-delay feedback.
         const float rest = (1.0f - g) * (s3 + g * (s2 + g * (s1 + g * s0)));
@@ -144,7 +144,7 @@ LW_VECTOR_CLONES LW_KEEP_STATES_APART void LadderFilter::render(const ProcessCon
                 lp24[s][v] = lp12[s][v] = bp[s][v] = 0.0f;
 
         // Only outputs a cable reads are formed.
-        auto write = [&](int port, const float (*lanes)[maxVoices]) LW_LAMBDA_INLINE
+        auto write = [&](int port, const float(*lanes)[maxVoices]) LW_LAMBDA_INLINE
         {
             if (outputRead(port))
                 lanesToSignal(lanes, outputs[port], numSamples);

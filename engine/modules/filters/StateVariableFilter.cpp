@@ -54,7 +54,7 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
     };
 
     // One step of the recursion; only the two integrator outputs are carried
-    // through it, the four filter outputs follow from them in vectorised passes.
+    // through it, the four filter outputs follow from them.
     auto step = [](float x, float a1, float a2, float a3, float& s1, float& s2, float& band, float& low) LW_LAMBDA_INLINE
     {
         const float d = x - s2;
@@ -139,7 +139,7 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
                 low[s][v] = band[s][v] = high[s][v] = notch[s][v] = 0.0f;
 
         // Only outputs a cable reads are formed.
-        auto write = [&](int port, const float (*lanes)[maxVoices]) LW_LAMBDA_INLINE
+        auto write = [&](int port, const float(*lanes)[maxVoices]) LW_LAMBDA_INLINE
         {
             if (outputRead(port))
                 lanesToSignal(lanes, outputs[port], numSamples);
@@ -162,13 +162,13 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
     // Few voices: coefficients per voice and sample first, vectorised over the
     // samples; the recursion then runs the voices side by side so their
     // independent chains overlap.
+    auto fromInputs = [&](float cvIn, float resoIn, float pitch) LW_LAMBDA_INLINE { return coefficients(cvIn, damping(resoIn), pitch); };
     float a1[maxVoices][subBlockSize], a2[maxVoices][subBlockSize], a3[maxVoices][subBlockSize];
     float damp[maxVoices][subBlockSize], input[maxVoices][subBlockSize];
     for (int v = 0; v < n; ++v)
     {
         const float* audio = inputRow(block.in, v);
-        fillCoefficients(block, v, numSamples,
-                         [&](float cvIn, float resoIn, float pitch) LW_LAMBDA_INLINE { return coefficients(cvIn, damping(resoIn), pitch); },
+        fillCoefficients(block, v, numSamples, fromInputs,
                          [&](int s, const Coefficients& c) LW_LAMBDA_INLINE
                          {
                              a1[v][s] = c.a1;
