@@ -59,14 +59,16 @@ LW_VECTOR_CLONES LW_KEEP_STATES_APART void LadderFilter::render(const ProcessCon
     auto step
         = [](float in, float g, float kd, float& s0, float& s1, float& s2, float& s3, float& y0, float& y1, float& y3) LW_LAMBDA_INLINE
     {
+        const float c = 1.0f - g;
         // The fourth stage's output without the input's share, for the zero-delay feedback.
-        const float rest = (1.0f - g) * (s3 + g * (s2 + g * (s1 + g * s0)));
-        // One trapezoidal one-pole: its output, its state moved on.
-        auto pole = [g](float x, float& state) LW_LAMBDA_INLINE
+        const float rest = c * (s3 + g * (s2 + g * (s1 + g * s0)));
+        // One trapezoidal one-pole: its output, its state moved on. The
+        // state's share is known before the input, so the input waits on a
+        // single multiply-add.
+        auto pole = [g, c](float x, float& state) LW_LAMBDA_INLINE
         {
-            const float t = (x - state) * g;
-            const float y = t + state;
-            state = y + t;
+            const float y = g * x + c * state;
+            state = 2.0f * y - state;
             return y;
         };
         y0 = pole(fast::tanh(in - kd * rest), s0);
