@@ -152,6 +152,73 @@ TEST_P(FilterVoices, NonFiniteInputStaysInItsVoice)
         EXPECT_LE(largestDifference(poisoned.output(c.port, v), clean.output(c.port, v)), 1e-6) << v;
 }
 
+// A cutoff or resonance moving on every sample, different per voice, as an
+// envelope moves it: eight voices side by side give each voice what it gives
+// alone, in blocks of any length.
+struct MovingCase
+{
+    const char* type;
+    const char* port;
+    bool cutoffMoves;
+    bool resoMoves;
+};
+
+void PrintTo(const MovingCase& c, std::ostream* os)
+{
+    *os << c.type << (c.cutoffMoves ? " cutoff" : "") << (c.resoMoves ? " reso" : "");
+}
+
+class MovingFilterVoices : public ::testing::TestWithParam<MovingCase>
+{
+};
+
+TEST_P(MovingFilterVoices, EachVoiceSoundsAsItDoesAlone)
+{
+    const MovingCase& c = GetParam();
+    lw::ScopedFlushDenormals flush;
+    const long total = 3000;
+    auto cutoffCv = [&](int v, long t)
+    { return c.cutoffMoves ? static_cast<float>(4.0 * std::exp(-static_cast<double>(t) / (300.0 + 90.0 * v)) - 1.0) : 0.5f; };
+    auto resoCv = [&](int v, long t) { return c.resoMoves ? static_cast<float>(5.0 * std::sin(0.003 * (v + 1) * t)) : 0.0f; };
+    auto patch = [&](ModuleHarness& h, int voices, int first)
+    {
+        ringing(h, c.type);
+        h.setInputFunction("in", voices, [&, first](int v, long t) { return tone(first + v, t); });
+        h.setInputFunction("cutoff", voices, [&, first](int v, long t) { return cutoffCv(first + v, t); });
+        h.setInputFunction("reso", voices, [&, first](int v, long t) { return resoCv(first + v, t); });
+    };
+    ModuleHarness lanes(c.type, rate, 1);
+    patch(lanes, 8, 0);
+    lanes.render(total);
+    for (int v : { 0, 3, 7 })
+    {
+        ModuleHarness alone(c.type, rate, 1);
+        patch(alone, 1, v);
+        Samples pieces;
+        lwtest::renderInPieces(total,
+                               [&](long n)
+                               {
+                                   const Samples part = alone.render(n, c.port, 0);
+                                   pieces.insert(pieces.end(), part.begin(), part.end());
+                               });
+        EXPECT_GT(lwtest::peak(pieces), 0.3) << v;
+        // Within rounding: side by side and alone, the compiler may fuse different products.
+        EXPECT_LE(largestDifference(lanes.output(c.port, v), pieces), 1e-5) << v;
+    }
+    // The voices differ, so a lane reading its neighbour's row would be heard.
+    EXPECT_GT(largestDifference(lanes.output(c.port, 0), lanes.output(c.port, 7)), 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, MovingFilterVoices,
+                         ::testing::Values(MovingCase { "vcf", "lp", true, false }, MovingCase { "vcf", "hp", false, true },
+                                           MovingCase { "vcf", "notch", true, true }, MovingCase { "ladder", "lp24", true, false },
+                                           MovingCase { "ladder", "bp", false, true }, MovingCase { "ladder", "lp12", true, true }),
+                         [](const ::testing::TestParamInfo<MovingCase>& info)
+                         {
+                             return std::string(info.param.type) + "_" + info.param.port + (info.param.cutoffMoves ? "_cutoff" : "")
+                                    + (info.param.resoMoves ? "_reso" : "");
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Types, FilterVoices,
                          ::testing::Values(FilterCase { "eq", "out" }, FilterCase { "vcf", "lp" }, FilterCase { "ladder", "lp24" },
                                            FilterCase { "comb", "out" }),

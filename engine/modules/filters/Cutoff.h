@@ -15,7 +15,8 @@ ParamSpec cutoffKnobSpec();
 LW_INLINE float cutoffFrequency(float base, float cv, float depth, float pitch, float keytrack, float sampleRate)
 {
     const float f = base * fast::exp2(cv * depth + pitch * keytrack);
-    return f < 8.0f ? 8.0f : std::min(f, 0.48f * sampleRate);
+    // Never NaN (exp2 reads NaN as -126), so plain min and max serve.
+    return std::max(std::min(f, 0.48f * sampleRate), 8.0f);
 }
 
 // sin and cos of the prewarped cutoff angle pi f / fs (at most 0.48 pi), from
@@ -65,24 +66,25 @@ FilterBlock beginFilterBlock(Filter& filter, const ProcessContext& context)
     return b;
 }
 
-// Calls store(sample, coefficients) for a whole sub-block of one voice, with
-// coefficients = make(cv, reso, pitch); an unmodulated (or held) cutoff and
-// resonance need them only once.
+// Calls store(sample, coefficients) for the rowLength(numSamples) samples of
+// one voice, with coefficients = make(cv, reso, pitch); an unmodulated (or
+// held) cutoff and resonance need them only once.
 template <typename Make, typename Store>
 LW_INLINE void fillCoefficients(const FilterBlock& b, int voice, int numSamples, Make make, Store store)
 {
     const float* cv = inputRow(b.cv, voice);
     const float* reso = inputRow(b.resoCv, voice);
     const float* pitch = inputRow(b.voct, voice);
+    const int length = rowLength(numSamples);
     if (isConstant(cv, numSamples) && isConstant(reso, numSamples) && isConstant(pitch, numSamples))
     {
         const auto c = make(cv[0], reso[0], pitch[0]);
-        for (int s = 0; s < subBlockSize; ++s)
+        for (int s = 0; s < length; ++s)
             store(s, c);
     }
     else
     {
-        for (int s = 0; s < subBlockSize; ++s)
+        for (int s = 0; s < length; ++s)
             store(s, make(cv[s], reso[s], pitch[s]));
     }
 }

@@ -2,6 +2,15 @@
 
 #include "engine/ModuleRecord.h"
 #include "engine/modules/filters/Cutoff.h"
+#include "engine/modules/filters/VoiceLanes.h"
+
+// A lone voice's four states must stay in separate registers: packed into one
+// vector by the basic-block vectoriser, every step of its chain waits on shuffles.
+#if defined(__GNUC__) && ! defined(__clang__)
+#define LW_KEEP_STATES_APART __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define LW_KEEP_STATES_APART
+#endif
 
 namespace lw
 {
@@ -10,7 +19,7 @@ void LadderFilter::process(const ProcessContext& context)
     render(context);
 }
 
-LW_VECTOR_CLONES void LadderFilter::render(const ProcessContext& context)
+LW_VECTOR_CLONES LW_KEEP_STATES_APART void LadderFilter::render(const ProcessContext& context)
 {
     const FilterBlock block = beginFilterBlock(*this, context);
     const int n = block.voices;
@@ -44,8 +53,123 @@ LW_VECTOR_CLONES void LadderFilter::render(const ProcessContext& context)
         return Coefficients { g, kd, 0.2f * driveGain * (1.0f + 0.5f * k) * (1.0f - kd * g4) };
     };
 
-    // Per voice and sample: the stage gain G, the loop's feedback share and the
-    // part of the loop input known before the states are read.
+    // One step of the loop from its known input part `in` with gain g and
+    // feedback share kd; y0, y1 and y3 are the first, second and fourth stage's
+    // outputs.
+    auto step
+        = [](float in, float g, float kd, float& s0, float& s1, float& s2, float& s3, float& y0, float& y1, float& y3) LW_LAMBDA_INLINE
+    {
+        const float c = 1.0f - g;
+        // The fourth stage's output without the input's share, for the zero-delay feedback.
+        const float rest = c * (s3 + g * (s2 + g * (s1 + g * s0)));
+        // One trapezoidal one-pole: its output, its state moved on. The
+        // state's share is known before the input, so the input waits on a
+        // single multiply-add.
+        auto pole = [g, c](float x, float& state) LW_LAMBDA_INLINE
+        {
+            const float y = g * x + c * state;
+            state = 2.0f * y - state;
+            return y;
+        };
+        y0 = pole(fast::tanh(in - kd * rest), s0);
+        y1 = pole(y0, s1);
+        y3 = pole(pole(y1, s2), s3);
+    };
+    const int length = rowLength(numSamples);
+
+    if (n > maxVoices / 2)
+    {
+        // Many voices: the sub-block in voice lanes, [sample][voice], so one
+        // step of the loop serves every voice: the loop's chain from one sample
+        // to the next is long, and the voices share it instead of queueing.
+        InputLanes audio, cv, resoCv, pitch;
+        fillLanes(audio, block.in, n, numSamples);
+        fillLanes(cv, block.cv, n, numSamples);
+        fillLanes(resoCv, block.resoCv, n, numSamples);
+        fillLanes(pitch, block.voct, n, numSamples);
+        spreadLanes(audio, length);
+
+        // Lanes above the voice count start silent and stay so; their states are not kept.
+        alignas(32) float s0[maxVoices], s1[maxVoices], s2[maxVoices], s3[maxVoices];
+        for (int v = 0; v < maxVoices; ++v)
+        {
+            s0[v] = v < n ? stage[v][0] : 0.0f;
+            s1[v] = v < n ? stage[v][1] : 0.0f;
+            s2[v] = v < n ? stage[v][2] : 0.0f;
+            s3[v] = v < n ? stage[v][3] : 0.0f;
+        }
+        // The outputs, and moving coefficients, are formed while the loop
+        // waits on its last step.
+        alignas(32) float lp24[subBlockSize][maxVoices], lp12[subBlockSize][maxVoices], bp[subBlockSize][maxVoices];
+        auto run = [&](auto coefficientsAt) LW_LAMBDA_INLINE
+        {
+            for (int s = 0; s < numSamples; ++s)
+                for (int v = 0; v < maxVoices; ++v)
+                {
+                    const Coefficients c = coefficientsAt(s, v);
+                    float y0, y1, y3;
+                    step(c.inGain * audio.at[s][v], c.g, c.kd, s0[v], s1[v], s2[v], s3[v], y0, y1, y3);
+                    lp24[s][v] = y3 * outScale;
+                    lp12[s][v] = y1 * outScale;
+                    bp[s][v] = 2.0f * (y0 - y1) * outScale;
+                }
+        };
+        if (cv.steady && resoCv.steady && pitch.steady)
+        {
+            // Held cutoff CV, resonance CV and pitch need one row of
+            // coefficients, copied to every row so the loop reads them without a choice.
+            alignas(32) float gain[subBlockSize][maxVoices], feedback[subBlockSize][maxVoices], inGain[subBlockSize][maxVoices];
+            for (int v = 0; v < maxVoices; ++v)
+            {
+                const Coefficients c = coefficients(cv.at[0][v], resoCv.at[0][v], pitch.at[0][v]);
+                gain[0][v] = c.g;
+                feedback[0][v] = c.kd;
+                inGain[0][v] = c.inGain;
+            }
+            for (int s = 1; s < length; ++s)
+            {
+                std::copy(gain[0], gain[0] + maxVoices, gain[s]);
+                std::copy(feedback[0], feedback[0] + maxVoices, feedback[s]);
+                std::copy(inGain[0], inGain[0] + maxVoices, inGain[s]);
+            }
+            run([&](int s, int v) LW_LAMBDA_INLINE { return Coefficients { gain[s][v], feedback[s][v], inGain[s][v] }; });
+        }
+        else
+        {
+            spreadLanes(cv, length);
+            spreadLanes(resoCv, length);
+            spreadLanes(pitch, length);
+            run([&](int s, int v) LW_LAMBDA_INLINE { return coefficients(cv.at[s][v], resoCv.at[s][v], pitch.at[s][v]); });
+        }
+        for (int s = numSamples; s < length; ++s)
+            for (int v = 0; v < maxVoices; ++v)
+                lp24[s][v] = lp12[s][v] = bp[s][v] = 0.0f;
+
+        // Only outputs a cable reads are formed.
+        auto write = [&](int port, const float(*lanes)[maxVoices]) LW_LAMBDA_INLINE
+        {
+            if (outputRead(port))
+                lanesToSignal(lanes, outputs[port], numSamples);
+        };
+        write(lp24Output, lp24);
+        write(lp12Output, lp12);
+        write(bpOutput, bp);
+
+        // A state poisoned by a non-finite input starts afresh in the next sub-block.
+        for (int v = 0; v < n; ++v)
+        {
+            const bool finite = isFinite(s0[v]) && isFinite(s1[v]) && isFinite(s2[v]) && isFinite(s3[v]);
+            stage[v][0] = finite ? s0[v] : 0.0f;
+            stage[v][1] = finite ? s1[v] : 0.0f;
+            stage[v][2] = finite ? s2[v] : 0.0f;
+            stage[v][3] = finite ? s3[v] : 0.0f;
+        }
+        return;
+    }
+
+    // Few voices: per voice and sample the stage gain G, the loop's feedback
+    // share and the part of the loop input known before the states are read;
+    // the loop then runs the voices side by side so their chains overlap.
     float gain[maxVoices][subBlockSize], feedback[maxVoices][subBlockSize], drivenIn[maxVoices][subBlockSize];
     for (int v = 0; v < n; ++v)
     {
@@ -58,32 +182,15 @@ LW_VECTOR_CLONES void LadderFilter::render(const ProcessContext& context)
                              drivenIn[v][s] = c.inGain * audio[s];
                          });
     }
-
-    // The outputs of the first, second and fourth stage.
     alignas(32) float y0[maxVoices][subBlockSize], y1[maxVoices][subBlockSize], y3[maxVoices][subBlockSize];
-    auto step = [&](float& s0, float& s1, float& s2, float& s3, int v, int s) LW_LAMBDA_INLINE
-    {
-        const float g = gain[v][s];
-        // The fourth stage's output without the input's share, for the zero-delay feedback.
-        const float rest = (1.0f - g) * (s3 + g * (s2 + g * (s1 + g * s0)));
-        // One trapezoidal one-pole: its output, its state moved on.
-        auto pole = [g](float in, float& state) LW_LAMBDA_INLINE
-        {
-            const float t = (in - state) * g;
-            const float y = t + state;
-            state = y + t;
-            return y;
-        };
-        y0[v][s] = pole(fast::tanh(drivenIn[v][s] - feedback[v][s] * rest), s0);
-        y1[v][s] = pole(y0[v][s], s1);
-        y3[v][s] = pole(pole(y1[v][s], s2), s3);
-    };
+    auto voiceStep = [&](int v, int s, float& s0, float& s1, float& s2, float& s3) LW_LAMBDA_INLINE
+    { step(drivenIn[v][s], gain[v][s], feedback[v][s], s0, s1, s2, s3, y0[v][s], y1[v][s], y3[v][s]); };
     if (n == 1)
     {
         // A lone voice keeps its states in registers: its chain is the whole cost.
         float s0 = stage[0][0], s1 = stage[0][1], s2 = stage[0][2], s3 = stage[0][3];
         for (int s = 0; s < numSamples; ++s)
-            step(s0, s1, s2, s3, 0, s);
+            voiceStep(0, s, s0, s1, s2, s3);
         stage[0][0] = s0;
         stage[0][1] = s1;
         stage[0][2] = s2;
@@ -93,12 +200,12 @@ LW_VECTOR_CLONES void LadderFilter::render(const ProcessContext& context)
     {
         for (int s = 0; s < numSamples; ++s)
             for (int v = 0; v < n; ++v)
-                step(stage[v][0], stage[v][1], stage[v][2], stage[v][3], v, s);
+                voiceStep(v, s, stage[v][0], stage[v][1], stage[v][2], stage[v][3]);
     }
 
     for (int v = 0; v < n; ++v)
     {
-        for (int s = numSamples; s < subBlockSize; ++s)
+        for (int s = numSamples; s < length; ++s)
             y0[v][s] = y1[v][s] = y3[v][s] = 0.0f;
         // Only outputs a cable reads are formed; each in a local row first,
         // which nothing can alias, so the loop vectorises.
@@ -107,9 +214,9 @@ LW_VECTOR_CLONES void LadderFilter::render(const ProcessContext& context)
             if (! outputRead(port))
                 return;
             alignas(32) float row[subBlockSize];
-            for (int s = 0; s < subBlockSize; ++s)
+            for (int s = 0; s < length; ++s)
                 row[s] = volts(s);
-            std::copy(row, row + subBlockSize, outputs[port].data[v]);
+            copyRow(row, outputs[port].data[v], length);
         };
         write(lp24Output, [&](int s) LW_LAMBDA_INLINE { return y3[v][s] * outScale; });
         write(lp12Output, [&](int s) LW_LAMBDA_INLINE { return y1[v][s] * outScale; });

@@ -22,6 +22,7 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
     const float keytrack = block.keytrack;
 
     const int numSamples = context.numSamples;
+    const int length = rowLength(numSamples);
     const float fs = context.sampleRate;
     const float invFs = context.invSampleRate;
     const float driveGain = 9.0f * drive + 1.0f;
@@ -32,11 +33,11 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
     {
         float a1, a2, a3, k;
     };
-    auto coefficients = [&](float cvIn, float resoIn, float pitch) LW_LAMBDA_INLINE
+    auto damping = [&](float resoIn) LW_LAMBDA_INLINE { return 2.0f - 1.97f * fast::clampFinite(reso + 0.1f * resoIn, 0.0f, 1.0f); };
+    auto coefficients = [&](float cvIn, float k, float pitch) LW_LAMBDA_INLINE
     {
         const float f = cutoffFrequency(cutoff, cvIn, cvDepth, pitch, keytrack, fs);
         const CutoffAngle angle = cutoffAngle(f, invFs);
-        const float k = 2.0f - 1.97f * fast::clampFinite(reso + 0.1f * resoIn, 0.0f, 1.0f);
         // With g = sin / cos: a1 = 1 / (1 + g (g + k)) and so on, over one common denominator.
         const float c2 = angle.cos * angle.cos;
         const float scale = 1.0f / (c2 + angle.sin * (angle.sin + k * angle.cos));
@@ -53,7 +54,7 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
     };
 
     // One step of the recursion; only the two integrator outputs are carried
-    // through it, the four filter outputs follow from them in vectorised passes.
+    // through it, the four filter outputs follow from them.
     auto step = [](float x, float a1, float a2, float a3, float& s1, float& s2, float& band, float& low) LW_LAMBDA_INLINE
     {
         const float d = x - s2;
@@ -74,20 +75,33 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
         fillLanes(cv, block.cv, n, numSamples);
         fillLanes(resoCv, block.resoCv, n, numSamples);
         fillLanes(pitch, block.voct, n, numSamples);
-        // Held cutoff CV, resonance CV and pitch need one row of coefficients.
+        // Held cutoff CV, resonance CV and pitch need one row of coefficients;
+        // a held resonance CV one row of damping.
         const bool steady = cv.steady && resoCv.steady && pitch.steady;
-        const int length = rowLength(numSamples);
         alignas(32) float a1[subBlockSize][maxVoices], a2[subBlockSize][maxVoices], a3[subBlockSize][maxVoices];
-        alignas(32) float damping[subBlockSize][maxVoices], input[subBlockSize][maxVoices];
-        for (int s = 0; s < (steady ? 1 : length); ++s)
+        alignas(32) float damp[subBlockSize][maxVoices], input[subBlockSize][maxVoices];
+        for (int s = 0; s < (resoCv.steady ? 1 : length); ++s)
             for (int v = 0; v < maxVoices; ++v)
+                damp[s][v] = damping(resoCv.at[s][v]);
+        // Coefficients of two samples side by side: one sample's chain from the
+        // cutoff to the division is long.
+        const int rows = steady ? 2 : length;
+        spreadLanes(cv, rows);
+        spreadLanes(pitch, rows);
+        for (int s = resoCv.steady ? 1 : rows; s < rows; ++s)
+            std::copy(damp[0], damp[0] + maxVoices, damp[s]);
+        for (int s = 0; s < rows; s += 2)
+        {
+            const float *cvAt = cv.at[s], *kAt = damp[s], *pitchAt = pitch.at[s];
+            float *a1At = a1[s], *a2At = a2[s], *a3At = a3[s];
+            for (int i = 0; i < 2 * maxVoices; ++i)
             {
-                const Coefficients c = coefficients(cv.row(s)[v], resoCv.row(s)[v], pitch.row(s)[v]);
-                a1[s][v] = c.a1;
-                a2[s][v] = c.a2;
-                a3[s][v] = c.a3;
-                damping[s][v] = c.k;
+                const Coefficients c = coefficients(cvAt[i], kAt[i], pitchAt[i]);
+                a1At[i] = c.a1;
+                a2At[i] = c.a2;
+                a3At[i] = c.a3;
             }
+        }
         withDrive(
             [&](auto shape) LW_LAMBDA_INLINE
             {
@@ -97,39 +111,43 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
             });
 
         // Lanes above the voice count start silent and stay so; their states are not kept.
-        alignas(32) float band[subBlockSize][maxVoices], low[subBlockSize][maxVoices];
         alignas(32) float s1[maxVoices], s2[maxVoices];
         for (int v = 0; v < maxVoices; ++v)
         {
             s1[v] = v < n ? state[v][0] : 0.0f;
             s2[v] = v < n ? state[v][1] : 0.0f;
         }
+        // The recursion waits on its last step; the outputs are formed in that time.
+        alignas(32) float low[subBlockSize][maxVoices], band[subBlockSize][maxVoices];
+        alignas(32) float high[subBlockSize][maxVoices], notch[subBlockSize][maxVoices];
         for (int s = 0; s < numSamples; ++s)
         {
             const int c = steady ? 0 : s;
             for (int v = 0; v < maxVoices; ++v)
-                step(input[s][v], a1[c][v], a2[c][v], a3[c][v], s1[v], s2[v], band[s][v], low[s][v]);
+            {
+                float b, l;
+                step(input[s][v], a1[c][v], a2[c][v], a3[c][v], s1[v], s2[v], b, l);
+                const float h = highPass(input[s][v], damp[c][v], b, l);
+                low[s][v] = 5.0f * l;
+                band[s][v] = 5.0f * b;
+                high[s][v] = 5.0f * h;
+                notch[s][v] = 5.0f * (h + l);
+            }
         }
         for (int s = numSamples; s < length; ++s)
             for (int v = 0; v < maxVoices; ++v)
-                band[s][v] = low[s][v] = 0.0f;
+                low[s][v] = band[s][v] = high[s][v] = notch[s][v] = 0.0f;
 
         // Only outputs a cable reads are formed.
-        alignas(32) float out[subBlockSize][maxVoices];
-        auto write = [&](int port, auto volts) LW_LAMBDA_INLINE
+        auto write = [&](int port, const float(*lanes)[maxVoices]) LW_LAMBDA_INLINE
         {
-            if (! outputRead(port))
-                return;
-            for (int s = 0; s < length; ++s)
-                for (int v = 0; v < maxVoices; ++v)
-                    out[s][v] = 5.0f * volts(s, v);
-            lanesToSignal(out, outputs[port], numSamples);
+            if (outputRead(port))
+                lanesToSignal(lanes, outputs[port], numSamples);
         };
-        auto high = [&](int s, int v) LW_LAMBDA_INLINE { return highPass(input[s][v], damping[steady ? 0 : s][v], band[s][v], low[s][v]); };
-        write(lpOutput, [&](int s, int v) LW_LAMBDA_INLINE { return low[s][v]; });
-        write(bpOutput, [&](int s, int v) LW_LAMBDA_INLINE { return band[s][v]; });
+        write(lpOutput, low);
+        write(bpOutput, band);
         write(hpOutput, high);
-        write(notchOutput, [&](int s, int v) LW_LAMBDA_INLINE { return high(s, v) + low[s][v]; });
+        write(notchOutput, notch);
 
         // A state poisoned by a non-finite input starts afresh in the next sub-block.
         for (int v = 0; v < n; ++v)
@@ -144,23 +162,24 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
     // Few voices: coefficients per voice and sample first, vectorised over the
     // samples; the recursion then runs the voices side by side so their
     // independent chains overlap.
+    auto fromInputs = [&](float cvIn, float resoIn, float pitch) LW_LAMBDA_INLINE { return coefficients(cvIn, damping(resoIn), pitch); };
     float a1[maxVoices][subBlockSize], a2[maxVoices][subBlockSize], a3[maxVoices][subBlockSize];
-    float damping[maxVoices][subBlockSize], input[maxVoices][subBlockSize];
+    float damp[maxVoices][subBlockSize], input[maxVoices][subBlockSize];
     for (int v = 0; v < n; ++v)
     {
         const float* audio = inputRow(block.in, v);
-        fillCoefficients(block, v, numSamples, coefficients,
+        fillCoefficients(block, v, numSamples, fromInputs,
                          [&](int s, const Coefficients& c) LW_LAMBDA_INLINE
                          {
                              a1[v][s] = c.a1;
                              a2[v][s] = c.a2;
                              a3[v][s] = c.a3;
-                             damping[v][s] = c.k;
+                             damp[v][s] = c.k;
                          });
         withDrive(
             [&](auto shape) LW_LAMBDA_INLINE
             {
-                for (int s = 0; s < subBlockSize; ++s)
+                for (int s = 0; s < length; ++s)
                     input[v][s] = shape(audio[s]);
             });
     }
@@ -178,7 +197,7 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
 
     for (int v = 0; v < n; ++v)
     {
-        for (int s = numSamples; s < subBlockSize; ++s)
+        for (int s = numSamples; s < length; ++s)
             band[v][s] = low[v][s] = 0.0f;
         // Only outputs a cable reads are formed; each in a local row first,
         // which nothing can alias, so the loop vectorises.
@@ -187,11 +206,11 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
             if (! outputRead(port))
                 return;
             alignas(32) float row[subBlockSize];
-            for (int s = 0; s < subBlockSize; ++s)
+            for (int s = 0; s < length; ++s)
                 row[s] = 5.0f * volts(s);
-            std::copy(row, row + subBlockSize, outputs[port].data[v]);
+            copyRow(row, outputs[port].data[v], length);
         };
-        auto high = [&](int s) LW_LAMBDA_INLINE { return highPass(input[v][s], damping[v][s], band[v][s], low[v][s]); };
+        auto high = [&](int s) LW_LAMBDA_INLINE { return highPass(input[v][s], damp[v][s], band[v][s], low[v][s]); };
         write(lpOutput, [&](int s) LW_LAMBDA_INLINE { return low[v][s]; });
         write(bpOutput, [&](int s) LW_LAMBDA_INLINE { return band[v][s]; });
         write(hpOutput, high);

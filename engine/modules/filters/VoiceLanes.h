@@ -97,6 +97,15 @@ LW_INLINE void fillLanes(InputLanes& lanes, const Signal* buffer, int voices, in
         rowsToLanes(rows, lanes.at, numSamples);
 }
 
+// A steady input's row 0 copied to rows 1 to `rows` - 1, so they can be read
+// like a moving input's; `row(s)` reads the same as before.
+LW_INLINE void spreadLanes(InputLanes& lanes, int rows)
+{
+    if (lanes.steady)
+        for (int s = 1; s < rows; ++s)
+            std::copy(lanes.at[0], lanes.at[0] + maxVoices, lanes.at[s]);
+}
+
 // Lanes back to an output's rows, all eight: rows above the voice count
 // receive throwaway values no reader sees.
 LW_INLINE void lanesToSignal(const float (*lanes)[maxVoices], Signal& out, int numSamples)
