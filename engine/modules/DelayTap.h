@@ -2,10 +2,13 @@
 
 #include "engine/Signal.h"
 #include "engine/dsp/DelayLine.h"
+#include "engine/dsp/FastMath.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace lw
 {
@@ -41,5 +44,81 @@ void sizeForLowestNote(DelayLine (&lines)[count], float sampleRate)
     const int length = std::max(4 + static_cast<int>(sampleRate / 15.0f), 2 * subBlockSize);
     for (DelayLine& line : lines)
         line.allocate(length);
+}
+
+// A row of taps, one per sample: DelayTap::set for `rows` delays of 1 sample or more.
+LW_INLINE void setTaps(const float* delay, int32_t* whole, float* fraction, int rows)
+{
+    for (int s = 0; s < rows; ++s)
+    {
+        DelayTap tap;
+        tap.set(delay[s]);
+        whole[s] = tap.whole;
+        fraction[s] = tap.fraction;
+    }
+}
+
+// Whether every tap of a sub-block's first n samples reads only samples the
+// line held before the sub-block: its reads may then all come before its
+// writes. Checked over whole vectors, `rows` of them set.
+LW_INLINE bool readsBeforeWrites(const int32_t* whole, int n, int rows)
+{
+    int reachesIn = 0;
+    for (int s = 0; s < rows; ++s)
+        reachesIn |= static_cast<int>(whole[s] <= s + 1) & static_cast<int>(s < n);
+    return reachesIn == 0;
+}
+
+// Samples read in one go through a held tap: one more than a sub-block, in whole vectors.
+constexpr int heldRunLength = rowLength(subBlockSize + 1);
+
+// A row read through one tap for every sample, ahead of the sub-block's writes:
+// the line's samples copied in one run, then interpolated a vector at a time.
+LW_INLINE void readHeldTap(const DelayLine& line, DelayTap tap, float* row, int rows)
+{
+    alignas(32) float run[heldRunLength];
+    const int length = line.mask + 1;
+    const int pos = (line.writePos - tap.whole) & line.mask;
+    if (pos + heldRunLength <= length) // the usual case, as one inlined copy
+        std::memcpy(run, line.buffer.data() + pos, sizeof(float) * heldRunLength);
+    else
+    {
+        const int first = length - pos;
+        std::memcpy(run, line.buffer.data() + pos, sizeof(float) * static_cast<size_t>(first));
+        std::memcpy(run + first, line.buffer.data(), sizeof(float) * static_cast<size_t>(heldRunLength - first));
+    }
+    for (int s = 0; s < rows; ++s)
+        row[s] = run[s] + (run[s + 1] - run[s]) * tap.fraction;
+}
+
+// A row read through a tap per sample, ahead of the sub-block's writes.
+LW_INLINE void readTaps(const DelayLine& line, const int32_t* whole, const float* fraction, float* row, int rows)
+{
+    const float* memory = line.buffer.data();
+    for (int s = 0; s < rows; ++s)
+    {
+        const int32_t at = line.writePos + s - whole[s];
+        const float a = memory[at & line.mask];
+        row[s] = a + (memory[(at + 1) & line.mask] - a) * fraction[s];
+    }
+}
+
+// n samples appended to a line as its per-sample write would store them.
+LW_INLINE void writeRow(DelayLine& line, const float* row, int n)
+{
+    alignas(32) float kept[subBlockSize];
+    for (int s = 0; s < rowLength(n); ++s)
+        kept[s] = std::isfinite(row[s]) ? row[s] : 0.0f;
+    const int length = line.mask + 1;
+    float* memory = line.buffer.data();
+    if (n == subBlockSize && line.writePos + subBlockSize <= length) // the usual case, as one inlined copy
+        std::memcpy(memory + line.writePos, kept, sizeof(float) * subBlockSize);
+    else
+    {
+        const int first = std::min(n, length - line.writePos);
+        std::memcpy(memory + line.writePos, kept, sizeof(float) * static_cast<size_t>(first));
+        std::memcpy(memory, kept + first, sizeof(float) * static_cast<size_t>(n - first));
+    }
+    line.writePos = (line.writePos + n) & line.mask;
 }
 } // namespace lw
