@@ -36,6 +36,34 @@ struct DelayTap
     }
 };
 
+// A line's memory and write position in locals, for loops that read and write
+// it sample by sample: the position stays in a register across the writes.
+struct LineCursor
+{
+    float* memory;
+    int32_t mask;
+    int32_t pos;
+
+    explicit LineCursor(DelayLine& line) : memory(line.buffer.data()), mask(line.mask), pos(line.writePos) {}
+
+    // As DelayTap::read.
+    float read(int32_t whole, float fraction) const
+    {
+        const int32_t at = pos - whole;
+        const float a = memory[at & mask];
+        return a + (memory[(at + 1) & mask] - a) * fraction;
+    }
+
+    // As DelayLine::write.
+    void write(float value)
+    {
+        memory[pos] = std::isfinite(value) ? value : 0.0f;
+        pos = (pos + 1) & mask;
+    }
+
+    void storeTo(DelayLine& line) const { line.writePos = pos; }
+};
+
 // Sizes (and clears) tuned lines so the lowest note, 20 Hz, fits with samples to
 // spare, and, at very low rates, so a sub-block's row reads and writes fit too.
 template <size_t count>

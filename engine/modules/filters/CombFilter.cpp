@@ -38,12 +38,14 @@ LW_UNFUSED_CLONES void CombFilter::render(const ProcessContext& context)
     auto stored = [feedback](float damped, float x) LW_LAMBDA_INLINE { return 1.25f * fast::tanh(0.8f * (damped * feedback + 0.2f * x)); };
     auto wetDry = [mix](float y, float x) LW_LAMBDA_INLINE { return 5.0f * y * mix + (1.0f - mix) * x; };
 
-    // The delays follow the pitch sample by sample, worked out as rows first.
-    // A voice whose taps all reach back past the sub-block reads only samples
-    // written before it: its reads, saturation and writes run as rows, and
-    // only the damping low-pass steps sample by sample, in voice lanes.
+    // The delays follow the pitch sample by sample, worked out as rows first,
+    // once for voices that read one pitch row. A voice whose taps all reach
+    // back past the sub-block reads only samples written before it: its reads,
+    // saturation and writes run as rows, and only the damping low-pass steps
+    // sample by sample, in voice lanes.
     alignas(32) int32_t whole[maxVoices][subBlockSize];
     alignas(32) float fraction[maxVoices][subBlockSize], delayed[maxVoices][subBlockSize];
+    int tuning[maxVoices]; // the voice whose rows hold this voice's taps
     const float* laneRows[maxVoices];
     bool inLane[maxVoices] = {};
     int laneCount = 0;
@@ -54,19 +56,39 @@ LW_UNFUSED_CLONES void CombFilter::render(const ProcessContext& context)
         const DelayLine& line = lines[v];
         const float* pitch = inputRow(voct, v);
         const float longest = static_cast<float>(line.mask - 1);
-        alignas(32) float delay[subBlockSize];
-        for (int s = 0; s < rows; ++s)
+        auto delayAt = [&](float p) LW_LAMBDA_INLINE
         {
-            const float f = fast::clampFinite(middleC * fast::exp2(pitch[s] + offset), 20.0f, 0.3f * fs);
-            delay[s] = std::clamp(fs / f, 1.0f, longest);
+            const float f = fast::clampFinite(middleC * fast::exp2(p + offset), 20.0f, 0.3f * fs);
+            return std::clamp(fs / f, 1.0f, longest);
+        };
+        const bool held = isConstant(pitch, numSamples);
+        tuning[v] = v;
+        if (v > 0 && pitch == inputRow(voct, v - 1))
+            tuning[v] = tuning[v - 1];
+        else if (held)
+        {
+            DelayTap tap;
+            tap.set(delayAt(pitch[0]));
+            for (int s = 0; s < rows; ++s)
+            {
+                whole[v][s] = tap.whole;
+                fraction[v][s] = tap.fraction;
+            }
         }
-        setTaps(delay, whole[v], fraction[v], rows);
-        if (! readsBeforeWrites(whole[v], numSamples, rows))
-            continue;
-        if (isConstant(pitch, numSamples))
-            readHeldTap(line, { whole[v][0], fraction[v][0] }, delayed[v], rows);
         else
-            readTaps(line, whole[v], fraction[v], delayed[v], rows);
+        {
+            alignas(32) float delay[subBlockSize];
+            for (int s = 0; s < rows; ++s)
+                delay[s] = delayAt(pitch[s]);
+            setTaps(delay, whole[v], fraction[v], rows);
+        }
+        const int t = tuning[v];
+        if (! readsBeforeWrites(whole[t], numSamples, rows))
+            continue;
+        if (held)
+            readHeldTap(line, { whole[t][0], fraction[t][0] }, delayed[v], rows);
+        else
+            readTaps(line, whole[t], fraction[t], delayed[v], rows);
         inLane[v] = true;
         laneRows[v] = delayed[v];
         ++laneCount;
@@ -110,19 +132,23 @@ LW_UNFUSED_CLONES void CombFilter::render(const ProcessContext& context)
     {
         if (inLane[v])
             continue;
-        DelayLine& line = lines[v];
+        const int t = tuning[v];
         const float* input = inputRow(in, v);
-        float* row = out.data[v];
+        float* y = delayed[v];
+        LineCursor cursor(lines[v]);
         float lp = damping[v];
         for (int s = 0; s < numSamples; ++s)
         {
-            const float x = input[s];
-            const float y = DelayTap { whole[v][s], fraction[v][s] }.read(line);
-            lp = smoothTowards(lp, y, dampCoefficient);
-            line.write(stored(lp, x));
-            row[s] = wetDry(y, x);
+            y[s] = cursor.read(whole[t][s], fraction[t][s]);
+            lp = smoothTowards(lp, y[s], dampCoefficient);
+            cursor.write(stored(lp, input[s]));
         }
+        cursor.storeTo(lines[v]);
         damping[v] = finiteOr(lp, 0.0f);
+        std::fill(y + numSamples, y + rows, 0.0f);
+        float* row = out.data[v];
+        for (int s = 0; s < rows; ++s)
+            row[s] = wetDry(y[s], input[s]);
     }
 }
 

@@ -32,6 +32,16 @@ LW_INLINE float loopDelay(float frequency, float fs, const DelayLine& line)
 {
     return std::clamp(fs / frequency - 0.5f, 1.0f, static_cast<float>(line.mask - 1));
 }
+// Whether a gate could pluck within a sub-block's first n samples: one that
+// is off and stays below the on level, or is on and stays above the off
+// level, keeps its state, checked without the serial Schmitt steps.
+LW_INLINE bool canRise(const GateDetector& detector, const float* trigger, int n)
+{
+    int crosses = 0;
+    for (int s = 0; s < subBlockSize; ++s)
+        crosses |= static_cast<int>(detector.on ? ! (trigger[s] > gateOffLevel) : ! (trigger[s] < gateOnLevel)) & static_cast<int>(s < n);
+    return crosses != 0;
+}
 } // namespace
 
 void PluckedString::process(const ProcessContext& context)
@@ -65,41 +75,50 @@ LW_UNFUSED_CLONES void PluckedString::render(const ProcessContext& context)
         const float* pitch = inputRow(voct, v);
         const float* trigger = inputRow(gate, v);
         float* e = excitation[v];
-        // A steady gate can only change state on the first sample.
-        if (m.burstLeft < 1 && isConstant(trigger, numSamples) && (gateHigh[v].on || trigger[0] < gateOnLevel))
+        if (m.burstLeft < 1 && ! canRise(gateHigh[v], trigger, numSamples))
         {
-            gateHigh[v].update(trigger[0]);
-            std::fill(e, e + subBlockSize, 0.0f);
+            for (int s = 0; s < rows; ++s)
+                e[s] = 0.0f;
             continue;
         }
+        // Locals, which the row's writes cannot overlap, stay in registers.
+        GateDetector detector = gateHigh[v];
+        Xorshift noise = rng;
+        int32_t left = m.burstLeft;
+        float lp = m.burstLp;
         for (int s = 0; s < numSamples; ++s)
         {
-            if (gateHigh[v].update(trigger[s]))
+            if (detector.update(trigger[s]))
             {
-                m.burstLp = 0.0f;
-                m.burstLeft = static_cast<int32_t>(fs / frequencyAt(pitch[s], offset, fs));
+                lp = 0.0f;
+                left = static_cast<int32_t>(fs / frequencyAt(pitch[s], offset, fs));
             }
             e[s] = 0.0f;
-            if (m.burstLeft >= 1)
+            if (left >= 1)
             {
-                const float w = rng.nextBipolar();
-                --m.burstLeft;
-                m.burstLp = smoothTowards(m.burstLp, w, burstCoefficient);
-                e[s] = 0.9f * m.burstLp;
+                const float w = noise.nextBipolar();
+                --left;
+                lp = smoothTowards(lp, w, burstCoefficient);
+                e[s] = 0.9f * lp;
             }
         }
         std::fill(e + numSamples, e + rows, 0.0f);
+        gateHigh[v] = detector;
+        rng = noise;
+        m.burstLeft = left;
         // A poisoned memory would keep the string silent or NaN for good.
-        m.burstLp = finiteOr(m.burstLp, 0.0f);
+        m.burstLp = finiteOr(lp, 0.0f);
     }
 
-    // Loop gain and delay follow the pitch, worked out as rows first. A voice
-    // whose taps all reach back past the sub-block reads only samples written
-    // before it: its reads come first, and its one-pole steps run in voice
-    // lanes, one step for all such voices at once. Lanes of other voices
-    // compute throwaway values and keep their state.
+    // Loop gain and delay follow the pitch, worked out as rows first, once for
+    // voices that read one pitch row. A voice whose taps all reach back past
+    // the sub-block reads only samples written before it: its reads come
+    // first, and its one-pole steps run in voice lanes, one step for all such
+    // voices at once. Lanes of other voices compute throwaway values and keep
+    // their state.
     alignas(32) int32_t whole[maxVoices][subBlockSize];
     alignas(32) float fraction[maxVoices][subBlockSize], gain[maxVoices][subBlockSize], heard[maxVoices][subBlockSize];
+    int tuning[maxVoices]; // the voice whose rows hold this voice's taps and gains
     const float* heardRows[maxVoices];
     const float* gainRows[maxVoices];
     bool inLane[maxVoices] = {};
@@ -110,23 +129,44 @@ LW_UNFUSED_CLONES void PluckedString::render(const ProcessContext& context)
     {
         const DelayLine& line = lines[v];
         const float* pitch = inputRow(voct, v);
-        alignas(32) float delay[subBlockSize];
-        for (int s = 0; s < rows; ++s)
+        const bool held = isConstant(pitch, numSamples);
+        tuning[v] = v;
+        if (v > 0 && pitch == inputRow(voct, v - 1))
+            tuning[v] = tuning[v - 1];
+        else if (held)
         {
-            const float f = frequencyAt(pitch[s], offset, fs);
-            gain[v][s] = loopGain(f, decay);
-            delay[s] = loopDelay(f, fs, line);
+            const float f = frequencyAt(pitch[0], offset, fs);
+            DelayTap tap;
+            tap.set(loopDelay(f, fs, line));
+            const float g = loopGain(f, decay);
+            for (int s = 0; s < rows; ++s)
+            {
+                gain[v][s] = g;
+                whole[v][s] = tap.whole;
+                fraction[v][s] = tap.fraction;
+            }
         }
-        setTaps(delay, whole[v], fraction[v], rows);
-        if (! readsBeforeWrites(whole[v], numSamples, rows))
-            continue;
-        if (isConstant(pitch, numSamples))
-            readHeldTap(line, { whole[v][0], fraction[v][0] }, heard[v], rows);
         else
-            readTaps(line, whole[v], fraction[v], heard[v], rows);
+        {
+            alignas(32) float delay[subBlockSize];
+            for (int s = 0; s < rows; ++s)
+            {
+                const float f = frequencyAt(pitch[s], offset, fs);
+                gain[v][s] = loopGain(f, decay);
+                delay[s] = loopDelay(f, fs, line);
+            }
+            setTaps(delay, whole[v], fraction[v], rows);
+        }
+        const int t = tuning[v];
+        if (! readsBeforeWrites(whole[t], numSamples, rows))
+            continue;
+        if (held)
+            readHeldTap(line, { whole[t][0], fraction[t][0] }, heard[v], rows);
+        else
+            readTaps(line, whole[t], fraction[t], heard[v], rows);
         inLane[v] = true;
         heardRows[v] = heard[v];
-        gainRows[v] = gain[v];
+        gainRows[v] = gain[t];
         ++laneCount;
     }
 
@@ -172,13 +212,16 @@ LW_UNFUSED_CLONES void PluckedString::render(const ProcessContext& context)
         else
         {
             // A local state, which the line's writes cannot overlap, stays in a register.
+            const int t = tuning[v];
+            LineCursor cursor(line);
             float lp = m.loopLp;
             for (int s = 0; s < numSamples; ++s)
             {
-                lp = smoothTowards(lp, DelayTap { whole[v][s], fraction[v][s] }.read(line), loopCoefficient);
-                y[s] = lp * gain[v][s] + e[s];
-                line.write(y[s]);
+                lp = smoothTowards(lp, cursor.read(whole[t][s], fraction[t][s]), loopCoefficient);
+                y[s] = lp * gain[t][s] + e[s];
+                cursor.write(y[s]);
             }
+            cursor.storeTo(line);
             m.loopLp = lp;
             std::fill(y + numSamples, y + rows, 0.0f);
         }
