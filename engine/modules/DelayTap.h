@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace lw
 {
@@ -64,6 +65,45 @@ struct LineCursor
     void storeTo(DelayLine& line) const { line.writePos = pos; }
 };
 
+// The taps (and loop gains) of held pitches, one per voice, kept until the
+// pitch or a control they depend on moves: a held note is not retuned every
+// sub-block. What is kept is what retuning would give, to the bit.
+struct HeldTunings
+{
+    struct Voice
+    {
+        float pitch = std::numeric_limits<float>::quiet_NaN(); // NaN: nothing kept
+        DelayTap tap;
+        float gain = 0.0f;
+    };
+    Voice voice[maxVoices];
+    float controls[3] = { std::numeric_limits<float>::quiet_NaN() };
+
+    // Forgets every voice's tuning when a control differs from the last call's.
+    void dependOn(float a, float b, float c)
+    {
+        if (a == controls[0] && b == controls[1] && c == controls[2])
+            return;
+        for (Voice& v : voice)
+            v.pitch = std::numeric_limits<float>::quiet_NaN();
+        controls[0] = a;
+        controls[1] = b;
+        controls[2] = c;
+    }
+
+    // The voice's kept tuning, retuned by `tune(voice)` when its pitch moved.
+    template <typename Tune>
+    const Voice& at(int v, float pitch, Tune&& tune)
+    {
+        if (! (voice[v].pitch == pitch))
+        {
+            tune(voice[v], pitch);
+            voice[v].pitch = pitch;
+        }
+        return voice[v];
+    }
+};
+
 // Sizes (and clears) tuned lines so the lowest note, 20 Hz, fits with samples to
 // spare, and, at very low rates, so a sub-block's row reads and writes fit too.
 template <size_t count>
@@ -97,23 +137,22 @@ LW_INLINE bool readsBeforeWrites(const int32_t* whole, int n, int rows)
     return reachesIn == 0;
 }
 
-// Samples read in one go through a held tap: one more than a sub-block, in whole vectors.
-constexpr int heldRunLength = rowLength(subBlockSize + 1);
-
-// A row read through one tap for every sample, ahead of the sub-block's writes:
-// the line's samples copied in one run, then interpolated a vector at a time.
+// A row read through one tap for every sample, ahead of the sub-block's
+// writes, a vector at a time: straight from the line's memory, or from a copy
+// of the samples where they wrap round its end.
 LW_INLINE void readHeldTap(const DelayLine& line, DelayTap tap, float* row, int rows)
 {
-    alignas(32) float run[heldRunLength];
+    constexpr int runLength = subBlockSize + 1;
     const int length = line.mask + 1;
     const int pos = (line.writePos - tap.whole) & line.mask;
-    if (pos + heldRunLength <= length) // the usual case, as one inlined copy
-        std::memcpy(run, line.buffer.data() + pos, sizeof(float) * heldRunLength);
-    else
+    const float* run = line.buffer.data() + pos;
+    alignas(32) float unwrapped[runLength];
+    if (pos + runLength > length)
     {
         const int first = length - pos;
-        std::memcpy(run, line.buffer.data() + pos, sizeof(float) * static_cast<size_t>(first));
-        std::memcpy(run + first, line.buffer.data(), sizeof(float) * static_cast<size_t>(heldRunLength - first));
+        std::copy(run, run + first, unwrapped);
+        std::copy(line.buffer.data(), line.buffer.data() + (runLength - first), unwrapped + first);
+        run = unwrapped;
     }
     for (int s = 0; s < rows; ++s)
         row[s] = run[s] + (run[s + 1] - run[s]) * tap.fraction;
@@ -132,21 +171,25 @@ LW_INLINE void readTaps(const DelayLine& line, const int32_t* whole, const float
 }
 
 // n samples appended to a line as its per-sample write would store them.
+// Written as selects rather than copies, which would become library calls for
+// a length known only at run time.
 LW_INLINE void writeRow(DelayLine& line, const float* row, int n)
 {
-    alignas(32) float kept[subBlockSize];
-    for (int s = 0; s < rowLength(n); ++s)
-        kept[s] = std::isfinite(row[s]) ? row[s] : 0.0f;
-    const int length = line.mask + 1;
     float* memory = line.buffer.data();
-    if (n == subBlockSize && line.writePos + subBlockSize <= length) // the usual case, as one inlined copy
-        std::memcpy(memory + line.writePos, kept, sizeof(float) * subBlockSize);
-    else
-    {
-        const int first = std::min(n, length - line.writePos);
-        std::memcpy(memory + line.writePos, kept, sizeof(float) * static_cast<size_t>(first));
-        std::memcpy(memory, kept + first, sizeof(float) * static_cast<size_t>(n - first));
-    }
+    const int first = std::min(n, line.mask + 1 - line.writePos);
+    float* at = memory + line.writePos;
+    for (int s = 0; s < first; ++s)
+        at[s] = std::isfinite(row[s]) ? row[s] : 0.0f;
+    for (int s = first; s < n; ++s)
+        memory[s - first] = std::isfinite(row[s]) ? row[s] : 0.0f;
     line.writePos = (line.writePos + n) & line.mask;
+}
+
+// Zeros from sample n to the end of a row of `rows` samples, so rows past a
+// short sub-block hold no stale values, without a library fill call.
+LW_INLINE void clearTail(float* row, int n, int rows)
+{
+    for (int s = 0; s < rows; ++s)
+        row[s] = s < n ? row[s] : 0.0f;
 }
 } // namespace lw

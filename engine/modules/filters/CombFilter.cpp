@@ -51,6 +51,7 @@ LW_UNFUSED_CLONES void CombFilter::render(const ProcessContext& context)
     int laneCount = 0;
     for (int v = 0; v < maxVoices; ++v)
         laneRows[v] = silentRow();
+    heldTunings.dependOn(offset, fs, 0.0f);
     for (int v = 0; v < n; ++v)
     {
         const DelayLine& line = lines[v];
@@ -67,8 +68,8 @@ LW_UNFUSED_CLONES void CombFilter::render(const ProcessContext& context)
             tuning[v] = tuning[v - 1];
         else if (held)
         {
-            DelayTap tap;
-            tap.set(delayAt(pitch[0]));
+            const DelayTap tap
+                = heldTunings.at(v, pitch[0], [&](HeldTunings::Voice& retuned, float p) { retuned.tap.set(delayAt(p)); }).tap;
             for (int s = 0; s < rows; ++s)
             {
                 whole[v][s] = tap.whole;
@@ -145,7 +146,7 @@ LW_UNFUSED_CLONES void CombFilter::render(const ProcessContext& context)
         }
         cursor.storeTo(lines[v]);
         damping[v] = finiteOr(lp, 0.0f);
-        std::fill(y + numSamples, y + rows, 0.0f);
+        clearTail(y, numSamples, rows);
         float* row = out.data[v];
         for (int s = 0; s < rows; ++s)
             row[s] = wetDry(y[s], input[s]);

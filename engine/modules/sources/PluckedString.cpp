@@ -102,7 +102,7 @@ LW_UNFUSED_CLONES void PluckedString::render(const ProcessContext& context)
                 e[s] = 0.9f * lp;
             }
         }
-        std::fill(e + numSamples, e + rows, 0.0f);
+        clearTail(e, numSamples, rows);
         gateHigh[v] = detector;
         rng = noise;
         m.burstLeft = left;
@@ -125,6 +125,7 @@ LW_UNFUSED_CLONES void PluckedString::render(const ProcessContext& context)
     int laneCount = 0;
     for (int v = 0; v < maxVoices; ++v)
         heardRows[v] = gainRows[v] = silentRow();
+    heldTunings.dependOn(offset, decay, fs);
     for (int v = 0; v < n; ++v)
     {
         const DelayLine& line = lines[v];
@@ -135,15 +136,18 @@ LW_UNFUSED_CLONES void PluckedString::render(const ProcessContext& context)
             tuning[v] = tuning[v - 1];
         else if (held)
         {
-            const float f = frequencyAt(pitch[0], offset, fs);
-            DelayTap tap;
-            tap.set(loopDelay(f, fs, line));
-            const float g = loopGain(f, decay);
+            const HeldTunings::Voice& kept = heldTunings.at(v, pitch[0],
+                                                            [&](HeldTunings::Voice& retuned, float p)
+                                                            {
+                                                                const float f = frequencyAt(p, offset, fs);
+                                                                retuned.tap.set(loopDelay(f, fs, line));
+                                                                retuned.gain = loopGain(f, decay);
+                                                            });
             for (int s = 0; s < rows; ++s)
             {
-                gain[v][s] = g;
-                whole[v][s] = tap.whole;
-                fraction[v][s] = tap.fraction;
+                gain[v][s] = kept.gain;
+                whole[v][s] = kept.tap.whole;
+                fraction[v][s] = kept.tap.fraction;
             }
         }
         else
@@ -223,7 +227,7 @@ LW_UNFUSED_CLONES void PluckedString::render(const ProcessContext& context)
             }
             cursor.storeTo(line);
             m.loopLp = lp;
-            std::fill(y + numSamples, y + rows, 0.0f);
+            clearTail(y, numSamples, rows);
         }
         m.loopLp = finiteOr(m.loopLp, 0.0f);
         for (int s = 0; s < rows; ++s)
