@@ -320,6 +320,24 @@ INSTANTIATE_TEST_SUITE_P(Pitches, PluckedStringSplit,
                                          } }),
                          [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
+// A held note follows the decay knob at once: turned down mid-note, the
+// string falls silent within its new decay time.
+TEST(PluckedString, HeldNoteFollowsTheDecay)
+{
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("string", rate, 1);
+    h.setParam("decay", 15.0f);
+    h.setParam("bright", 1.0f);
+    h.setInput("voct", 0.0f);
+    h.setInput("gate", 10.0f);
+    const Samples ringing = h.render(9600);
+    h.setParam("decay", 0.1f);
+    const Samples fading = h.render(9600);
+    const double level = lwtest::rms(ringing, 4800, 9600);
+    EXPECT_GT(level, 0.1);
+    EXPECT_LT(lwtest::rms(fading, 4800, 9600), level * 1e-3); // 60 dB fall by 0.1 s
+}
+
 TEST(PluckedString, RecoversFromNonFinitePitch)
 {
     lw::ScopedFlushDenormals flush;
