@@ -38,8 +38,12 @@ LW_INLINE float loopDelay(float frequency, float fs, const DelayLine& line)
 LW_INLINE bool canRise(const GateDetector& detector, const float* trigger, int n)
 {
     int crosses = 0;
-    for (int s = 0; s < subBlockSize; ++s)
-        crosses |= static_cast<int>(detector.on ? ! (trigger[s] > gateOffLevel) : ! (trigger[s] < gateOnLevel)) & static_cast<int>(s < n);
+    if (detector.on)
+        for (int s = 0; s < subBlockSize; ++s)
+            crosses |= static_cast<int>(! (trigger[s] > gateOffLevel)) & static_cast<int>(s < n);
+    else
+        for (int s = 0; s < subBlockSize; ++s)
+            crosses |= static_cast<int>(! (trigger[s] < gateOnLevel)) & static_cast<int>(s < n);
     return crosses != 0;
 }
 } // namespace
