@@ -170,6 +170,20 @@ LW_INLINE void readTaps(const DelayLine& line, const int32_t* whole, const float
     }
 }
 
+// A voice's sub-block read into `row` ahead of its writes, through its taps
+// (all alike when its pitch is held), when every tap reaches back past the
+// sub-block; false, with nothing read, when some tap reaches into it.
+LW_INLINE bool readAheadOfWrites(const DelayLine& line, bool held, const int32_t* whole, const float* fraction, float* row, int n, int rows)
+{
+    if (! readsBeforeWrites(whole, n, rows))
+        return false;
+    if (held)
+        readHeldTap(line, { whole[0], fraction[0] }, row, rows);
+    else
+        readTaps(line, whole, fraction, row, rows);
+    return true;
+}
+
 // n samples appended to a line as its per-sample write would store them.
 // Written as selects rather than copies, which would become library calls for
 // a length known only at run time.

@@ -1,4 +1,5 @@
 #include "tests/kit/ModuleTestKit.h"
+#include "tests/kit/TunedLoopKit.h"
 
 #include "engine/Denormals.h"
 #include "engine/ModuleRules.h"
@@ -204,17 +205,7 @@ TEST_P(CombSplit, ShortSubBlocksSoundLikeWholeOnes)
         h->setInputFunction("in", voices, [](int v, long t) { return t == 100 * v || t == 3000 ? 1.0f : 0.0f; });
     }
     whole.render(total);
-    std::vector<Samples> pieces(voices);
-    lwtest::renderInPieces(total,
-                           [&](long n)
-                           {
-                               split.render(n);
-                               for (int v = 0; v < voices; ++v)
-                               {
-                                   const Samples part = split.output("out", v);
-                                   pieces[static_cast<size_t>(v)].insert(pieces[static_cast<size_t>(v)].end(), part.begin(), part.end());
-                               }
-                           });
+    const std::vector<Samples> pieces = lwtest::renderVoicesInPieces(split, total, voices, "out");
     for (int v = 0; v < voices; ++v)
     {
         const Samples reference = whole.output("out", v);

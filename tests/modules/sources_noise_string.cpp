@@ -1,4 +1,5 @@
 #include "tests/kit/ModuleTestKit.h"
+#include "tests/kit/TunedLoopKit.h"
 
 #include "engine/Denormals.h"
 #include "engine/modules/sources/PluckedString.h"
@@ -290,17 +291,7 @@ TEST_P(PluckedStringSplit, ShortSubBlocksSoundLikeWholeOnes)
         h->setInputFunction("gate", voices, [](int v, long t) { return t >= 400 * v && (v < 2 || t < 3000 || t >= 3100) ? 10.0f : 0.0f; });
     }
     whole.render(total);
-    std::vector<Samples> pieces(voices);
-    lwtest::renderInPieces(total,
-                           [&](long n)
-                           {
-                               split.render(n);
-                               for (int v = 0; v < voices; ++v)
-                               {
-                                   const Samples part = split.output("out", v);
-                                   pieces[static_cast<size_t>(v)].insert(pieces[static_cast<size_t>(v)].end(), part.begin(), part.end());
-                               }
-                           });
+    const std::vector<Samples> pieces = lwtest::renderVoicesInPieces(split, total, voices, "out");
     for (int v = 0; v < voices; ++v)
     {
         const Samples reference = whole.output("out", v);

@@ -84,12 +84,8 @@ LW_UNFUSED_CLONES void CombFilter::render(const ProcessContext& context)
             setTaps(delay, whole[v], fraction[v], rows);
         }
         const int t = tuning[v];
-        if (! readsBeforeWrites(whole[t], numSamples, rows))
+        if (! readAheadOfWrites(line, held, whole[t], fraction[t], delayed[v], numSamples, rows))
             continue;
-        if (held)
-            readHeldTap(line, { whole[t][0], fraction[t][0] }, delayed[v], rows);
-        else
-            readTaps(line, whole[t], fraction[t], delayed[v], rows);
         inLane[v] = true;
         laneRows[v] = delayed[v];
         ++laneCount;

@@ -166,12 +166,8 @@ LW_UNFUSED_CLONES void PluckedString::render(const ProcessContext& context)
             setTaps(delay, whole[v], fraction[v], rows);
         }
         const int t = tuning[v];
-        if (! readsBeforeWrites(whole[t], numSamples, rows))
+        if (! readAheadOfWrites(line, held, whole[t], fraction[t], heard[v], numSamples, rows))
             continue;
-        if (held)
-            readHeldTap(line, { whole[t][0], fraction[t][0] }, heard[v], rows);
-        else
-            readTaps(line, whole[t], fraction[t], heard[v], rows);
         inLane[v] = true;
         heardRows[v] = heard[v];
         gainRows[v] = gain[t];
