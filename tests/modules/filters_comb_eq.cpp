@@ -1,4 +1,5 @@
 #include "tests/kit/ModuleTestKit.h"
+#include "tests/kit/TunedLoopKit.h"
 
 #include "engine/Denormals.h"
 #include "engine/ModuleRules.h"
@@ -8,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -165,6 +169,81 @@ TEST(Comb, RingsAgainAfterNonFiniteInputs)
         ASSERT_TRUE(lwtest::allFinite(out)) << port;
         EXPECT_GT(lwtest::peak(out, 4800 + 150), 0.5) << port;
     }
+}
+
+struct CombSplitCase
+{
+    const char* name;
+    int pitchVoices; // 1: every voice reads one pitch row
+    std::function<float(int voice, long sample)> pitch;
+};
+
+class CombSplit : public ::testing::TestWithParam<CombSplitCase>
+{
+};
+
+double volts(double hz)
+{
+    return std::log2(hz / 261.6256);
+}
+
+// Loops longer and shorter than a sub-block, held or moving, read and written
+// as rows or sample by sample: each voice sounds the same however the host
+// splits the samples.
+TEST_P(CombSplit, ShortSubBlocksSoundLikeWholeOnes)
+{
+    const CombSplitCase& c = GetParam();
+    lw::ScopedFlushDenormals flush;
+    const int voices = 3;
+    const long total = 6000;
+    ModuleHarness whole("comb", rate, voices), split("comb", rate, voices);
+    for (ModuleHarness* h : { &whole, &split })
+    {
+        h->setParam("feedback", 0.9f);
+        h->setParam("mix", 1.0f);
+        h->setInputFunction("voct", c.pitchVoices, c.pitch);
+        h->setInputFunction("in", voices, [](int v, long t) { return t == 100 * v || t == 3000 ? 1.0f : 0.0f; });
+    }
+    whole.render(total);
+    const std::vector<Samples> pieces = lwtest::renderVoicesInPieces(split, total, voices, "out");
+    for (int v = 0; v < voices; ++v)
+    {
+        const Samples reference = whole.output("out", v);
+        EXPECT_GT(lwtest::peak(reference, 3000), 0.5) << "voice " << v;
+        EXPECT_EQ(pieces[static_cast<size_t>(v)], reference) << "voice " << v;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pitches, CombSplit,
+    ::testing::Values(
+        // Loops of about 180, 46 and 11 samples.
+        CombSplitCase { "Held", 3, [](int v, long) { return static_cast<float>(volts(v == 0 ? 261.6 : (v == 1 ? 1040.0 : 4200.0))); } },
+        // One voice glides while the others hold; the third's loop is shorter than a sub-block.
+        CombSplitCase { "Gliding", 3,
+                        [](int v, long t)
+                        { return static_cast<float>(v == 1 ? volts(300.0 + 0.05 * static_cast<double>(t)) : volts(1500.0 * (v + 1))); } },
+        // A vibrato through every voice from one pitch row, crossing a sub-block's length.
+        CombSplitCase { "SharedVibrato", 1,
+                        [](int, long t) { return static_cast<float>(volts(1500.0) + 0.5 * std::sin(0.003 * static_cast<double>(t))); } }),
+    [](const ::testing::TestParamInfo<CombSplitCase>& info) { return std::string(info.param.name); });
+
+// A held note follows the tune knob at once, not only when its pitch moves.
+TEST(Comb, HeldNoteFollowsTheTune)
+{
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("comb", rate, 1);
+    h.setParam("damp", 0.0f);
+    h.setParam("feedback", 0.95f);
+    h.setParam("mix", 1.0f);
+    h.setInput("voct", 0.0f);
+    h.setInputFunction("in", 1, [](int, long t) { return t % 24000 == 0 ? 1.0f : 0.0f; });
+    const Samples before = h.render(24000);
+    h.setParam("tune", 7.0f);
+    const Samples after = h.render(24000);
+    EXPECT_NEAR(lwtest::dominantFrequency(before, rate, 200.0, 320.0), 261.6256, 1.0);
+    EXPECT_NEAR(lwtest::dominantFrequency(after, rate, 340.0, 450.0), 261.6256 * std::pow(2.0, 7.0 / 12.0),
+                1.5); // no partial of the old note
 }
 
 // ---- Equalizer ------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "tests/kit/ModuleTestKit.h"
+#include "tests/kit/TunedLoopKit.h"
 
 #include "engine/Denormals.h"
 #include "engine/modules/sources/PluckedString.h"
@@ -290,17 +291,7 @@ TEST_P(PluckedStringSplit, ShortSubBlocksSoundLikeWholeOnes)
         h->setInputFunction("gate", voices, [](int v, long t) { return t >= 400 * v && (v < 2 || t < 3000 || t >= 3100) ? 10.0f : 0.0f; });
     }
     whole.render(total);
-    std::vector<Samples> pieces(voices);
-    lwtest::renderInPieces(total,
-                           [&](long n)
-                           {
-                               split.render(n);
-                               for (int v = 0; v < voices; ++v)
-                               {
-                                   const Samples part = split.output("out", v);
-                                   pieces[static_cast<size_t>(v)].insert(pieces[static_cast<size_t>(v)].end(), part.begin(), part.end());
-                               }
-                           });
+    const std::vector<Samples> pieces = lwtest::renderVoicesInPieces(split, total, voices, "out");
     for (int v = 0; v < voices; ++v)
     {
         const Samples reference = whole.output("out", v);
@@ -319,6 +310,24 @@ INSTANTIATE_TEST_SUITE_P(Pitches, PluckedStringSplit,
                                              return v == 1 ? voltsFor(300.0 + 0.05 * static_cast<double>(t)) : voltsFor(200.0 * (v + 1));
                                          } }),
                          [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+
+// A held note follows the decay knob at once: turned down mid-note, the
+// string falls silent within its new decay time.
+TEST(PluckedString, HeldNoteFollowsTheDecay)
+{
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h("string", rate, 1);
+    h.setParam("decay", 15.0f);
+    h.setParam("bright", 1.0f);
+    h.setInput("voct", 0.0f);
+    h.setInput("gate", 10.0f);
+    const Samples ringing = h.render(9600);
+    h.setParam("decay", 0.1f);
+    const Samples fading = h.render(9600);
+    const double level = lwtest::rms(ringing, 4800, 9600);
+    EXPECT_GT(level, 0.1);
+    EXPECT_LT(lwtest::rms(fading, 4800, 9600), level * 1e-3); // 60 dB fall by 0.1 s
+}
 
 TEST(PluckedString, RecoversFromNonFinitePitch)
 {

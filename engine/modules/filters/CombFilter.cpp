@@ -4,25 +4,10 @@
 #include "engine/modules/DelayTap.h"
 #include "engine/dsp/FastMath.h"
 #include "engine/modules/VoiceBlock.h"
+#include "engine/modules/filters/VoiceLanes.h"
 
 namespace lw
 {
-namespace
-{
-// The delayed samples of a whole sub-block through a tap reaching back past it.
-void readRow(const DelayLine& line, const DelayTap& tap, float* row)
-{
-    // The line's samples from the first read on, unwrapped, one past the last read.
-    float window[subBlockSize + 1];
-    const int start = (line.writePos - tap.whole) & line.mask;
-    const int first = std::min(subBlockSize + 1, line.mask + 1 - start);
-    std::copy(line.buffer.data() + start, line.buffer.data() + start + first, window);
-    std::copy(line.buffer.data(), line.buffer.data() + (subBlockSize + 1 - first), window + first);
-    for (int s = 0; s < subBlockSize; ++s)
-        row[s] = window[s] + (window[s + 1] - window[s]) * tap.fraction;
-}
-} // namespace
-
 void CombFilter::prepare(float newSampleRate)
 {
     sampleRate = newSampleRate;
@@ -30,6 +15,11 @@ void CombFilter::prepare(float newSampleRate)
 }
 
 void CombFilter::process(const ProcessContext& context)
+{
+    render(context);
+}
+
+LW_UNFUSED_CLONES void CombFilter::render(const ProcessContext& context)
 {
     const Signal* in = patchedInput(*this, inInput);
     const Signal* voct = pitchInput(*this, voctInput, context);
@@ -42,87 +32,120 @@ void CombFilter::process(const ProcessContext& context)
     const float mix = param(mixParam);
     const float fs = context.sampleRate;
     const int numSamples = context.numSamples;
+    const int rows = rowLength(numSamples);
 
-    auto tapFor = [&](const DelayLine& line, float pitch)
-    {
-        const float f = fast::clampFinite(middleC * fast::exp2(pitch + offset), 20.0f, 0.3f * fs);
-        DelayTap tap;
-        tap.set(std::clamp(fs / f, 1.0f, static_cast<float>(line.mask - 1)));
-        return tap;
-    };
     // Saturating on the way in bounds the memory to ±1.25 whatever the feedback.
     auto stored = [feedback](float damped, float x) LW_LAMBDA_INLINE { return 1.25f * fast::tanh(0.8f * (damped * feedback + 0.2f * x)); };
     auto wetDry = [mix](float y, float x) LW_LAMBDA_INLINE { return 5.0f * y * mix + (1.0f - mix) * x; };
 
-    // A voice whose delay holds still and reaches back past the whole sub-block
-    // reads only samples written before it: its reads, saturation and writes
-    // run as rows, and only the damping low-pass steps sample by sample.
-    alignas(16) float delayed[maxVoices][subBlockSize];
-    int rowVoices[maxVoices];
-    int rowCount = 0;
+    // The delays follow the pitch sample by sample, worked out as rows first,
+    // once for voices that read one pitch row. A voice whose taps all reach
+    // back past the sub-block reads only samples written before it: its reads,
+    // saturation and writes run as rows, and only the damping low-pass steps
+    // sample by sample, in voice lanes.
+    alignas(32) int32_t whole[maxVoices][subBlockSize];
+    alignas(32) float fraction[maxVoices][subBlockSize], delayed[maxVoices][subBlockSize];
+    int tuning[maxVoices]; // the voice whose rows hold this voice's taps
+    const float* laneRows[maxVoices];
+    bool inLane[maxVoices] = {};
+    int laneCount = 0;
+    for (int v = 0; v < maxVoices; ++v)
+        laneRows[v] = silentRow();
+    heldTunings.dependOn(offset, fs, 0.0f);
     for (int v = 0; v < n; ++v)
     {
-        DelayLine& line = lines[v];
-        const float* input = inputRow(in, v);
+        const DelayLine& line = lines[v];
         const float* pitch = inputRow(voct, v);
-        if (isConstant(pitch, numSamples))
+        const float longest = static_cast<float>(line.mask - 1);
+        auto delayAt = [&](float p) LW_LAMBDA_INLINE
         {
-            const DelayTap tap = tapFor(line, pitch[0]);
-            if (tap.whole > numSamples)
+            const float f = fast::clampFinite(middleC * fast::exp2(p + offset), 20.0f, 0.3f * fs);
+            return std::clamp(fs / f, 1.0f, longest);
+        };
+        const bool held = isConstant(pitch, numSamples);
+        tuning[v] = v;
+        if (v > 0 && pitch == inputRow(voct, v - 1))
+            tuning[v] = tuning[v - 1];
+        else if (held)
+        {
+            const DelayTap tap
+                = heldTunings.at(v, pitch[0], [&](HeldTunings::Voice& retuned, float p) { retuned.tap.set(delayAt(p)); }).tap;
+            for (int s = 0; s < rows; ++s)
             {
-                readRow(line, tap, delayed[v]);
-                rowVoices[rowCount++] = v;
-                continue;
+                whole[v][s] = tap.whole;
+                fraction[v][s] = tap.fraction;
             }
         }
-
-        float* out = outputs[outOutput].data[v];
-        float lp = damping[v];
-        // The delay follows the pitch; recomputed only when it moves.
-        float lastPitch = 0.0f;
-        DelayTap tap;
-        bool known = false;
-        for (int s = 0; s < numSamples; ++s)
+        else
         {
-            if (! known || pitch[s] != lastPitch)
-            {
-                known = true;
-                lastPitch = pitch[s];
-                tap = tapFor(line, pitch[s]);
-            }
-            const float x = input[s];
-            const float y = tap.read(line);
-            lp = smoothTowards(lp, y, dampCoefficient);
-            line.write(stored(lp, x));
-            out[s] = wetDry(y, x);
+            alignas(32) float delay[subBlockSize];
+            for (int s = 0; s < rows; ++s)
+                delay[s] = delayAt(pitch[s]);
+            setTaps(delay, whole[v], fraction[v], rows);
         }
-        // A non-finite input must not leave the feedback low-pass poisoned for good.
-        damping[v] = finiteOr(lp, 0.0f);
+        const int t = tuning[v];
+        if (! readAheadOfWrites(line, held, whole[t], fraction[t], delayed[v], numSamples, rows))
+            continue;
+        inLane[v] = true;
+        laneRows[v] = delayed[v];
+        ++laneCount;
     }
 
-    // The damping low-passes of the row voices side by side, so their chains overlap.
-    alignas(16) float damped[maxVoices][subBlockSize];
-    float lp[maxVoices];
-    for (int k = 0; k < rowCount; ++k)
-        lp[k] = damping[rowVoices[k]];
-    for (int s = 0; s < numSamples; ++s)
-        for (int k = 0; k < rowCount; ++k)
-            damped[k][s] = lp[k] = smoothTowards(lp[k], delayed[rowVoices[k]][s], dampCoefficient);
-    for (int k = 0; k < rowCount; ++k)
-        std::fill(damped[k] + numSamples, damped[k] + subBlockSize, 0.0f);
-
-    for (int k = 0; k < rowCount; ++k)
+    Signal& out = outputs[outOutput];
+    if (laneCount > 0)
     {
-        const int v = rowVoices[k];
+        // The damped samples pass through the output rows, which the row
+        // voices then overwrite with their own sound.
+        alignas(32) float heard[subBlockSize][maxVoices], damped[subBlockSize][maxVoices];
+        alignas(32) float lp[maxVoices];
+        rowsToLanes(laneRows, heard, numSamples);
+        for (int v = 0; v < maxVoices; ++v)
+            lp[v] = inLane[v] ? damping[v] : 0.0f;
+        for (int s = 0; s < numSamples; ++s)
+            for (int v = 0; v < maxVoices; ++v)
+                damped[s][v] = lp[v] = smoothTowards(lp[v], heard[s][v], dampCoefficient);
+        for (int s = numSamples; s < rows; ++s)
+            for (int v = 0; v < maxVoices; ++v)
+                damped[s][v] = 0.0f;
+        lanesToSignal(damped, out, numSamples);
+        for (int v = 0; v < n; ++v)
+        {
+            if (! inLane[v])
+                continue;
+            const float* input = inputRow(in, v);
+            float* row = out.data[v];
+            alignas(32) float written[subBlockSize];
+            for (int s = 0; s < rows; ++s)
+                written[s] = stored(row[s], input[s]);
+            writeRow(lines[v], written, numSamples);
+            for (int s = 0; s < rows; ++s)
+                row[s] = wetDry(delayed[v][s], input[s]);
+            // A non-finite input must not leave the feedback low-pass poisoned for good.
+            damping[v] = finiteOr(lp[v], 0.0f);
+        }
+    }
+
+    for (int v = 0; v < n; ++v)
+    {
+        if (inLane[v])
+            continue;
+        const int t = tuning[v];
         const float* input = inputRow(in, v);
-        alignas(16) float written[subBlockSize];
-        for (int s = 0; s < subBlockSize; ++s)
-            written[s] = stored(damped[k][s], input[s]);
-        lines[v].write(written, numSamples);
-        float* out = outputs[outOutput].data[v];
-        for (int s = 0; s < subBlockSize; ++s)
-            out[s] = wetDry(delayed[v][s], input[s]);
-        damping[v] = finiteOr(lp[k], 0.0f);
+        float* y = delayed[v];
+        LineCursor cursor(lines[v]);
+        float lp = damping[v];
+        for (int s = 0; s < numSamples; ++s)
+        {
+            y[s] = cursor.read(whole[t][s], fraction[t][s]);
+            lp = smoothTowards(lp, y[s], dampCoefficient);
+            cursor.write(stored(lp, input[s]));
+        }
+        cursor.storeTo(lines[v]);
+        damping[v] = finiteOr(lp, 0.0f);
+        clearTail(y, numSamples, rows);
+        float* row = out.data[v];
+        for (int s = 0; s < rows; ++s)
+            row[s] = wetDry(y[s], input[s]);
     }
 }
 

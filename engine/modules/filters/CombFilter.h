@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/DelayLine.h"
+#include "engine/modules/DelayTap.h"
 #include "engine/Module.h"
 #include "engine/ModuleRules.h"
 
@@ -36,8 +37,12 @@ public:
 
     DelayLine lines[maxVoices];
     float damping[maxVoices] = {};
+    HeldTunings heldTunings;
 
     void prepare(float newSampleRate) override;
     void process(const ProcessContext& context) override;
+
+private:
+    void render(const ProcessContext& context);
 };
 } // namespace lw

@@ -4,8 +4,7 @@
 #include "engine/modules/DelayTap.h"
 #include "engine/dsp/FastMath.h"
 #include "engine/modules/VoiceBlock.h"
-
-#include <cstring>
+#include "engine/modules/filters/VoiceLanes.h"
 
 namespace lw
 {
@@ -33,42 +32,19 @@ LW_INLINE float loopDelay(float frequency, float fs, const DelayLine& line)
 {
     return std::clamp(fs / frequency - 0.5f, 1.0f, static_cast<float>(line.mask - 1));
 }
-
-// Samples read in one go for a sub-block's loop: one more than it holds, in whole vectors.
-constexpr int runLength = rowLength(subBlockSize + 1);
-
-// runLength samples of a line from `from` on, across its wrap.
-LW_INLINE void readRun(const DelayLine& line, int32_t from, float* row)
+// Whether a gate could pluck within a sub-block's first n samples: one that
+// is off and stays below the on level, or is on and stays above the off
+// level, keeps its state, checked without the serial Schmitt steps.
+LW_INLINE bool canRise(const GateDetector& detector, const float* trigger, int n)
 {
-    const int length = line.mask + 1;
-    const int pos = from & line.mask;
-    if (pos + runLength <= length) // the usual case, as one inlined copy
-    {
-        std::memcpy(row, line.buffer.data() + pos, sizeof(float) * runLength);
-        return;
-    }
-    const int first = length - pos;
-    std::memcpy(row, line.buffer.data() + pos, sizeof(float) * static_cast<size_t>(first));
-    std::memcpy(row + first, line.buffer.data(), sizeof(float) * static_cast<size_t>(runLength - first));
-}
-
-// n samples appended to a line as its per-sample write would store them.
-LW_INLINE void writeRun(DelayLine& line, const float* row, int n)
-{
-    alignas(32) float kept[subBlockSize];
-    for (int s = 0; s < rowLength(n); ++s)
-        kept[s] = std::isfinite(row[s]) ? row[s] : 0.0f;
-    const int length = line.mask + 1;
-    float* memory = line.buffer.data();
-    if (n == subBlockSize && line.writePos + subBlockSize <= length) // the usual case, as one inlined copy
-        std::memcpy(memory + line.writePos, kept, sizeof(float) * subBlockSize);
+    int crosses = 0;
+    if (detector.on)
+        for (int s = 0; s < subBlockSize; ++s)
+            crosses |= static_cast<int>(! (trigger[s] > gateOffLevel)) & static_cast<int>(s < n);
     else
-    {
-        const int first = std::min(n, length - line.writePos);
-        std::memcpy(memory + line.writePos, kept, sizeof(float) * static_cast<size_t>(first));
-        std::memcpy(memory, kept + first, sizeof(float) * static_cast<size_t>(n - first));
-    }
-    line.writePos = (line.writePos + n) & line.mask;
+        for (int s = 0; s < subBlockSize; ++s)
+            crosses |= static_cast<int>(! (trigger[s] < gateOnLevel)) & static_cast<int>(s < n);
+    return crosses != 0;
 }
 } // namespace
 
@@ -77,7 +53,7 @@ void PluckedString::process(const ProcessContext& context)
     render(context);
 }
 
-void PluckedString::render(const ProcessContext& context)
+LW_UNFUSED_CLONES void PluckedString::render(const ProcessContext& context)
 {
     const Signal* voct = pitchInput(*this, voctInput, context);
     const Signal* gate = lw::gateInput(*this, gateInput, context);
@@ -103,117 +79,159 @@ void PluckedString::render(const ProcessContext& context)
         const float* pitch = inputRow(voct, v);
         const float* trigger = inputRow(gate, v);
         float* e = excitation[v];
-        // A steady gate can only change state on the first sample.
-        if (m.burstLeft < 1 && isConstant(trigger, numSamples) && (gateHigh[v].on || trigger[0] < gateOnLevel))
+        if (m.burstLeft < 1 && ! canRise(gateHigh[v], trigger, numSamples))
         {
-            gateHigh[v].update(trigger[0]);
-            std::fill(e, e + subBlockSize, 0.0f);
+            for (int s = 0; s < rows; ++s)
+                e[s] = 0.0f;
             continue;
         }
+        // Locals, which the row's writes cannot overlap, stay in registers.
+        GateDetector detector = gateHigh[v];
+        Xorshift noise = rng;
+        int32_t left = m.burstLeft;
+        float lp = m.burstLp;
         for (int s = 0; s < numSamples; ++s)
         {
-            if (gateHigh[v].update(trigger[s]))
+            if (detector.update(trigger[s]))
             {
-                m.burstLp = 0.0f;
-                m.burstLeft = static_cast<int32_t>(fs / frequencyAt(pitch[s], offset, fs));
+                lp = 0.0f;
+                left = static_cast<int32_t>(fs / frequencyAt(pitch[s], offset, fs));
             }
             e[s] = 0.0f;
-            if (m.burstLeft >= 1)
+            if (left >= 1)
             {
-                const float w = rng.nextBipolar();
-                --m.burstLeft;
-                m.burstLp = smoothTowards(m.burstLp, w, burstCoefficient);
-                e[s] = 0.9f * m.burstLp;
+                const float w = noise.nextBipolar();
+                --left;
+                lp = smoothTowards(lp, w, burstCoefficient);
+                e[s] = 0.9f * lp;
             }
         }
+        clearTail(e, numSamples, rows);
+        gateHigh[v] = detector;
+        rng = noise;
+        m.burstLeft = left;
         // A poisoned memory would keep the string silent or NaN for good.
-        m.burstLp = finiteOr(m.burstLp, 0.0f);
+        m.burstLp = finiteOr(lp, 0.0f);
     }
 
-    // A voice held at one pitch whose loop is longer than the sub-block reads
-    // only samples written before it: its reads come first, and its one-pole
-    // steps run in voice lanes, one step for all such voices at once. Lanes of
-    // other voices compute throwaway values and keep their state.
-    alignas(32) float heard[subBlockSize][maxVoices] = {};
-    alignas(32) float pole[maxVoices] = {}, gain[maxVoices] = {}, frequency[maxVoices];
+    // Loop gain and delay follow the pitch, worked out as rows first, once for
+    // voices that read one pitch row. A voice whose taps all reach back past
+    // the sub-block reads only samples written before it: its reads come
+    // first, and its one-pole steps run in voice lanes, one step for all such
+    // voices at once. Lanes of other voices compute throwaway values and keep
+    // their state.
+    alignas(32) int32_t whole[maxVoices][subBlockSize];
+    alignas(32) float fraction[maxVoices][subBlockSize], gain[maxVoices][subBlockSize], heard[maxVoices][subBlockSize];
+    int tuning[maxVoices]; // the voice whose rows hold this voice's taps and gains
+    const float* heardRows[maxVoices];
+    const float* gainRows[maxVoices];
     bool inLane[maxVoices] = {};
-    for (int v = 0; v < n; ++v)
-        inLane[v] = isConstant(inputRow(voct, v), numSamples);
-    // The tunings of the held voices side by side; the others' are throwaway.
+    int laneCount = 0;
     for (int v = 0; v < maxVoices; ++v)
-    {
-        frequency[v] = frequencyAt(inLane[v] ? inputRow(voct, v)[0] : 0.0f, offset, fs);
-        gain[v] = loopGain(frequency[v], decay);
-    }
+        heardRows[v] = gainRows[v] = silentRow();
+    heldTunings.dependOn(offset, decay, fs);
     for (int v = 0; v < n; ++v)
     {
-        if (! inLane[v])
-            continue;
         const DelayLine& line = lines[v];
-        DelayTap tap;
-        tap.set(loopDelay(frequency[v], fs, line));
-        inLane[v] = tap.whole > numSamples;
-        if (! inLane[v])
-            continue;
-        pole[v] = voiceState[v].loopLp;
-        alignas(32) float run[runLength], x[subBlockSize];
-        readRun(line, line.writePos - tap.whole, run);
-        for (int s = 0; s < rows; ++s)
-            x[s] = run[s] + (run[s + 1] - run[s]) * tap.fraction;
-        for (int s = 0; s < numSamples; ++s)
-            heard[s][v] = x[s];
-    }
-    alignas(32) float looped[subBlockSize][maxVoices];
-    for (int s = 0; s < numSamples; ++s)
-        for (int v = 0; v < maxVoices; ++v)
+        const float* pitch = inputRow(voct, v);
+        const bool held = isConstant(pitch, numSamples);
+        tuning[v] = v;
+        if (v > 0 && pitch == inputRow(voct, v - 1))
+            tuning[v] = tuning[v - 1];
+        else if (held)
         {
-            pole[v] = smoothTowards(pole[v], heard[s][v], loopCoefficient);
-            looped[s][v] = pole[v] * gain[v];
+            const HeldTunings::Voice& kept = heldTunings.at(v, pitch[0],
+                                                            [&](HeldTunings::Voice& retuned, float p)
+                                                            {
+                                                                const float f = frequencyAt(p, offset, fs);
+                                                                retuned.tap.set(loopDelay(f, fs, line));
+                                                                retuned.gain = loopGain(f, decay);
+                                                            });
+            for (int s = 0; s < rows; ++s)
+            {
+                gain[v][s] = kept.gain;
+                whole[v][s] = kept.tap.whole;
+                fraction[v][s] = kept.tap.fraction;
+            }
         }
+        else
+        {
+            alignas(32) float delay[subBlockSize];
+            for (int s = 0; s < rows; ++s)
+            {
+                const float f = frequencyAt(pitch[s], offset, fs);
+                gain[v][s] = loopGain(f, decay);
+                delay[s] = loopDelay(f, fs, line);
+            }
+            setTaps(delay, whole[v], fraction[v], rows);
+        }
+        const int t = tuning[v];
+        if (! readAheadOfWrites(line, held, whole[t], fraction[t], heard[v], numSamples, rows))
+            continue;
+        inLane[v] = true;
+        heardRows[v] = heard[v];
+        gainRows[v] = gain[t];
+        ++laneCount;
+    }
+
+    Signal& out = outputs[outOutput];
+    if (laneCount > 0)
+    {
+        // The looped samples pass through the output rows, which the row
+        // voices then overwrite with their own sound.
+        alignas(32) float heardLanes[subBlockSize][maxVoices], gainLanes[subBlockSize][maxVoices], looped[subBlockSize][maxVoices];
+        alignas(32) float pole[maxVoices];
+        rowsToLanes(heardRows, heardLanes, numSamples);
+        rowsToLanes(gainRows, gainLanes, numSamples);
+        for (int v = 0; v < maxVoices; ++v)
+            pole[v] = inLane[v] ? voiceState[v].loopLp : 0.0f;
+        for (int s = 0; s < numSamples; ++s)
+            for (int v = 0; v < maxVoices; ++v)
+            {
+                pole[v] = smoothTowards(pole[v], heardLanes[s][v], loopCoefficient);
+                looped[s][v] = pole[v] * gainLanes[s][v];
+            }
+        for (int s = numSamples; s < rows; ++s)
+            for (int v = 0; v < maxVoices; ++v)
+                looped[s][v] = 0.0f;
+        lanesToSignal(looped, out, numSamples);
+        for (int v = 0; v < n; ++v)
+            if (inLane[v])
+                voiceState[v].loopLp = pole[v];
+    }
 
     for (int v = 0; v < n; ++v)
     {
         DelayLine& line = lines[v];
         VoiceState& m = voiceState[v];
         const float* e = excitation[v];
+        float* row = out.data[v];
         alignas(32) float y[subBlockSize];
         if (inLane[v])
         {
-            m.loopLp = pole[v];
-            for (int s = 0; s < numSamples; ++s)
-                y[s] = looped[s][v] + e[s];
+            for (int s = 0; s < rows; ++s)
+                y[s] = row[s] + e[s];
+            writeRow(line, y, numSamples);
         }
         else
         {
-            // Loop gain and delay follow the pitch, worked out for the whole
-            // row first so only the loop itself runs sample by sample.
-            const float* pitch = inputRow(voct, v);
-            alignas(32) float gainRow[subBlockSize], delayRow[subBlockSize];
-            for (int s = 0; s < rows; ++s)
-            {
-                const float f = frequencyAt(pitch[s], offset, fs);
-                gainRow[s] = loopGain(f, decay);
-                delayRow[s] = loopDelay(f, fs, line);
-            }
             // A local state, which the line's writes cannot overlap, stays in a register.
+            const int t = tuning[v];
+            LineCursor cursor(line);
             float lp = m.loopLp;
             for (int s = 0; s < numSamples; ++s)
             {
-                DelayTap tap;
-                tap.set(delayRow[s]);
-                lp = smoothTowards(lp, tap.read(line), loopCoefficient);
-                y[s] = lp * gainRow[s] + e[s];
-                line.write(y[s]);
+                lp = smoothTowards(lp, cursor.read(whole[t][s], fraction[t][s]), loopCoefficient);
+                y[s] = lp * gain[t][s] + e[s];
+                cursor.write(y[s]);
             }
+            cursor.storeTo(line);
             m.loopLp = lp;
+            clearTail(y, numSamples, rows);
         }
         m.loopLp = finiteOr(m.loopLp, 0.0f);
-        std::fill(y + numSamples, y + rows, 0.0f);
-        if (inLane[v])
-            writeRun(line, y, numSamples);
-        float* out = outputs[outOutput].data[v];
         for (int s = 0; s < rows; ++s)
-            out[s] = 4.0f * std::clamp(y[s], -1.5f, 1.5f);
+            row[s] = 4.0f * std::clamp(y[s], -1.5f, 1.5f);
     }
 }
 

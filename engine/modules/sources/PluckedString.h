@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/DelayLine.h"
+#include "engine/modules/DelayTap.h"
 #include "engine/Module.h"
 #include "engine/ModuleRules.h"
 
@@ -47,6 +48,7 @@ public:
     VoiceState voiceState[maxVoices];
     GateDetector gateHigh[maxVoices];
     Xorshift rng;
+    HeldTunings heldTunings;
 
     void prepare(float newSampleRate) override;
     void process(const ProcessContext& context) override;
