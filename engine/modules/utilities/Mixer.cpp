@@ -101,7 +101,7 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
     setOutputVoices(*this, n);
     // The sums build up in local rows, which no input can overlap, so the
     // loops vectorise. The first patched channel starts them from zero; the
-    // last one is added in the pass through the master, straight to the outputs.
+    // last one is added in the pass through the master.
     alignas(32) float left[maxVoices][subBlockSize], right[maxVoices][subBlockSize];
     bool started = false;
     int last = -1;
@@ -162,8 +162,9 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
         const float* x = v < lastVoices ? lastInput->data[v] : silentRow();
         const float* sumL = started ? left[v] : silentRow();
         const float* sumR = started ? right[v] : silentRow();
-        float* outL = outputs[leftOutput].data[v];
-        float* outR = outputs[rightOutput].data[v];
+        // Copied out rather than stored in place: an effect reads these rows
+        // next, and waits on full-width stores that straddle a cache line.
+        alignas(32) float outL[subBlockSize], outR[subBlockSize];
         for (int s = 0; s < rows; ++s)
         {
             const float input = x[s];
@@ -175,6 +176,8 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
             outL[s] = l;
             outR[s] = r;
         }
+        copyRow(outL, outputs[leftOutput].data[v], rows);
+        copyRow(outR, outputs[rightOutput].data[v], rows);
     }
     if (last >= 0)
         setMeter(last, std::min(rowPeak(peaks, numSamples) * targets[last].gain / 5.0f, 1.0f));
