@@ -130,6 +130,10 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
     // number of samples is not stretched by one.
     shape.attackEnd = 1.0 - 1e-6;
 
+    // Looked up once here: a call inside the voice loop saves every vector register around it.
+    const Powers& decayShares = decayPowers.of(shape.decayCoef);
+    const Powers& releaseShares = releasePowers.of(shape.releaseCoef);
+
     double highest = 0.0;
     for (int v = 0; v < voices; ++v)
     {
@@ -172,7 +176,7 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
                 const bool falling = target <= from;
                 closedForm = true;
                 written = true;
-                const Powers& powers = gateAfter.on ? decayPowers.of(shape.decayCoef) : releasePowers.of(shape.releaseCoef);
+                const Powers& powers = gateAfter.on ? decayShares : releaseShares;
                 // The level carried on in double; the samples in float, twice
                 // as wide a vector, within a few parts in 1e7 of the level.
                 const double x = target + (from - target) * powers.remaining[numSamples - 1];
