@@ -49,35 +49,42 @@ template <typename Step>
 LW_INLINE void renderShapes(const Shapes& shapes, const float* t, Step step, const float* high, float* const* out, int rows)
 {
     alignas(32) float sine[subBlockSize], triangle[subBlockSize], saw[subBlockSize], square[subBlockSize];
-    if (shapes.sine)
-        for (int s = 0; s < rows; ++s)
-            sine[s] = fast::sinCycle(t[s]);
-    if (shapes.triangle)
-        for (int s = 0; s < rows; ++s)
-            triangle[s] = 1.0f - 4.0f * std::abs(t[s] - 0.5f);
-    if (shapes.saw)
-        for (int s = 0; s < rows; ++s)
-            saw[s] = 2.0f * t[s] - 1.0f - stepCorrection(t[s], step.dt(s), step.inv(s));
-    if (shapes.square)
-        for (int s = 0; s < rows; ++s)
+    // A shape the morph needs is kept in its row; one only a jack reads goes
+    // straight to the jack.
+    const bool formRead = out[Vco::formOutput] != nullptr;
+    auto produce = [&](bool needed, float* kept, float* to, auto shapeAt) LW_LAMBDA_INLINE
+    {
+        if (! needed)
+            return;
+        if (formRead)
         {
-            float q = t[s] - high[s];
-            q = q < 0.0f ? q + 1.0f : q;
-            square[s] = (t[s] < high[s] ? 1.0f : -1.0f) + stepCorrection(t[s], step.dt(s), step.inv(s))
-                        - stepCorrection(q, step.dt(s), step.inv(s));
-        }
-    auto emit = [&](float* to, const float* shape) LW_LAMBDA_INLINE
-    {
-        if (to != nullptr)
             for (int s = 0; s < rows; ++s)
-                to[s] = 5.0f * shape[s];
+                kept[s] = shapeAt(s);
+            if (to != nullptr)
+                for (int s = 0; s < rows; ++s)
+                    to[s] = 5.0f * kept[s];
+        }
+        else if (to != nullptr)
+        {
+            for (int s = 0; s < rows; ++s)
+                to[s] = 5.0f * shapeAt(s);
+        }
     };
-    emit(out[Vco::sinOutput], sine);
-    emit(out[Vco::triOutput], triangle);
-    emit(out[Vco::sawOutput], saw);
-    emit(out[Vco::sqrOutput], square);
-    if (float* to = out[Vco::formOutput])
+    produce(shapes.sine, sine, out[Vco::sinOutput], [&](int s) LW_LAMBDA_INLINE { return fast::sinCycle(t[s]); });
+    produce(shapes.triangle, triangle, out[Vco::triOutput], [&](int s) LW_LAMBDA_INLINE { return 1.0f - 4.0f * std::abs(t[s] - 0.5f); });
+    produce(shapes.saw, saw, out[Vco::sawOutput],
+            [&](int s) LW_LAMBDA_INLINE { return 2.0f * t[s] - 1.0f - stepCorrection(t[s], step.dt(s), step.inv(s)); });
+    produce(shapes.square, square, out[Vco::sqrOutput],
+            [&](int s) LW_LAMBDA_INLINE
+            {
+                float q = t[s] - high[s];
+                q = q < 0.0f ? q + 1.0f : q;
+                return (t[s] < high[s] ? 1.0f : -1.0f) + stepCorrection(t[s], step.dt(s), step.inv(s))
+                       - stepCorrection(q, step.dt(s), step.inv(s));
+            });
+    if (formRead)
     {
+        float* to = out[Vco::formOutput];
         // A shape left out has weight 0 and enters as a row of zeros.
         const float* zeros = silentRow();
         const float* w0 = shapes.sine ? sine : zeros;
