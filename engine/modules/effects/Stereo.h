@@ -28,7 +28,8 @@ inline float sumRight(const std::vector<const Signal*>& inputs, int sample)
     return sumVoices(inputs[1] != nullptr ? inputs[1] : inputs[0], sample);
 }
 
-// sumLeft and sumRight for every sample of a sub-block.
+// sumLeft and sumRight for every sample of a sub-block, into rows of the
+// caller's own that no input overlaps.
 void sumStereoRows(const std::vector<const Signal*>& inputs, float* left, float* right);
 
 // A record with the stereo jacks in place; the echo and the compressor append
