@@ -66,7 +66,8 @@ LW_INLINE double advance(double level, bool& attacking, GateDetector& gate, Gate
 }
 
 // A decay or release from `target + span` towards `target`, as output volts
-// (times `sign`), from the powers of its one-pole factor.
+// (times `sign`), from the powers of its one-pole factor. Falling towards its
+// target, a level that passes the snap stays below it.
 LW_INLINE void approachRow(float target, float span, const float* powers, bool falling, float sign, float* out, int rows)
 {
     for (int s = 0; s < rows; ++s)
