@@ -83,12 +83,14 @@ LW_INLINE void addChannel(const float* x, const float* rampL, const float* rampR
     }
 }
 
-LW_INLINE void clearRows(float (*left)[subBlockSize], float (*right)[subBlockSize], int from, int to)
+// Copied from the silent row: a fill with zeros would become a string
+// instruction, slow to start for so short a row.
+LW_INLINE void clearRows(float (*left)[subBlockSize], float (*right)[subBlockSize], int from, int to, int rows)
 {
     for (int v = from; v < to; ++v)
     {
-        std::fill(left[v], left[v] + subBlockSize, 0.0f);
-        std::fill(right[v], right[v] + subBlockSize, 0.0f);
+        copyRow(silentRow(), left[v], rows);
+        copyRow(silentRow(), right[v], rows);
     }
 }
 } // namespace
@@ -141,7 +143,7 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
                 addChannel<false>(b->data[v], rampL, rampR, left[v], right[v], peaks, rows);
         }
         if (! started)
-            clearRows(left, right, m, n);
+            clearRows(left, right, m, n, rows);
         started = true;
         setMeter(c, std::min(rowPeak(peaks, numSamples) * t.gain / 5.0f, 1.0f));
     }
