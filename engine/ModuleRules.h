@@ -82,22 +82,21 @@ inline float sumVoices(const Signal* buffer, int sample)
 
 // sumVoices for the first `rows` samples of a sub-block: all of them by
 // default, the tail of a short one included, or rowLength of a short one.
-inline void sumVoicesRow(const Signal* buffer, float* row, int rows = subBlockSize)
+// The row must be the caller's own, overlapping no input, so the sums stay in
+// registers from voice to voice. It starts from the first voice (0 + x, as a
+// sum from zero would) rather than from a zeroed row.
+inline void sumVoicesRow(const Signal* buffer, float* __restrict row, int rows = subBlockSize)
 {
-    // Summed in a local row, which nothing else can alias, so the loop vectorises.
-    // The first voice starts it as 0 + x, as adding to a row of zeros would.
-    alignas(32) float sum[subBlockSize];
     if (buffer == nullptr || buffer->voices < 1)
-        std::fill(sum, sum + rows, 0.0f);
-    else
+    {
+        std::fill(row, row + subBlockSize, 0.0f);
+        return;
+    }
+    for (int s = 0; s < rows; ++s)
+        row[s] = 0.0f + buffer->data[0][s];
+    for (int v = 1; v < buffer->voices; ++v)
         for (int s = 0; s < rows; ++s)
-            sum[s] = 0.0f + buffer->data[0][s];
-    if (buffer != nullptr)
-        for (int v = 1; v < buffer->voices; ++v)
-            for (int s = 0; s < rows; ++s)
-                sum[s] += buffer->data[v][s];
-    for (int s = 0; s < rows; s += 8)
-        std::copy(sum + s, sum + s + 8, row + s);
+            row[s] += buffer->data[v][s];
 }
 
 inline void setOutputVoices(Module& module, int voices)

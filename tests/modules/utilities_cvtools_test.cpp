@@ -1,5 +1,6 @@
 // Attenuverter, CV mixer and crossfader: the voltages a patch receives.
 
+#include "engine/modules/utilities/Crossfader.h"
 #include "tests/kit/ModuleTestKit.h"
 
 #include <gtest/gtest.h>
@@ -160,5 +161,25 @@ TEST(Crossfader, FadesEachVoiceByItsOwnControlVoltage)
     EXPECT_NEAR(lwtest::mean(h.output("out", 0)), 1.0, 1e-6);
     EXPECT_NEAR(lwtest::mean(h.output("out", 1)), 5.0, 1e-6);
     EXPECT_NEAR(lwtest::mean(h.output("out", 2)), 0.0, 1e-6) << "A carries no third voice";
+}
+
+// A cable from the output back to an input reads the previous sub-block.
+TEST(Crossfader, FedFromItsOwnOutputHearsTheLastSubBlock)
+{
+    for (const char* fedBack : { "a", "b" })
+    {
+        SCOPED_TRACE(fedBack);
+        ModuleHarness h("xfade");
+        const bool intoB = std::string(fedBack) == "b";
+        h.setInput(intoB ? "a" : "b", 2.0f);
+        lw::Module& m = h.module();
+        m.inputs[static_cast<size_t>(intoB ? lw::Crossfader::bInput : lw::Crossfader::aInput)] = &m.outputs[lw::Crossfader::outOutput];
+        h.setParam("fade", 0.5f);
+        const Samples out = h.render(3 * lw::subBlockSize);
+        const float expected[] = { 1.0f, 1.5f, 1.75f }; // half of 2 V plus half of the block before
+        for (int block = 0; block < 3; ++block)
+            for (int s = 0; s < lw::subBlockSize; ++s)
+                ASSERT_FLOAT_EQ(out[static_cast<size_t>(block * lw::subBlockSize + s)], expected[block]) << "block " << block;
+    }
 }
 } // namespace

@@ -29,7 +29,8 @@ inline float sumRight(const std::vector<const Signal*>& inputs, int sample)
 }
 
 // sumLeft and sumRight for every sample of a sub-block, or for its first
-// `rows` (whole vectors of 8: rowLength of it).
+// `rows` (whole vectors of 8: rowLength of it), into rows of the caller's own
+// that no input overlaps.
 void sumStereoRows(const std::vector<const Signal*>& inputs, float* left, float* right, int rows = subBlockSize);
 
 // A record with the stereo jacks in place; the echo and the compressor append

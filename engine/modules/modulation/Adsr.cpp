@@ -64,18 +64,33 @@ LW_INLINE double advance(double level, bool& attacking, GateDetector& gate, Gate
     // raised sustain starts with steps below the snap and must still move.
     return level < silentLevel && level <= before ? 0.0 : level;
 }
+
+// A decay or release from `target + span` towards `target`, as output volts
+// (times `sign`), from the powers of its one-pole factor. Falling towards its
+// target, a level that passes the snap stays below it.
+LW_INLINE void approachRow(float target, float span, const float* powers, bool falling, float sign, float* out, int rows)
+{
+    for (int s = 0; s < rows; ++s)
+    {
+        const float x = target + span * powers[s];
+        out[s] = sign * (10.0f * (falling && x < silentLevel ? 0.0f : x));
+    }
+}
 } // namespace
 
-const double* Adsr::Powers::of(double c)
+const Adsr::Powers& Adsr::Powers::of(double c)
 {
     if (c != coefficient)
     {
         coefficient = c;
         double p = 1.0;
-        for (double& r : remaining)
-            r = p *= 1.0 - c;
+        for (int k = 0; k < subBlockSize; ++k)
+        {
+            remaining[k] = p *= 1.0 - c;
+            rounded[k] = static_cast<float>(p);
+        }
     }
-    return remaining;
+    return *this;
 }
 
 void Adsr::process(const ProcessContext& context)
@@ -94,17 +109,31 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
         return;
     const int rows = rowLength(numSamples);
 
-    const double fs = context.sampleRate;
+    const float attack = param(attackParam);
+    const float decay = param(decayParam);
+    const float release = param(releaseParam);
+    if (attack != timing.attack || decay != timing.decay || release != timing.release || context.sampleRate != timing.rate)
+    {
+        timing = { attack, decay, release, context.sampleRate };
+        const double fs = context.sampleRate;
+        // The attack is a straight line covering the full range in `a` seconds.
+        timing.attackStep = (1.0 / fs) / std::max(static_cast<double>(attack), 0.0005);
+        timing.decayCoef = onePoleCoefficient(timeToTau(decay), context.sampleRate);
+        timing.releaseCoef = onePoleCoefficient(timeToTau(release), context.sampleRate);
+    }
     Shape shape;
-    // The attack is a straight line covering the full range in `a` seconds.
-    shape.attackStep = (1.0 / fs) / std::max(static_cast<double>(param(attackParam)), 0.0005);
-    shape.decayCoef = onePoleCoefficient(timeToTau(param(decayParam)), context.sampleRate);
+    shape.attackStep = timing.attackStep;
+    shape.decayCoef = timing.decayCoef;
     shape.sustain = param(sustainParam);
-    shape.releaseCoef = onePoleCoefficient(timeToTau(param(releaseParam)), context.sampleRate);
+    shape.releaseCoef = timing.releaseCoef;
     // Times are stored as floats (0.001 is a hair above a millisecond): a
     // level within that rounding of the top counts as arrived, so a whole
     // number of samples is not stretched by one.
     shape.attackEnd = 1.0 - 1e-6;
+
+    // Looked up once here: a call inside the voice loop saves every vector register around it.
+    const Powers& decayShares = decayPowers.of(shape.decayCoef);
+    const Powers& releaseShares = releasePowers.of(shape.releaseCoef);
 
     double highest = 0.0;
     for (int v = 0; v < voices; ++v)
@@ -121,6 +150,7 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
         // runs to its end in closed form: a line for the attack, a power of
         // the one-pole factor for decay and release.
         bool closedForm = false;
+        bool written = false;
         if (isConstant(gateRow, numSamples) && (retrig == nullptr || isConstant(retrigRow, numSamples)))
         {
             GateDetector gateAfter = gateState;
@@ -146,13 +176,18 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
                 const double target = gateAfter.on ? shape.sustain : 0.0;
                 const bool falling = target <= from;
                 closedForm = true;
-                const double* remaining = gateAfter.on ? decayPowers.of(shape.decayCoef) : releasePowers.of(shape.releaseCoef);
-                // Falling towards its target, a level that passes the snap stays below it.
-                for (int s = 0; s < rows; ++s)
-                {
-                    const double x = target + (from - target) * remaining[s];
-                    level[s] = falling && x < silentLevel ? 0.0 : x;
-                }
+                written = true;
+                const Powers& powers = gateAfter.on ? decayShares : releaseShares;
+                // The level carried on in double; the samples in float, twice
+                // as wide a vector, within a few parts in 1e7 of the level.
+                const double x = target + (from - target) * powers.remaining[numSamples - 1];
+                state.level = falling && x < silentLevel ? 0.0 : x;
+                const float targetLevel = static_cast<float>(target);
+                const float span = static_cast<float>(from - target);
+                if (outputRead(envOutput))
+                    approachRow(targetLevel, span, powers.rounded, falling, 1.0f, outputs[envOutput].data[v], rows);
+                if (outputRead(invOutput))
+                    approachRow(targetLevel, span, powers.rounded, falling, -1.0f, outputs[invOutput].data[v], rows);
             }
             if (closedForm)
             {
@@ -180,10 +215,12 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
             for (int s = 0; s < rows; ++s)
                 out[s] = sign * (10.0f * static_cast<float>(level[s]));
         };
-        write(envOutput, 1.0f);
-        write(invOutput, -1.0f);
-
-        state.level = level[numSamples - 1];
+        if (! written)
+        {
+            write(envOutput, 1.0f);
+            write(invOutput, -1.0f);
+            state.level = level[numSamples - 1];
+        }
         gateOpen[v] = gateState.on;
         retrigHigh[v] = retrigState.on;
         highest = std::max(highest, state.level);

@@ -19,6 +19,83 @@ LW_INLINE float stepCorrection(float t, float dt, float invDt)
     const float falling = late * late + 2.0f * late + 1.0f;
     return t < dt ? rising : (t > 1.0f - dt ? falling : 0.0f);
 }
+
+// A voice's phase step per sample: one value at a steady pitch, a row otherwise.
+struct SteadyStep
+{
+    float step, inverse;
+    LW_INLINE float dt(int) const { return step; }
+    LW_INLINE float inv(int) const { return inverse; }
+};
+
+struct MovingStep
+{
+    const float* step;
+    const float* inverse;
+    LW_INLINE float dt(int s) const { return step[s]; }
+    LW_INLINE float inv(int s) const { return inverse[s]; }
+};
+
+// The shapes a sub-block works out and the morph's weights on them.
+struct Shapes
+{
+    bool sine = false, triangle = false, saw = false, square = false;
+    float weight[4] = {};
+};
+
+// One voice's shapes from its phases, written straight to the outputs a cable
+// reads (out[port] is nullptr for the others).
+template <typename Step>
+LW_INLINE void renderShapes(const Shapes& shapes, const float* t, Step step, const float* high, float* const* out, int rows)
+{
+    alignas(32) float sine[subBlockSize], triangle[subBlockSize], saw[subBlockSize], square[subBlockSize];
+    // A shape the morph needs is kept in its row; one only a jack reads goes
+    // straight to the jack.
+    const bool formRead = out[Vco::formOutput] != nullptr;
+    auto produce = [&](bool needed, float* kept, float* to, auto shapeAt) LW_LAMBDA_INLINE
+    {
+        if (! needed)
+            return;
+        if (formRead)
+        {
+            for (int s = 0; s < rows; ++s)
+                kept[s] = shapeAt(s);
+            if (to != nullptr)
+                for (int s = 0; s < rows; ++s)
+                    to[s] = 5.0f * kept[s];
+        }
+        else if (to != nullptr)
+        {
+            for (int s = 0; s < rows; ++s)
+                to[s] = 5.0f * shapeAt(s);
+        }
+    };
+    produce(shapes.sine, sine, out[Vco::sinOutput], [&](int s) LW_LAMBDA_INLINE { return fast::sinCycle(t[s]); });
+    produce(shapes.triangle, triangle, out[Vco::triOutput], [&](int s) LW_LAMBDA_INLINE { return 1.0f - 4.0f * std::abs(t[s] - 0.5f); });
+    produce(shapes.saw, saw, out[Vco::sawOutput],
+            [&](int s) LW_LAMBDA_INLINE { return 2.0f * t[s] - 1.0f - stepCorrection(t[s], step.dt(s), step.inv(s)); });
+    produce(shapes.square, square, out[Vco::sqrOutput],
+            [&](int s) LW_LAMBDA_INLINE
+            {
+                float q = t[s] - high[s];
+                q = q < 0.0f ? q + 1.0f : q;
+                return (t[s] < high[s] ? 1.0f : -1.0f) + stepCorrection(t[s], step.dt(s), step.inv(s))
+                       - stepCorrection(q, step.dt(s), step.inv(s));
+            });
+    if (formRead)
+    {
+        float* to = out[Vco::formOutput];
+        // A shape left out has weight 0 and enters as a row of zeros.
+        const float* zeros = silentRow();
+        const float* w0 = shapes.sine ? sine : zeros;
+        const float* w1 = shapes.triangle ? triangle : zeros;
+        const float* w2 = shapes.saw ? saw : zeros;
+        const float* w3 = shapes.square ? square : zeros;
+        const float* w = shapes.weight;
+        for (int s = 0; s < rows; ++s)
+            to[s] = 5.0f * (w[0] * w0[s] + w[1] * w1[s] + w[2] * w2[s] + w[3] * w3[s]);
+    }
+}
 } // namespace
 
 void Vco::process(const ProcessContext& context)
@@ -59,13 +136,24 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
         f = f < 0.05f ? 0.05f : (f < maxFrequency ? f : maxFrequency);
         return f * invRate;
     };
+    if (offset != stepOffset || fmDepth != stepDepth || maxFrequency != stepCeiling || invRate != stepInvRate)
+    {
+        stepOffset = offset;
+        stepDepth = fmDepth;
+        stepCeiling = maxFrequency;
+        stepInvRate = invRate;
+        for (StepCache& c : steps)
+            c.valid = false;
+    }
 
     // Only the shapes a cable reads, directly or through the morph, are worked out.
+    Shapes shapes;
     const bool formRead = outputRead(formOutput);
-    const bool needSine = outputRead(sinOutput) || (formRead && weight[0] != 0.0f);
-    const bool needTriangle = outputRead(triOutput) || (formRead && weight[1] != 0.0f);
-    const bool needSaw = outputRead(sawOutput) || (formRead && weight[2] != 0.0f);
-    const bool needSquare = outputRead(sqrOutput) || (formRead && weight[3] != 0.0f);
+    shapes.sine = outputRead(sinOutput) || (formRead && weight[0] != 0.0f);
+    shapes.triangle = outputRead(triOutput) || (formRead && weight[1] != 0.0f);
+    shapes.saw = outputRead(sawOutput) || (formRead && weight[2] != 0.0f);
+    shapes.square = outputRead(sqrOutput) || (formRead && weight[3] != 0.0f);
+    std::copy(weight, weight + 4, shapes.weight);
     const int rows = rowLength(numSamples);
 
     alignas(32) float dt[maxVoices][subBlockSize], invDt[maxVoices][subBlockSize], pulse[maxVoices][subBlockSize];
@@ -80,16 +168,19 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
     {
         const float* pitch = inputRow(voct, v);
         const float* mod = inputRow(fm, v);
-        // A steady pitch (the usual case: a held key) needs its exp2 only once.
+        // A steady pitch (the usual case: a held key) needs one step, and its
+        // exp2 only when it differs from the last one.
         steady[v] = isConstant(pitch, numSamples) && (fm == nullptr || isConstant(mod, numSamples));
         if (steady[v])
         {
-            const float d = increment(pitch[0], mod[0]);
-            const float inv = 1.0f / d;
-            for (int s = 0; s < rows; ++s)
+            StepCache& c = steps[v];
+            if (! c.valid || pitch[0] != c.pitch || mod[0] != c.mod)
             {
-                dt[v][s] = d;
-                invDt[v][s] = inv;
+                c.pitch = pitch[0];
+                c.mod = mod[0];
+                c.step = increment(pitch[0], mod[0]);
+                c.inverse = 1.0f / c.step;
+                c.valid = true;
             }
         }
         else
@@ -100,7 +191,7 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
                 invDt[v][s] = 1.0f / dt[v][s];
             }
         }
-        if (needSquare)
+        if (shapes.square)
         {
             const float* pulseMod = inputRow(pwm, v);
             for (int s = 0; s < rows; ++s)
@@ -123,7 +214,7 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
             if (syncRow != nullptr && syncHigh[v].update(syncRow[0]))
                 p = 0.0f;
             // In double, so the phase holds its float precision many cycles on.
-            const double d = dt[v][0];
+            const double d = steps[v].step;
             // x >= 0, so truncation is floor; a fraction that rounds up to 1 wraps.
             auto wrapped = [](double x) LW_LAMBDA_INLINE
             {
@@ -136,12 +227,15 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
         }
         else
         {
+            const float* d = dt[v];
+            if (steady[v])
+                std::fill(dt[v], dt[v] + rows, steps[v].step);
             for (int s = 0; s < numSamples; ++s)
             {
                 if (syncRow != nullptr && syncHigh[v].update(syncRow[s]))
                     p = 0.0f;
                 phases[v][s] = p;
-                p += dt[v][s];
+                p += d[s];
                 p = p >= 1.0f ? p - 1.0f : p;
             }
             phase[v] = p;
@@ -150,52 +244,13 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
 
     for (int v = 0; v < n; ++v)
     {
-        alignas(32) float sine[subBlockSize], triangle[subBlockSize], saw[subBlockSize], square[subBlockSize];
-        const float* t = phases[v];
-        const float* d = dt[v];
-        const float* inv = invDt[v];
-        if (needSine)
-            for (int s = 0; s < rows; ++s)
-                sine[s] = fast::sinCycle(t[s]);
-        if (needTriangle)
-            for (int s = 0; s < rows; ++s)
-                triangle[s] = 1.0f - 4.0f * std::abs(t[s] - 0.5f);
-        if (needSaw)
-            for (int s = 0; s < rows; ++s)
-                saw[s] = 2.0f * t[s] - 1.0f - stepCorrection(t[s], d[s], inv[s]);
-        const float* high = pulse[v];
-        if (needSquare)
-            for (int s = 0; s < rows; ++s)
-            {
-                float q = t[s] - high[s];
-                q = q < 0.0f ? q + 1.0f : q;
-                square[s] = (t[s] < high[s] ? 1.0f : -1.0f) + stepCorrection(t[s], d[s], inv[s]) - stepCorrection(q, d[s], inv[s]);
-            }
-        auto emit = [&](OutputId port, const float(&shape)[subBlockSize]) LW_LAMBDA_INLINE
-        {
-            if (! outputRead(port))
-                return;
-            float* out = outputs[port].data[v];
-            for (int s = 0; s < rows; ++s)
-                out[s] = 5.0f * shape[s];
-        };
-        emit(sinOutput, sine);
-        emit(triOutput, triangle);
-        emit(sawOutput, saw);
-        emit(sqrOutput, square);
-        if (formRead)
-        {
-            // A shape left out has weight 0 and enters as a row of zeros.
-            alignas(32) static const float silent[subBlockSize] = {};
-            const float* w0 = needSine ? sine : silent;
-            const float* w1 = needTriangle ? triangle : silent;
-            const float* w2 = needSaw ? saw : silent;
-            const float* w3 = needSquare ? square : silent;
-            alignas(32) float form[subBlockSize];
-            for (int s = 0; s < rows; ++s)
-                form[s] = 5.0f * (weight[0] * w0[s] + weight[1] * w1[s] + weight[2] * w2[s] + weight[3] * w3[s]);
-            copyRow(form, outputs[formOutput].data[v], rows);
-        }
+        float* out[outputsLen];
+        for (int port = 0; port < outputsLen; ++port)
+            out[port] = outputRead(port) ? outputs[port].data[v] : nullptr;
+        if (steady[v])
+            renderShapes(shapes, phases[v], SteadyStep { steps[v].step, steps[v].inverse }, pulse[v], out, rows);
+        else
+            renderShapes(shapes, phases[v], MovingStep { dt[v], invDt[v] }, pulse[v], out, rows);
     }
 }
 

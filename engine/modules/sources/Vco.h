@@ -46,6 +46,16 @@ public:
     void process(const ProcessContext& context) override;
 
 private:
+    // The phase step of a steady pitch and its reciprocal, kept while the
+    // pitch, the FM input and the tuning they came from repeat exactly.
+    struct StepCache
+    {
+        float pitch = 0.0f, mod = 0.0f, step = 0.0f, inverse = 0.0f;
+        bool valid = false;
+    };
+    StepCache steps[maxVoices];
+    float stepOffset = 0.0f, stepDepth = 0.0f, stepCeiling = 0.0f, stepInvRate = 0.0f;
+
     void render(const ProcessContext& context);
 };
 } // namespace lw

@@ -18,12 +18,24 @@ LW_INLINE void fadeRow(const float* cv, float depth, float fade, float* f, int r
         f[s] = std::clamp(cv[s] * depth + fade, 0.0f, 1.0f);
 }
 
-// Worked out in a local row, which no input can overlap, so the loop vectorises.
+LW_INLINE void crossfadeInto(const float* __restrict a, const float* __restrict b, const float* __restrict f, float* __restrict out,
+                             int rows)
+{
+    for (int s = 0; s < rows; ++s)
+        out[s] = (1.0f - f[s]) * a[s] + f[s] * b[s];
+}
+
+// Straight into the output, unless a cable from it feeds an input back: then
+// through a local row, which no input can overlap.
 LW_INLINE void crossfade(const float* a, const float* b, const float* f, float* out, int rows)
 {
+    if (out != a && out != b)
+    {
+        crossfadeInto(a, b, f, out, rows);
+        return;
+    }
     alignas(32) float o[subBlockSize];
-    for (int s = 0; s < rows; ++s)
-        o[s] = (1.0f - f[s]) * a[s] + f[s] * b[s];
+    crossfadeInto(a, b, f, o, rows);
     copyRow(o, out, rows);
 }
 } // namespace

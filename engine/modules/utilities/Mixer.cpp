@@ -83,12 +83,14 @@ LW_INLINE void addChannel(const float* x, const float* rampL, const float* rampR
     }
 }
 
-LW_INLINE void clearRows(float (*left)[subBlockSize], float (*right)[subBlockSize], int from, int to)
+// Copied from the silent row: a fill with zeros would become a string
+// instruction, slow to start for so short a row.
+LW_INLINE void clearRows(float (*left)[subBlockSize], float (*right)[subBlockSize], int from, int to, int rows)
 {
     for (int v = from; v < to; ++v)
     {
-        std::fill(left[v], left[v] + subBlockSize, 0.0f);
-        std::fill(right[v], right[v] + subBlockSize, 0.0f);
+        copyRow(silentRow(), left[v], rows);
+        copyRow(silentRow(), right[v], rows);
     }
 }
 } // namespace
@@ -100,9 +102,14 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
     const int n = voiceCount(*this);
     setOutputVoices(*this, n);
     // The sums build up in local rows, which no input can overlap, so the
-    // loops vectorise. The first patched channel starts them from zero.
+    // loops vectorise. The first patched channel starts them from zero; the
+    // last one is added in the pass through the master.
     alignas(32) float left[maxVoices][subBlockSize], right[maxVoices][subBlockSize];
     bool started = false;
+    int last = -1;
+    for (int c = 0; c < channels; ++c)
+        if (inputs[static_cast<size_t>(firstInput + c)] != nullptr)
+            last = c;
 
     const float inv = 1.0f / static_cast<float>(numSamples);
     alignas(32) float rampL[subBlockSize], rampR[subBlockSize];
@@ -111,24 +118,11 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
     {
         updateChannelTarget(c);
         const ChannelTarget& t = targets[c];
-        if (const Signal* b = inputs[static_cast<size_t>(firstInput + c)])
+        const Signal* b = inputs[static_cast<size_t>(firstInput + c)];
+        if (b != nullptr)
         {
             rampTo(rampL, channelGain[c][0], t.left, inv);
             rampTo(rampR, channelGain[c][1], t.right, inv);
-            const int m = std::min(static_cast<int>(b->voices), n);
-            alignas(32) float peaks[subBlockSize];
-            startPeaks(peaks);
-            for (int v = 0; v < m; ++v)
-            {
-                if (started)
-                    addChannel<true>(b->data[v], rampL, rampR, left[v], right[v], peaks, rows);
-                else
-                    addChannel<false>(b->data[v], rampL, rampR, left[v], right[v], peaks, rows);
-            }
-            if (! started)
-                clearRows(left, right, m, n);
-            started = true;
-            setMeter(c, std::min(rowPeak(peaks, numSamples) * t.gain / 5.0f, 1.0f));
         }
         else
         {
@@ -136,30 +130,59 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
         }
         channelGain[c][0] = t.left;
         channelGain[c][1] = t.right;
+        if (b == nullptr || c == last)
+            continue;
+        const int m = std::min(static_cast<int>(b->voices), n);
+        alignas(32) float peaks[subBlockSize];
+        startPeaks(peaks);
+        for (int v = 0; v < m; ++v)
+        {
+            if (started)
+                addChannel<true>(b->data[v], rampL, rampR, left[v], right[v], peaks, rows);
+            else
+                addChannel<false>(b->data[v], rampL, rampR, left[v], right[v], peaks, rows);
+        }
+        if (! started)
+            clearRows(left, right, m, n, rows);
+        started = true;
+        setMeter(c, std::min(rowPeak(peaks, numSamples) * t.gain / 5.0f, 1.0f));
     }
-    if (! started)
-        clearRows(left, right, 0, n);
 
+    // The last patched channel's ramps are still in rampL and rampR.
     const float target = param(masterParam);
-    rampTo(rampL, masterGain, target, inv);
+    alignas(32) float rampMaster[subBlockSize];
+    rampTo(rampMaster, masterGain, target, inv);
     masterGain = target;
-    alignas(32) float peaksL[subBlockSize], peaksR[subBlockSize];
+    const Signal* lastInput = last >= 0 ? inputs[static_cast<size_t>(firstInput + last)] : nullptr;
+    const int lastVoices = lastInput != nullptr ? std::min(static_cast<int>(lastInput->voices), n) : 0;
+    alignas(32) float peaks[subBlockSize], peaksL[subBlockSize], peaksR[subBlockSize];
+    startPeaks(peaks);
     startPeaks(peaksL);
     startPeaks(peaksR);
     for (int v = 0; v < n; ++v)
     {
-        float* l = left[v];
-        float* r = right[v];
+        const float* x = v < lastVoices ? lastInput->data[v] : silentRow();
+        const float* sumL = started ? left[v] : silentRow();
+        const float* sumR = started ? right[v] : silentRow();
+        // Copied out rather than stored in place: an effect reads these rows
+        // next, and waits on full-width stores that straddle a cache line.
+        alignas(32) float outL[subBlockSize], outR[subBlockSize];
         for (int s = 0; s < rows; ++s)
         {
-            l[s] *= rampL[s];
-            r[s] *= rampL[s];
-            peaksL[s] = std::max(peaksL[s], std::abs(l[s]));
-            peaksR[s] = std::max(peaksR[s], std::abs(r[s]));
+            const float input = x[s];
+            const float l = (sumL[s] + input * rampL[s]) * rampMaster[s];
+            const float r = (sumR[s] + input * rampR[s]) * rampMaster[s];
+            peaks[s] = std::max(peaks[s], std::abs(input));
+            peaksL[s] = std::max(peaksL[s], std::abs(l));
+            peaksR[s] = std::max(peaksR[s], std::abs(r));
+            outL[s] = l;
+            outR[s] = r;
         }
-        copyRow(l, outputs[leftOutput].data[v], rows);
-        copyRow(r, outputs[rightOutput].data[v], rows);
+        copyRow(outL, outputs[leftOutput].data[v], rows);
+        copyRow(outR, outputs[rightOutput].data[v], rows);
     }
+    if (last >= 0)
+        setMeter(last, std::min(rowPeak(peaks, numSamples) * targets[last].gain / 5.0f, 1.0f));
     setMeter(leftMeter, std::min(rowPeak(peaksL, numSamples) / 5.0f, 1.0f));
     setMeter(rightMeter, std::min(rowPeak(peaksR, numSamples) / 5.0f, 1.0f));
 }

@@ -9,6 +9,28 @@
 
 namespace lw
 {
+namespace
+{
+// One voice's rows: the gain from a CV (0 to 10 V, clamped) or a gate level,
+// optionally cubed, times the level ramp. Rows that overlap none of the others,
+// so the loop vectorises.
+LW_INLINE void amplify(const float* __restrict audio, const float* __restrict gains, const float* __restrict ramp, bool fromCv, bool expo,
+                       float* __restrict out, float* __restrict peaks, int rows)
+{
+    const float scale = fromCv ? 0.1f : 1.0f;
+    for (int s = 0; s < rows; ++s)
+    {
+        float gain = gains[s] * scale;
+        if (fromCv)
+            gain = std::clamp(gain, 0.0f, 1.0f);
+        if (expo)
+            gain = gain * gain * gain;
+        out[s] = audio[s] * gain * ramp[s];
+        peaks[s] = std::max(peaks[s], gain);
+    }
+}
+} // namespace
+
 void Vca::process(const ProcessContext& context)
 {
     render(context);
@@ -44,7 +66,7 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
     else
     {
         source = GainSource::anyKey;
-        std::fill(monoGate, monoGate + subBlockSize, 0.0f);
+        copyRow(silentRow(), monoGate, rows); // a fill would become a string instruction, slow to start
         if (keys != nullptr)
             for (int v = 0; v < keys->voices && v < maxVoices; ++v)
                 for (int s = 0; s < rows; ++s)
@@ -60,24 +82,24 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
 
     alignas(32) float peaks[subBlockSize];
     startPeaks(peaks);
+    const bool fromCv = source == GainSource::cv;
     for (int v = 0; v < n; ++v)
     {
         const float* audio = inputRow(in, v);
-        const float* gains = source == GainSource::cv ? inputRow(cv, v) : source == GainSource::keyPerVoice ? inputRow(keys, v) : monoGate;
-        const float scale = source == GainSource::cv ? 0.1f : 1.0f;
-        // Worked out in a local row, which no input can overlap, so the loop vectorises.
-        alignas(32) float out[subBlockSize];
-        for (int s = 0; s < rows; ++s)
+        const float* gains = fromCv ? inputRow(cv, v) : source == GainSource::keyPerVoice ? inputRow(keys, v) : monoGate;
+        float* out = outputs[outOutput].data[v];
+        // A cable from the output back to an input reads the row being written:
+        // that voice is worked out in a local row first.
+        if (out != audio && out != gains)
         {
-            float gain = gains[s] * scale;
-            if (source == GainSource::cv)
-                gain = std::clamp(gain, 0.0f, 1.0f);
-            if (expo)
-                gain = gain * gain * gain;
-            out[s] = audio[s] * gain * ramp[s];
-            peaks[s] = std::max(peaks[s], gain);
+            amplify(audio, gains, ramp, fromCv, expo, out, peaks, rows);
         }
-        copyRow(out, outputs[outOutput].data[v], rows);
+        else
+        {
+            alignas(32) float row[subBlockSize];
+            amplify(audio, gains, ramp, fromCv, expo, row, peaks, rows);
+            copyRow(row, out, rows);
+        }
     }
     lastLevel = level;
     setMeter(0, rowPeak(peaks, numSamples));
