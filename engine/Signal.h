@@ -18,10 +18,12 @@ constexpr int rowLength(int numSamples)
 }
 
 // The buffer behind one output jack: up to eight voices of one sub-block.
+// Rows start on a vector boundary, so no full-width load or store of a row
+// straddles a cache line.
 struct Signal
 {
     int32_t voices = 1;
-    float data[maxVoices][subBlockSize] = {};
+    alignas(32) float data[maxVoices][subBlockSize] = {};
 };
 
 struct Transport
