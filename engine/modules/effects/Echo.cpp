@@ -173,55 +173,6 @@ LW_UNFUSED_CLONES void Echo::processSamples(const Tone& tone, const float* delay
 
 namespace
 {
-LW_INLINE void interpolateRow(float* __restrict row, const float* __restrict stretch, const float* __restrict fraction, int length)
-{
-    for (int s = 0; s < length; ++s)
-        row[s] = stretch[s] + (stretch[s + 1] - stretch[s]) * fraction[s];
-}
-
-// A row of a line read `delays[s]` samples behind each of the next write
-// positions, with readLinearFrom's own rounding. While the read positions step
-// on by one sample each (a steady or slowly gliding delay) the samples come
-// from one stretch of the line and the row is worked on whole.
-LW_INLINE void readDelayedRow(const DelayLine& line, const float* delays, int n, float* row)
-{
-    const int length = rowLength(n);
-    alignas(32) float fraction[subBlockSize];
-    alignas(32) int32_t index[subBlockSize];
-    for (int s = 0; s < length; ++s)
-    {
-        const float r = static_cast<float>((line.writePos + s) & line.mask) - delays[s];
-        const float whole = std::floor(r);
-        fraction[s] = r - whole;
-        index[s] = static_cast<int32_t>(whole);
-    }
-    const int32_t first = static_cast<int32_t>(std::floor(static_cast<float>(line.writePos & line.mask) - delays[0]));
-    // Unsigned, so a wild position wraps instead of overflowing.
-    const uint32_t mask = static_cast<uint32_t>(line.mask);
-    int scattered = 0;
-    for (int s = 0; s < length; ++s)
-    {
-        const uint32_t step = static_cast<uint32_t>(index[s]) - static_cast<uint32_t>(first) - static_cast<uint32_t>(s);
-        scattered |= ((step & mask) != 0) & (s < n);
-    }
-    if (scattered != 0)
-    {
-        for (int s = 0; s < n; ++s)
-            row[s] = line.readLinearFrom(line.writePos + s, delays[s]);
-        std::fill(row + n, row + length, 0.0f);
-        return;
-    }
-    const int32_t from = first & line.mask;
-    const float* stretch = line.buffer.data() + from;
-    alignas(32) float copy[subBlockSize + 1];
-    if (from + length + 1 > line.mask + 1)
-    {
-        copyFromRing(line.buffer.data(), line.mask + 1, from, length + 1, copy);
-        stretch = copy;
-    }
-    interpolateRow(row, stretch, fraction, length);
-}
-
 LW_INLINE void mixRow(float* __restrict out, const float* __restrict in, const float* __restrict wet, float mix, int length)
 {
     for (int s = 0; s < length; ++s)
@@ -235,8 +186,8 @@ LW_UNFUSED_CLONES void Echo::processRows(const Tone& tone, const float* delays, 
 {
     const int length = rowLength(n);
     alignas(32) float yL[subBlockSize], yR[subBlockSize];
-    readDelayedRow(left, delays, n, yL);
-    readDelayedRow(right, delays, n, yR);
+    readDelayedRow(left, left.writePos, delays, n, yL);
+    readDelayedRow(right, right.writePos, delays, n, yR);
     alignas(32) float tL[subBlockSize], tR[subBlockSize];
     for (int s = 0; s < n; ++s)
     {

@@ -77,4 +77,53 @@ LW_INLINE void writeFiniteRow(DelayLine& line, const float* __restrict row, int 
         finite[s] = std::isfinite(row[s]) ? row[s] : 0.0f;
     line.writePos = copyToRing(line.buffer.data(), line.mask + 1, line.writePos, n, finite);
 }
+
+LW_INLINE void interpolateRow(float* __restrict row, const float* __restrict stretch, const float* __restrict fraction, int length)
+{
+    for (int s = 0; s < length; ++s)
+        row[s] = stretch[s] + (stretch[s + 1] - stretch[s]) * fraction[s];
+}
+
+// A row of a line as readLinearFrom(position + s, delays[s]) reads it, with
+// the same rounding. While the read positions step on by one sample each (a
+// steady or slowly gliding delay) the samples come from one stretch of the
+// line and the row is worked on whole.
+LW_INLINE void readDelayedRow(const DelayLine& line, int32_t position, const float* delays, int n, float* row)
+{
+    const int length = rowLength(n);
+    alignas(32) float fraction[subBlockSize];
+    alignas(32) int32_t index[subBlockSize];
+    for (int s = 0; s < length; ++s)
+    {
+        const float r = static_cast<float>((position + s) & line.mask) - delays[s];
+        const float whole = std::floor(r);
+        fraction[s] = r - whole;
+        index[s] = static_cast<int32_t>(whole);
+    }
+    const int32_t first = static_cast<int32_t>(std::floor(static_cast<float>(position & line.mask) - delays[0]));
+    // Unsigned, so a wild position wraps instead of overflowing.
+    const uint32_t mask = static_cast<uint32_t>(line.mask);
+    int scattered = 0;
+    for (int s = 0; s < length; ++s)
+    {
+        const uint32_t step = static_cast<uint32_t>(index[s]) - static_cast<uint32_t>(first) - static_cast<uint32_t>(s);
+        scattered |= ((step & mask) != 0) & (s < n);
+    }
+    if (scattered != 0)
+    {
+        for (int s = 0; s < n; ++s)
+            row[s] = line.readLinearFrom(position + s, delays[s]);
+        std::fill(row + n, row + length, 0.0f);
+        return;
+    }
+    const int32_t from = first & line.mask;
+    const float* stretch = line.buffer.data() + from;
+    alignas(32) float copy[subBlockSize + 1];
+    if (from + length + 1 > line.mask + 1)
+    {
+        copyFromRing(line.buffer.data(), line.mask + 1, from, length + 1, copy);
+        stretch = copy;
+    }
+    interpolateRow(row, stretch, fraction, length);
+}
 } // namespace lw

@@ -341,8 +341,9 @@ LW_UNFUSED_CLONES void Reverb::readPredelay(const float* inL, const float* inR, 
         copyFromRing(predelay.buffer.data(), lineLength, from, n, x);
         return;
     }
-    for (int s = 0; s < n; ++s)
-        x[s] = predelay.readLinearFrom(start + s + 1, delay);
+    alignas(32) float delays[subBlockSize];
+    std::fill(delays, delays + subBlockSize, delay);
+    readDelayedRow(predelay, start + 1, delays, n, x);
 }
 
 LW_UNFUSED_CLONES void Reverb::mixOutputs(const float* inL, const float* inR, const float* aL, const float* aR, int n)
