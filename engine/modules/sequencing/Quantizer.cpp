@@ -16,36 +16,76 @@ namespace
 // Far beyond any pitch, and small enough that 12 × x stays finite.
 constexpr float inputLimit = 1.0e6f;
 
-// Nearest tone of `scale` to each of `length` positions in semitones above the
-// root; a tie goes to the lower tone. Candidates
-// run in the outer loop, so the samples share vector lanes.
-LW_INLINE void snapRow(const Scale& scale, const float* semitones, float* snappedRow, int length)
+// The scale's tones around one semitone position, on the neighbouring octaves
+// too: for each whole semitone i from -2 to 13, the highest tone at or below
+// i and the lowest tone above it. The nearest tone to any position in
+// [i, i + 1) is one of that pair.
+struct Neighbours
 {
-    alignas(32) float octave[subBlockSize], within[subBlockSize], best[subBlockSize], chosen[subBlockSize];
+    static constexpr int first = -2;
+    static constexpr int count = 16;
+    float below[scaleCount][count] = {};
+    float above[scaleCount][count] = {};
+
+    constexpr Neighbours()
+    {
+        for (int k = 0; k < scaleCount; ++k)
+            for (int i = 0; i < count; ++i)
+            {
+                const int position = first + i;
+                float low = -24.0f, high = 36.0f;
+                for (int shift = -12; shift <= 12; shift += 12)
+                    for (int j = 0; j < scaleTable[k].count; ++j)
+                    {
+                        const float tone = scaleTable[k].offsets[j] + static_cast<float>(shift);
+                        if (tone <= static_cast<float>(position) && tone > low)
+                            low = tone;
+                        if (tone > static_cast<float>(position) && tone < high)
+                            high = tone;
+                    }
+                below[k][i] = low;
+                above[k][i] = high;
+            }
+    }
+};
+
+constexpr Neighbours neighbours;
+
+// Nearest tone of scale k to each of `length` positions in semitones above the
+// root; a tie goes to the lower tone. Only the two tones around a position
+// compete: any farther tone is at least a semitone farther, which rounding
+// cannot hide at these magnitudes.
+LW_INLINE void snapRow(int k, const float* semitones, float* snappedRow, int length)
+{
+    alignas(32) float octave[subBlockSize], within[subBlockSize], low[subBlockSize], high[subBlockSize], whole[subBlockSize];
     for (int s = 0; s < length; ++s)
     {
         octave[s] = std::floor(semitones[s] / 12.0f) * 12.0f;
-        within[s] = semitones[s] - octave[s];
-        best[s] = 1.0e9f;
-        chosen[s] = 0.0f;
+        within[s] = semitones[s] - octave[s]; // in [-1, 13) after rounding
+        whole[s] = std::floor(within[s]);
+        low[s] = neighbours.below[k][0];
+        high[s] = neighbours.above[k][0];
     }
-    // Lowest candidate first, so ties go down; the neighbouring octaves let a
-    // position snap across the octave boundary.
-    for (float shift : { -12.0f, 0.0f, 12.0f })
-        for (int i = 0; i < scale.count; ++i)
+    // The table lookup as selects, a vector of samples at a time: a branch on
+    // the nearer tone would be mispredicted on a moving input.
+    for (int i = 1; i < Neighbours::count; ++i)
+    {
+        const float position = static_cast<float>(Neighbours::first + i);
+        const float below = neighbours.below[k][i], above = neighbours.above[k][i];
+        for (int s = 0; s < length; ++s)
         {
-            const float candidate = scale.offsets[i] + shift;
-            for (int s = 0; s < length; ++s)
-            {
-                const float distance = std::fabs(candidate - within[s]);
-                const bool closer = distance < best[s];
-                best[s] = closer ? distance : best[s];
-                chosen[s] = closer ? candidate : chosen[s];
-            }
+            const bool reached = whole[s] >= position;
+            low[s] = reached ? below : low[s];
+            high[s] = reached ? above : high[s];
         }
+    }
     for (int s = 0; s < length; ++s)
-        snappedRow[s] = octave[s] + chosen[s];
+    {
+        const bool higher = std::fabs(high[s] - within[s]) < std::fabs(low[s] - within[s]);
+        snappedRow[s] = octave[s] + (higher ? high[s] : low[s]);
+    }
 }
+
 } // namespace
 
 const std::vector<std::string>& scaleNames()
@@ -73,7 +113,6 @@ LW_VECTOR_CLONES void Quantizer::render(const ProcessContext& context)
 
     const float scaleValue = param(scaleParam);
     const int k = scaleValue > 0.0f ? static_cast<int>(std::min(scaleValue, static_cast<float>(scaleCount - 1))) : 0;
-    const Scale& scale = scaleTable[k];
     const float root = static_cast<float>(static_cast<int>(param(rootParam)));
     const float transpose = param(transposeParam);
     const int32_t pulse = pulseSamples(context.sampleRate, markerSeconds);
@@ -104,7 +143,7 @@ LW_VECTOR_CLONES void Quantizer::render(const ProcessContext& context)
             alignas(32) float semitones[subBlockSize];
             for (int s = 0; s < length; ++s)
                 semitones[s] = 12.0f * x[s] - root;
-            snapRow(scale, semitones, out, length);
+            snapRow(k, semitones, out, length);
             for (int s = 0; s < length; ++s)
                 out[s] = out[s] + root + transpose;
             snappedInput[v] = x[context.numSamples - 1];
@@ -116,16 +155,22 @@ LW_VECTOR_CLONES void Quantizer::render(const ProcessContext& context)
             for (int s = 0; s < length; ++s)
                 out[s] = snappedPitch[v];
         }
+        // In locals, which the output stores cannot alias.
+        float last = lastPitch[v];
+        int32_t count = changeCount[v];
+        float* trig = outputs[trigOutput].data[v];
         for (int s = 0; s < context.numSamples; ++s)
         {
             const float y = out[s];
-            if (std::fabs(y - lastPitch[v]) > 0.0001f)
+            if (std::fabs(y - last) > 0.0001f)
             {
-                lastPitch[v] = y;
-                changeCount[v] = pulse;
+                last = y;
+                count = pulse;
             }
-            outputs[trigOutput].data[v][s] = countDownPulse(changeCount[v]);
+            trig[s] = countDownPulse(count);
         }
+        lastPitch[v] = last;
+        changeCount[v] = count;
         for (int s = 0; s < length; ++s)
             out[s] /= 12.0f;
     }
