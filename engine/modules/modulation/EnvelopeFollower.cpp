@@ -3,6 +3,7 @@
 #include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
+#include "engine/modules/filters/VoiceLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,26 +32,41 @@ LW_VECTOR_CLONES void EnvelopeFollower::render(const ProcessContext& context)
     const double attackCoef = onePoleCoefficient(param(attackParam), context.sampleRate);
     const double releaseCoef = onePoleCoefficient(param(releaseParam), context.sampleRate);
 
+    // In voice lanes one step of the recursion serves every voice.
+    const int n = context.numSamples;
+    const float* rows[maxVoices];
+    laneRows(in, voices, rows);
+    alignas(32) float lanes[subBlockSize][maxVoices];
+    rowsToLanes(rows, lanes, n);
+    alignas(32) double e[maxVoices];
+    for (int v = 0; v < maxVoices; ++v)
+        e[v] = v < voices ? envelope[v] : 0.0;
+    // Whole vectors of four voices; a count the compiler cannot see keeps it
+    // from unrolling the voices into scalar code.
+    const int used = (voices + 3) & ~3;
+    for (int s = 0; s < n; ++s)
+        for (int v = 0; v < used; ++v)
+        {
+            const double target = std::abs(static_cast<double>(lanes[s][v])) * gain;
+            const double coef = target > e[v] ? attackCoef : releaseCoef;
+            const double next = e[v] + (target - e[v]) * coef;
+            // An infinite or NaN input must not leave the state poisoned
+            // (next - next is 0 only for a finite value).
+            e[v] = next - next == 0.0 ? next : 0.0;
+            lanes[s][v] = static_cast<float>(std::min(e[v], envelopeCeiling));
+        }
+    alignas(32) float gates[subBlockSize][maxVoices];
+    for (int s = 0; s < rowLength(n); ++s)
+        for (int v = 0; v < maxVoices; ++v)
+            gates[s][v] = lanes[s][v] > threshold ? gateHigh : 0.0f;
+    lanesToSignal(lanes, outputs[envOutput], n);
+    lanesToSignal(gates, outputs[gateOutput], n);
+
     double largest = 0.0;
     for (int v = 0; v < voices; ++v)
     {
-        double e = envelope[v];
-        float* env = outputs[envOutput].data[v];
-        float* gate = outputs[gateOutput].data[v];
-        for (int s = 0; s < context.numSamples; ++s)
-        {
-            const double target = std::abs(static_cast<double>(readInput(in, v, s))) * gain;
-            const double coef = target > e ? attackCoef : releaseCoef;
-            e += (target - e) * coef;
-            // An infinite or NaN input must not leave the state poisoned.
-            if (! std::isfinite(e))
-                e = 0.0f;
-            const float limited = static_cast<float>(std::min(e, envelopeCeiling));
-            env[s] = limited;
-            gate[s] = limited > threshold ? gateHigh : 0.0f;
-        }
-        envelope[v] = e;
-        largest = std::max(largest, e);
+        envelope[v] = e[v];
+        largest = std::max(largest, e[v]);
     }
     setMeter(0, static_cast<float>(std::min(1.0, largest / envelopeCeiling)));
 }

@@ -4,6 +4,7 @@
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 #include "engine/modules/VoiceBlock.h"
+#include "engine/modules/filters/VoiceLanes.h"
 
 #include <cmath>
 
@@ -38,10 +39,10 @@ LW_VECTOR_CLONES void SampleHold::render(const ProcessContext& context)
         noise[j] = rng.nextBipolar() * 5.0f;
 
     bool triggered = false;
+    const int length = rowLength(context.numSamples);
     for (int v = 0; v < voices; ++v)
     {
         float target = held[v];
-        double value = smoothed[v];
         GateDetector trigger { trigHigh[v] };
         float* out = outputs[outOutput].data[v];
         const float* trigRow = inputRow(trig, v);
@@ -54,32 +55,67 @@ LW_VECTOR_CLONES void SampleHold::render(const ProcessContext& context)
                 triggered = true;
                 target = in != nullptr ? finiteOr(inputRow(in, v)[0], 0.0f) : rng.nextBipolar() * 5.0f;
             }
-            value = target;
-            const float y = static_cast<float>(value * scale);
-            for (int s = 0; s < rowLength(context.numSamples); ++s)
+            const float y = static_cast<float>(static_cast<double>(target) * scale);
+            for (int s = 0; s < length; ++s)
                 out[s] = y;
         }
         else
         {
+            // The held values follow the edges serially into the output row,
+            // which is then scaled, or glided below for every voice at once.
+            const float* inRow = inputRow(in, v);
             for (int s = 0; s < context.numSamples; ++s)
             {
                 if (trigger.update(trigRow[s]))
                 {
                     triggered = true;
                     // A non-finite sample would be held until the next trigger.
-                    target = in != nullptr ? finiteOr(readInput(in, v, s), 0.0f) : rng.nextBipolar() * 5.0f;
+                    target = in != nullptr ? finiteOr(inRow[s], 0.0f) : rng.nextBipolar() * 5.0f;
                 }
-                value = glide >= 1.0 ? target : value + (target - value) * glide;
-                out[s] = static_cast<float>(value * scale);
+                out[s] = target;
             }
+            for (int s = context.numSamples; s < length; ++s)
+                out[s] = target;
+            if (glide >= 1.0)
+                for (int s = 0; s < length; ++s)
+                    out[s] = static_cast<float>(static_cast<double>(out[s]) * scale);
         }
         held[v] = target;
-        smoothed[v] = value;
+        if (glide >= 1.0)
+            smoothed[v] = target;
         trigHigh[v] = trigger.on;
     }
+    if (glide < 1.0)
+        glideLanes(glide, scale, voices, context.numSamples);
     rngState = rng.state;
 
     setMeter(0, triggered ? 1.0f : meter(0) * lampFade);
+}
+
+// The glide of every voice towards the held values in its output row, in
+// voice lanes so one step of the recursion serves every voice.
+LW_VECTOR_CLONES void SampleHold::glideLanes(double glide, double scale, int voices, int numSamples)
+{
+    Signal& out = outputs[outOutput];
+    const float* rows[maxVoices];
+    laneRows(&out, voices, rows);
+    alignas(32) float lanes[subBlockSize][maxVoices];
+    rowsToLanes(rows, lanes, numSamples);
+    alignas(32) double value[maxVoices];
+    for (int v = 0; v < maxVoices; ++v)
+        value[v] = v < voices ? smoothed[v] : 0.0;
+    // Whole vectors of four voices; a count the compiler cannot see keeps it
+    // from unrolling the voices into scalar code.
+    const int used = (voices + 3) & ~3;
+    for (int s = 0; s < numSamples; ++s)
+        for (int v = 0; v < used; ++v)
+        {
+            value[v] = value[v] + (lanes[s][v] - value[v]) * glide;
+            lanes[s][v] = static_cast<float>(value[v] * scale);
+        }
+    lanesToSignal(lanes, out, numSamples);
+    for (int v = 0; v < voices; ++v)
+        smoothed[v] = value[v];
 }
 
 ModuleSpec SampleHold::record()

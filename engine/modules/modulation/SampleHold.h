@@ -46,5 +46,6 @@ public:
 
 private:
     void render(const ProcessContext& context);
+    void glideLanes(double glide, double scale, int voices, int numSamples);
 };
 } // namespace lw

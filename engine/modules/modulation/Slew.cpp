@@ -3,6 +3,7 @@
 #include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
+#include "engine/modules/filters/VoiceLanes.h"
 
 #include <cmath>
 
@@ -22,23 +23,33 @@ LW_VECTOR_CLONES void Slew::render(const ProcessContext& context)
     const double riseCoef = onePoleCoefficient(timeToTau(param(riseParam)), context.sampleRate);
     const double fallCoef = onePoleCoefficient(timeToTau(param(fallParam)), context.sampleRate);
 
-    for (int v = 0; v < voices; ++v)
-    {
-        double y = value[v];
-        float* out = outputs[outOutput].data[v];
-        for (int s = 0; s < context.numSamples; ++s)
+    // In voice lanes one step of the recursion serves every voice.
+    const float* rows[maxVoices];
+    laneRows(in, voices, rows);
+    alignas(32) float lanes[subBlockSize][maxVoices];
+    rowsToLanes(rows, lanes, context.numSamples);
+    alignas(32) double y[maxVoices];
+    for (int v = 0; v < maxVoices; ++v)
+        y[v] = v < voices ? value[v] : 0.0;
+    // Whole vectors of four voices; a count the compiler cannot see keeps
+    // it from unrolling the voices into scalar code.
+    const int used = (voices + 3) & ~3;
+    for (int s = 0; s < context.numSamples; ++s)
+        for (int v = 0; v < used; ++v)
         {
-            const double x = readInput(in, v, s);
-            const double coef = x > y ? riseCoef : fallCoef;
+            const double x = lanes[s][v];
+            const double coef = x > y[v] ? riseCoef : fallCoef;
             // A time of 0 passes the input through unchanged.
-            y = coef >= 1.0 ? x : y + (x - y) * coef;
+            const double next = coef >= 1.0 ? x : y[v] + (x - y[v]) * coef;
             // A non-finite input would stick forever; start over from the input.
-            if (! std::isfinite(y))
-                y = std::isfinite(x) ? x : 0.0;
-            out[s] = static_cast<float>(y);
+            // (z - z is 0 only for a finite z: a test without branches.)
+            const double restart = x - x == 0.0 ? x : 0.0;
+            y[v] = next - next == 0.0 ? next : restart;
+            lanes[s][v] = static_cast<float>(y[v]);
         }
-        value[v] = y;
-    }
+    lanesToSignal(lanes, outputs[outOutput], context.numSamples);
+    for (int v = 0; v < voices; ++v)
+        value[v] = y[v];
 }
 
 ModuleSpec Slew::record()
