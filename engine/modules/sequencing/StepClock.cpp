@@ -89,15 +89,36 @@ StepClock::Edges StepClock::advance(const Signal* clockIn, const Signal* resetIn
 bool StepClock::skipQuietRow(const Signal* clockIn, const Signal* resetIn, const ProcessContext& context, int numSamples,
                              double beatsPerStep)
 {
-    if (clockIn != nullptr || resetIn != nullptr || ! (context.ppqValid && context.playing) || numSamples < 1)
-        return false;
-    // Within a sub-block the host's position only rises, so when the first and
-    // the last sample fall in the interval of the last tick, all between do.
-    const double first = std::floor(hostPosition(context, 0) / beatsPerStep);
-    const double last = std::floor(hostPosition(context, numSamples - 1) / beatsPerStep);
     const double held = static_cast<double>(lastBeatIndex);
-    if (! (context.ppqPerSample > 0.0 && first == held && last == held && held > -9.0e18 && held < 9.0e18))
+    if (clockIn != nullptr || resetIn != nullptr || numSamples < 1 || ! (held > -9.0e18 && held < 9.0e18))
         return false;
+    // Within a sub-block the clock's position only rises, so when the first and
+    // the last sample fall in the interval of the last tick, all between do.
+    const bool host = context.ppqValid && context.playing;
+    double position = beatPos;
+    double first, last;
+    if (host)
+    {
+        if (! (context.ppqPerSample > 0.0))
+            return false;
+        first = std::floor(hostPosition(context, 0) / beatsPerStep);
+        last = std::floor(hostPosition(context, numSamples - 1) / beatsPerStep);
+    }
+    else
+    {
+        // Summed sample by sample, as advance() does.
+        const double increment = context.bpm / 60.0 * static_cast<double>(context.invSampleRate);
+        if (! (increment > 0.0))
+            return false;
+        first = std::floor((position + increment) / beatsPerStep);
+        for (int s = 0; s < numSamples; ++s)
+            position += increment;
+        last = std::floor(position / beatsPerStep);
+    }
+    if (! (first == held && last == held))
+        return false;
+    if (! host)
+        beatPos = position;
     resetHigh.update(0.0f);
     const int32_t left = std::numeric_limits<int32_t>::max() - sinceClock;
     sinceClock = numSamples < left ? sinceClock + numSamples : std::numeric_limits<int32_t>::max();

@@ -43,8 +43,9 @@ struct StepClock
                   bool resetRestartsBeat);
 
     // True when the next numSamples samples bring no reset and no tick, as
-    // found cheaply for the host's beat; the clock has then advanced over them
-    // and the caller skips advance() for them.
+    // found cheaply for the host's beat or the internal clock without cables;
+    // the clock has then advanced over them and the caller skips advance()
+    // for them.
     bool skipQuietRow(const Signal* clockIn, const Signal* resetIn, const ProcessContext& context, int numSamples, double beatsPerStep);
     // Opens a gate lasting `fraction` of the measured period, at least one sample.
     void openGate(float fraction);
