@@ -21,10 +21,11 @@ LW_VECTOR_CLONES void Compressor::render(const ProcessContext& context)
     const float fs = context.sampleRate;
     const float threshold = param(thresholdParam);
     const float slope = 1.0f - 1.0f / param(ratioParam);
-    const float makeupGain = std::pow(10.0f, param(makeupParam) * 0.05f);
+    const float makeupDb = param(makeupParam), attack = param(attackParam), release = param(releaseParam);
+    const float makeupGain = makeup({ makeupDb }, [&] { return std::pow(10.0f, makeupDb * 0.05f); });
     // The attack and release times are time constants themselves here.
-    const float attackCoefficient = onePoleCoefficient(param(attackParam), fs);
-    const float releaseCoefficient = onePoleCoefficient(param(releaseParam), fs);
+    const float attackStep = attackCoefficient({ attack, fs }, [&] { return onePoleCoefficient(attack, fs); });
+    const float releaseStep = releaseCoefficient({ release, fs }, [&] { return onePoleCoefficient(release, fs); });
     const float mix = param(mixParam);
     const Signal* side = inputs[sideInput];
     // 20·log10 and 10^(-x/20) through the natural logarithm and exponential.
@@ -51,7 +52,7 @@ LW_VECTOR_CLONES void Compressor::render(const ProcessContext& context)
         const float levelDb = dbPerNeper * std::log(std::max(0.000001f, detected / 5.0f)); // 5 V = 0 dB
         const float over = levelDb - threshold;
         const float target = over > 0.0f ? slope * over : 0.0f;
-        envelope += (target - envelope) * (target > envelope ? attackCoefficient : releaseCoefficient);
+        envelope += (target - envelope) * (target > envelope ? attackStep : releaseStep);
         // An infinite level would leave the envelope unable to come back.
         envelope = finiteOr(envelope, 0.0f);
 

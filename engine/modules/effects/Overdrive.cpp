@@ -99,16 +99,18 @@ LW_VECTOR_CLONES void Overdrive::render(const ProcessContext& context)
     setOutputVoices(*this, voices);
 
     const float mix = param(mixParam);
-    const float levelGain = std::pow(10.0f, param(levelParam) * 0.05f);
+    const float level = param(levelParam), tone = param(toneParam);
+    const float gain = levelGain({ level }, [&] { return std::pow(10.0f, level * 0.05f); });
     DriveBlock block;
     block.in = inputs[inInput];
     block.cvIn = inputs[driveInput];
     block.drive = param(driveParam);
     block.lnMaxGain = std::log(60.0f);
-    block.fixedGain = std::exp(block.lnMaxGain * std::min(std::max(block.drive, 0.0f), 1.0f));
-    block.toneCoefficient = onePoleLowpassCoefficient(param(toneParam), context.sampleRate);
-    block.wet = 5.0f * mix * levelGain;
-    block.dry = (1.0f - mix) * levelGain;
+    block.fixedGain = driveGain({ block.drive }, [&] { return std::exp(block.lnMaxGain * std::min(std::max(block.drive, 0.0f), 1.0f)); });
+    block.toneCoefficient
+        = toneCoefficient({ tone, context.sampleRate }, [&] { return onePoleLowpassCoefficient(tone, context.sampleRate); });
+    block.wet = 5.0f * mix * gain;
+    block.dry = (1.0f - mix) * gain;
     block.numSamples = context.numSamples;
 
     const int curve = static_cast<int>(param(typeParam));

@@ -27,10 +27,11 @@ LW_VECTOR_CLONES void EnvelopeFollower::render(const ProcessContext& context)
     setOutputVoices(*this, voices);
 
     // A full-level signal of +-5 V reads 10 V at 0 dB.
-    const double gain = 2.0 * std::pow(10.0, param(gainParam) / 20.0);
+    const float gainDb = param(gainParam), attack = param(attackParam), release = param(releaseParam), fs = context.sampleRate;
+    const double gain = gainMemo({ gainDb }, [&] { return 2.0 * std::pow(10.0, gainDb / 20.0); });
     const float threshold = param(thresholdParam);
-    const double attackCoef = onePoleCoefficient(param(attackParam), context.sampleRate);
-    const double releaseCoef = onePoleCoefficient(param(releaseParam), context.sampleRate);
+    const double attackCoef = attackCoefficient({ attack, fs }, [&] { return onePoleCoefficient(attack, fs); });
+    const double releaseCoef = releaseCoefficient({ release, fs }, [&] { return onePoleCoefficient(release, fs); });
 
     // In voice lanes one step of the recursion serves every voice.
     const int n = context.numSamples;

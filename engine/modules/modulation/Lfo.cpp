@@ -40,9 +40,9 @@ void Lfo::process(const ProcessContext& context)
     render(context, phases, randoms);
 }
 
-// Not cloned: the host position's multiply-add must round as it always did,
-// or a cycle could start a sample apart.
-void Lfo::advance(const ProcessContext& context, float* phases, float* randoms)
+// Unfused clones: the host position's multiply-add must round as it always
+// did, or a cycle could start a sample apart.
+LW_UNFUSED_CLONES void Lfo::advance(const ProcessContext& context, float* phases, float* randoms)
 {
     const Signal* rateIn = patchedInput(*this, rateInput);
     const Signal* resetIn = patchedInput(*this, resetInput);

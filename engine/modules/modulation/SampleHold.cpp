@@ -29,7 +29,8 @@ LW_VECTOR_CLONES void SampleHold::render(const ProcessContext& context)
     outputs[outOutput].voices = voices;
     outputs[noiseOutput].voices = 1;
 
-    const double glide = onePoleCoefficient(param(slewParam) * glideSecondsAtFull, context.sampleRate);
+    const float slew = param(slewParam), fs = context.sampleRate;
+    const double glide = glideCoefficient({ slew, fs }, [&] { return onePoleCoefficient(slew * glideSecondsAtFull, fs); });
     const double scale = param(scaleParam);
 
     // One generator serves the noise output first, then the sampled values.

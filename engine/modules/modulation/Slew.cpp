@@ -20,8 +20,10 @@ LW_VECTOR_CLONES void Slew::render(const ProcessContext& context)
     const int voices = voiceCount({ in });
     outputs[outOutput].voices = voices;
 
-    const double riseCoef = onePoleCoefficient(timeToTau(param(riseParam)), context.sampleRate);
-    const double fallCoef = onePoleCoefficient(timeToTau(param(fallParam)), context.sampleRate);
+    const float fs = context.sampleRate;
+    const float rise = param(riseParam), fall = param(fallParam);
+    const double riseCoef = riseCoefficient({ rise, fs }, [&] { return onePoleCoefficient(timeToTau(rise), fs); });
+    const double fallCoef = fallCoefficient({ fall, fs }, [&] { return onePoleCoefficient(timeToTau(fall), fs); });
 
     // In voice lanes one step of the recursion serves every voice.
     const float* rows[maxVoices];
