@@ -4,6 +4,7 @@
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 #include "engine/modules/VoiceBlock.h"
+#include "engine/modules/LaneCount.h"
 #include "engine/modules/filters/VoiceLanes.h"
 
 #include <cmath>
@@ -105,9 +106,7 @@ LW_VECTOR_CLONES void SampleHold::glideLanes(double glide, double scale, int voi
     alignas(32) double value[maxVoices];
     for (int v = 0; v < maxVoices; ++v)
         value[v] = v < voices ? smoothed[v] : 0.0;
-    // Whole vectors of four voices; a count the compiler cannot see keeps it
-    // from unrolling the voices into scalar code.
-    const int used = (voices + 3) & ~3;
+    const int used = laneCount(voices, 4);
     for (int s = 0; s < numSamples; ++s)
         for (int v = 0; v < used; ++v)
         {

@@ -3,6 +3,7 @@
 #include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
+#include "engine/modules/LaneCount.h"
 #include "engine/modules/filters/VoiceLanes.h"
 
 #include <cmath>
@@ -33,9 +34,7 @@ LW_VECTOR_CLONES void Slew::render(const ProcessContext& context)
     alignas(32) double y[maxVoices];
     for (int v = 0; v < maxVoices; ++v)
         y[v] = v < voices ? value[v] : 0.0;
-    // Whole vectors of four voices; a count the compiler cannot see keeps
-    // it from unrolling the voices into scalar code.
-    const int used = (voices + 3) & ~3;
+    const int used = laneCount(voices, 4);
     for (int s = 0; s < context.numSamples; ++s)
         for (int v = 0; v < used; ++v)
         {

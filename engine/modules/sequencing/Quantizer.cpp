@@ -5,6 +5,8 @@
 #include "engine/dsp/Pulse.h"
 #include "engine/ModuleRules.h"
 #include "engine/modules/VoiceBlock.h"
+#include "engine/modules/LaneCount.h"
+#include "engine/modules/filters/VoiceLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,24 +157,44 @@ LW_VECTOR_CLONES void Quantizer::render(const ProcessContext& context)
             for (int s = 0; s < length; ++s)
                 out[s] = snappedPitch[v];
         }
-        // In locals, which the output stores cannot alias.
-        float last = lastPitch[v];
-        int32_t count = changeCount[v];
-        float* trig = outputs[trigOutput].data[v];
-        for (int s = 0; s < context.numSamples; ++s)
-        {
-            const float y = out[s];
-            if (std::fabs(y - last) > 0.0001f)
-            {
-                last = y;
-                count = pulse;
-            }
-            trig[s] = countDownPulse(count);
-        }
-        lastPitch[v] = last;
-        changeCount[v] = count;
+    }
+    pulseChanges(n, context.numSamples, pulse);
+    for (int v = 0; v < n; ++v)
         for (int s = 0; s < length; ++s)
-            out[s] /= 12.0f;
+            outputs[outOutput].data[v][s] /= 12.0f;
+}
+
+// A pulse on each voice whose snapped pitch (in semitones, in the output rows)
+// moves, in voice lanes: one step of the serial watch serves every voice.
+LW_VECTOR_CLONES void Quantizer::pulseChanges(int voices, int numSamples, int32_t pulse)
+{
+    const float* rows[maxVoices];
+    laneRows(&outputs[outOutput], voices, rows);
+    alignas(32) float lanes[subBlockSize][maxVoices];
+    rowsToLanes(rows, lanes, numSamples);
+    alignas(32) float last[maxVoices];
+    alignas(32) int32_t count[maxVoices];
+    for (int v = 0; v < maxVoices; ++v)
+    {
+        last[v] = v < voices ? lastPitch[v] : 0.0f;
+        count[v] = v < voices ? changeCount[v] : 0;
+    }
+    const int used = laneCount(voices, 8);
+    for (int s = 0; s < numSamples; ++s)
+        for (int v = 0; v < used; ++v)
+        {
+            const float y = lanes[s][v];
+            const bool moved = std::fabs(y - last[v]) > 0.0001f;
+            last[v] = moved ? y : last[v];
+            const int32_t left = moved ? pulse : count[v];
+            lanes[s][v] = left > 0 ? gateHigh : 0.0f;
+            count[v] = left > 0 ? left - 1 : left;
+        }
+    lanesToSignal(lanes, outputs[trigOutput], numSamples);
+    for (int v = 0; v < voices; ++v)
+    {
+        lastPitch[v] = last[v];
+        changeCount[v] = count[v];
     }
 }
 
