@@ -48,7 +48,5 @@ private:
     Memo<2> attackCoefficient, releaseCoefficient;
 
     void render(const ProcessContext& context);
-    // Whether the inputs and the sidechain carry only zeros for the sub-block.
-    bool isSilent(int numSamples) const;
 };
 } // namespace lw
