@@ -4,8 +4,7 @@
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 #include "engine/modules/VoiceBlock.h"
-#include "engine/modules/LaneCount.h"
-#include "engine/modules/filters/VoiceLanes.h"
+#include "engine/modules/VoiceRecursion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,28 +128,19 @@ LW_VECTOR_CLONES void Overdrive::render(const ProcessContext& context)
         }
     }
 
-    // The tone low-pass in voice lanes: one step of it serves every voice.
+    // The tone low-pass, then the dry mix.
     const int n = context.numSamples;
-    alignas(32) float lanes[subBlockSize][maxVoices];
-    rowsToLanes(rows, lanes, n);
-    alignas(32) float tone[maxVoices];
-    for (int v = 0; v < maxVoices; ++v)
-        tone[v] = v < voices ? toneState[v] : 0.0f;
-    const int used = laneCount(voices, 8);
-    for (int s = 0; s < n; ++s)
-        for (int v = 0; v < used; ++v)
-        {
-            const float next = smoothTowards(tone[v], lanes[s][v], block.toneCoefficient);
-            // A non-finite input must not leave the tone memory poisoned
-            // (next - next is 0 only for a finite value).
-            tone[v] = next - next == 0.0f ? next : 0.0f;
-            lanes[s][v] = tone[v];
-        }
     Signal& out = outputs[outOutput];
-    lanesToSignal(lanes, out, n);
+    const float coefficient = block.toneCoefficient;
+    runVoices(rows, out, toneState, voices, n,
+              [coefficient](float& tone, float shaped) LW_LAMBDA_INLINE
+              {
+                  // A non-finite input must not leave the tone memory poisoned.
+                  tone = finiteOr(smoothTowards(tone, shaped, coefficient), 0.0f);
+                  return tone;
+              });
     for (int v = 0; v < voices; ++v)
     {
-        toneState[v] = tone[v];
         const float* x = inputRow(block.in, v);
         for (int s = 0; s < rowLength(n); ++s)
             out.data[v][s] = block.wet * out.data[v][s] + block.dry * x[s];

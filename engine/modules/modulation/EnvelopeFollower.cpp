@@ -3,7 +3,7 @@
 #include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
-#include "engine/modules/LaneCount.h"
+#include "engine/modules/VoiceRecursion.h"
 #include "engine/modules/filters/VoiceLanes.h"
 
 #include <algorithm>
@@ -34,40 +34,26 @@ LW_VECTOR_CLONES void EnvelopeFollower::render(const ProcessContext& context)
     const double attackCoef = attackCoefficient({ attack, fs }, [&] { return onePoleCoefficient(attack, fs); });
     const double releaseCoef = releaseCoefficient({ release, fs }, [&] { return onePoleCoefficient(release, fs); });
 
-    // In voice lanes one step of the recursion serves every voice.
     const int n = context.numSamples;
     const float* rows[maxVoices];
     laneRows(in, voices, rows);
-    alignas(32) float lanes[subBlockSize][maxVoices];
-    rowsToLanes(rows, lanes, n);
-    alignas(32) double e[maxVoices];
-    for (int v = 0; v < maxVoices; ++v)
-        e[v] = v < voices ? envelope[v] : 0.0;
-    const int used = laneCount(voices, 4);
-    for (int s = 0; s < n; ++s)
-        for (int v = 0; v < used; ++v)
-        {
-            const double target = std::abs(static_cast<double>(lanes[s][v])) * gain;
-            const double coef = target > e[v] ? attackCoef : releaseCoef;
-            const double next = e[v] + (target - e[v]) * coef;
-            // An infinite or NaN input must not leave the state poisoned
-            // (next - next is 0 only for a finite value).
-            e[v] = next - next == 0.0 ? next : 0.0;
-            lanes[s][v] = static_cast<float>(std::min(e[v], envelopeCeiling));
-        }
-    alignas(32) float gates[subBlockSize][maxVoices];
-    for (int s = 0; s < rowLength(n); ++s)
-        for (int v = 0; v < maxVoices; ++v)
-            gates[s][v] = lanes[s][v] > threshold ? gateHigh : 0.0f;
-    lanesToSignal(lanes, outputs[envOutput], n);
-    lanesToSignal(gates, outputs[gateOutput], n);
+    runVoices(rows, outputs[envOutput], envelope, voices, n,
+              [gain, attackCoef, releaseCoef](double& e, float x) LW_LAMBDA_INLINE
+              {
+                  const double target = std::abs(static_cast<double>(x)) * gain;
+                  const double coef = target > e ? attackCoef : releaseCoef;
+                  const double next = e + (target - e) * coef;
+                  // An infinite or NaN input must not leave the state poisoned.
+                  e = std::isfinite(next) ? next : 0.0;
+                  return static_cast<float>(std::min(e, envelopeCeiling));
+              });
+    for (int v = 0; v < voices; ++v)
+        for (int s = 0; s < rowLength(n); ++s)
+            outputs[gateOutput].data[v][s] = outputs[envOutput].data[v][s] > threshold ? gateHigh : 0.0f;
 
     double largest = 0.0;
     for (int v = 0; v < voices; ++v)
-    {
-        envelope[v] = e[v];
-        largest = std::max(largest, e[v]);
-    }
+        largest = std::max(largest, envelope[v]);
     setMeter(0, static_cast<float>(std::min(1.0, largest / envelopeCeiling)));
 }
 

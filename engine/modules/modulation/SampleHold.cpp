@@ -4,7 +4,7 @@
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 #include "engine/modules/VoiceBlock.h"
-#include "engine/modules/LaneCount.h"
+#include "engine/modules/VoiceRecursion.h"
 #include "engine/modules/filters/VoiceLanes.h"
 
 #include <cmath>
@@ -88,34 +88,24 @@ LW_VECTOR_CLONES void SampleHold::render(const ProcessContext& context)
         trigHigh[v] = trigger.on;
     }
     if (glide < 1.0)
-        glideLanes(glide, scale, voices, context.numSamples);
+        glideVoices(glide, scale, voices, context.numSamples);
     rngState = rng.state;
 
     setMeter(0, triggered ? 1.0f : meter(0) * lampFade);
 }
 
-// The glide of every voice towards the held values in its output row, in
-// voice lanes so one step of the recursion serves every voice.
-LW_VECTOR_CLONES void SampleHold::glideLanes(double glide, double scale, int voices, int numSamples)
+// The glide of every voice towards the held values in its output row.
+LW_VECTOR_CLONES void SampleHold::glideVoices(double glide, double scale, int voices, int numSamples)
 {
     Signal& out = outputs[outOutput];
     const float* rows[maxVoices];
     laneRows(&out, voices, rows);
-    alignas(32) float lanes[subBlockSize][maxVoices];
-    rowsToLanes(rows, lanes, numSamples);
-    alignas(32) double value[maxVoices];
-    for (int v = 0; v < maxVoices; ++v)
-        value[v] = v < voices ? smoothed[v] : 0.0;
-    const int used = laneCount(voices, 4);
-    for (int s = 0; s < numSamples; ++s)
-        for (int v = 0; v < used; ++v)
-        {
-            value[v] = value[v] + (lanes[s][v] - value[v]) * glide;
-            lanes[s][v] = static_cast<float>(value[v] * scale);
-        }
-    lanesToSignal(lanes, out, numSamples);
-    for (int v = 0; v < voices; ++v)
-        smoothed[v] = value[v];
+    runVoices(rows, out, smoothed, voices, numSamples,
+              [glide, scale](double& value, float target) LW_LAMBDA_INLINE
+              {
+                  value = value + (target - value) * glide;
+                  return static_cast<float>(value * scale);
+              });
 }
 
 ModuleSpec SampleHold::record()

@@ -49,6 +49,6 @@ private:
     Memo<2> glideCoefficient;
 
     void render(const ProcessContext& context);
-    void glideLanes(double glide, double scale, int voices, int numSamples);
+    void glideVoices(double glide, double scale, int voices, int numSamples);
 };
 } // namespace lw

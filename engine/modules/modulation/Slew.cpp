@@ -3,7 +3,7 @@
 #include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
-#include "engine/modules/LaneCount.h"
+#include "engine/modules/VoiceRecursion.h"
 #include "engine/modules/filters/VoiceLanes.h"
 
 #include <cmath>
@@ -26,31 +26,19 @@ LW_VECTOR_CLONES void Slew::render(const ProcessContext& context)
     const double riseCoef = riseCoefficient({ rise, fs }, [&] { return onePoleCoefficient(timeToTau(rise), fs); });
     const double fallCoef = fallCoefficient({ fall, fs }, [&] { return onePoleCoefficient(timeToTau(fall), fs); });
 
-    // In voice lanes one step of the recursion serves every voice.
     const float* rows[maxVoices];
     laneRows(in, voices, rows);
-    alignas(32) float lanes[subBlockSize][maxVoices];
-    rowsToLanes(rows, lanes, context.numSamples);
-    alignas(32) double y[maxVoices];
-    for (int v = 0; v < maxVoices; ++v)
-        y[v] = v < voices ? value[v] : 0.0;
-    const int used = laneCount(voices, 4);
-    for (int s = 0; s < context.numSamples; ++s)
-        for (int v = 0; v < used; ++v)
-        {
-            const double x = lanes[s][v];
-            const double coef = x > y[v] ? riseCoef : fallCoef;
-            // A time of 0 passes the input through unchanged.
-            const double next = coef >= 1.0 ? x : y[v] + (x - y[v]) * coef;
-            // A non-finite input would stick forever; start over from the input.
-            // (z - z is 0 only for a finite z: a test without branches.)
-            const double restart = x - x == 0.0 ? x : 0.0;
-            y[v] = next - next == 0.0 ? next : restart;
-            lanes[s][v] = static_cast<float>(y[v]);
-        }
-    lanesToSignal(lanes, outputs[outOutput], context.numSamples);
-    for (int v = 0; v < voices; ++v)
-        value[v] = y[v];
+    runVoices(rows, outputs[outOutput], value, voices, context.numSamples,
+              [riseCoef, fallCoef](double& y, float input) LW_LAMBDA_INLINE
+              {
+                  const double x = input;
+                  const double coef = x > y ? riseCoef : fallCoef;
+                  // A time of 0 passes the input through unchanged.
+                  const double next = coef >= 1.0 ? x : y + (x - y) * coef;
+                  // A non-finite input would stick forever; start over from the input.
+                  y = std::isfinite(next) ? next : std::isfinite(x) ? x : 0.0;
+                  return static_cast<float>(y);
+              });
 }
 
 ModuleSpec Slew::record()

@@ -5,7 +5,7 @@
 #include "engine/dsp/Pulse.h"
 #include "engine/ModuleRules.h"
 #include "engine/modules/VoiceBlock.h"
-#include "engine/modules/LaneCount.h"
+#include "engine/modules/VoiceRecursion.h"
 #include "engine/modules/filters/VoiceLanes.h"
 
 #include <algorithm>
@@ -165,9 +165,34 @@ LW_VECTOR_CLONES void Quantizer::render(const ProcessContext& context)
 }
 
 // A pulse on each voice whose snapped pitch (in semitones, in the output rows)
-// moves, in voice lanes: one step of the serial watch serves every voice.
+// moves.
 LW_VECTOR_CLONES void Quantizer::pulseChanges(int voices, int numSamples, int32_t pulse)
 {
+    auto watch = [pulse](float y, float& last, int32_t& count) LW_LAMBDA_INLINE
+    {
+        const bool moved = std::fabs(y - last) > 0.0001f;
+        last = moved ? y : last;
+        const int32_t left = moved ? pulse : count;
+        count = left > 0 ? left - 1 : left;
+        return left > 0 ? gateHigh : 0.0f;
+    };
+    if (voices < fewestLaneVoices)
+    {
+        for (int v = 0; v < voices; ++v)
+        {
+            const float* pitch = outputs[outOutput].data[v];
+            float* trig = outputs[trigOutput].data[v];
+            // In locals, which the output stores cannot alias.
+            float last = lastPitch[v];
+            int32_t count = changeCount[v];
+            for (int s = 0; s < numSamples; ++s)
+                trig[s] = watch(pitch[s], last, count);
+            lastPitch[v] = last;
+            changeCount[v] = count;
+        }
+        return;
+    }
+    // In voice lanes one step of the watch serves every voice.
     const float* rows[maxVoices];
     laneRows(&outputs[outOutput], voices, rows);
     alignas(32) float lanes[subBlockSize][maxVoices];
@@ -182,14 +207,7 @@ LW_VECTOR_CLONES void Quantizer::pulseChanges(int voices, int numSamples, int32_
     const int used = laneCount(voices, 8);
     for (int s = 0; s < numSamples; ++s)
         for (int v = 0; v < used; ++v)
-        {
-            const float y = lanes[s][v];
-            const bool moved = std::fabs(y - last[v]) > 0.0001f;
-            last[v] = moved ? y : last[v];
-            const int32_t left = moved ? pulse : count[v];
-            lanes[s][v] = left > 0 ? gateHigh : 0.0f;
-            count[v] = left > 0 ? left - 1 : left;
-        }
+            lanes[s][v] = watch(lanes[s][v], last[v], count[v]);
     lanesToSignal(lanes, outputs[trigOutput], numSamples);
     for (int v = 0; v < voices; ++v)
     {
