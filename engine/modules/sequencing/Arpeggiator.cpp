@@ -64,7 +64,8 @@ void Arpeggiator::process(const ProcessContext& context)
     render(context);
 }
 
-LW_VECTOR_CLONES void Arpeggiator::render(const ProcessContext& context)
+// Unfused clones: the clock positions must round as in the plain build.
+LW_UNFUSED_CLONES void Arpeggiator::render(const ProcessContext& context)
 {
     setOutputVoices(*this, 1);
 
