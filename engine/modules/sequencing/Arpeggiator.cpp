@@ -81,6 +81,9 @@ LW_UNFUSED_CLONES void Arpeggiator::render(const ProcessContext& context)
     const float gateLength = param(gateLengthParam);
 
     const bool quiet = clock.skipQuietRow(inputs[clockInput], inputs[resetInput], context, context.numSamples, beatsPerStep);
+    // Worked out again only when the note changes, not for every sample.
+    auto pitchOf = [&context](int32_t note) { return static_cast<float>(note - 60) / 12.0f + context.pitchBend; };
+    float pitch = pitchOf(currentNote);
     for (int s = 0; s < context.numSamples; ++s)
     {
         const StepClock::Edges edges
@@ -91,12 +94,13 @@ LW_UNFUSED_CLONES void Arpeggiator::render(const ProcessContext& context)
         {
             position = (position + 1) % patternLength;
             currentNote = noteAt(mode, total);
+            pitch = pitchOf(currentNote);
             clock.openGate(gateLength);
         }
         if (patternLength == 0)
             clock.gateCount = 0;
 
-        outputs[voctOutput].data[0][s] = static_cast<float>(currentNote - 60) / 12.0f + context.pitchBend;
+        outputs[voctOutput].data[0][s] = pitch;
         outputs[gateOutput].data[0][s] = clock.gateOutput();
     }
 
