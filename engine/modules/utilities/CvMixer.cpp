@@ -48,10 +48,12 @@ LW_VECTOR_CLONES void CvMixer::render(const ProcessContext& context)
             y[s] = std::clamp(y[s], -12.0f, 12.0f);
             sum.data[v][s] = y[s];
             inverse.data[v][s] = -y[s];
-            peaks[s] = std::max(peaks[s], std::abs(y[s]));
+            peaks[s] = s < context.numSamples ? std::max(peaks[s], std::abs(y[s])) : peaks[s];
         }
     }
-    setMeter(0, std::min(rowPeak(peaks, context.numSamples) / 10.0f, 1.0f));
+    // Samples past the sub-block left their maxima at -0, so the whole row
+    // folds, short or not.
+    setMeter(0, std::min(rowPeak(peaks, subBlockSize) / 10.0f, 1.0f));
 }
 
 ModuleSpec CvMixer::record()
