@@ -18,40 +18,38 @@ namespace
 // Far beyond any pitch, and small enough that 12 × x stays finite.
 constexpr float inputLimit = 1.0e6f;
 
-// The scale's tones around one semitone position, on the neighbouring octaves
-// too: for each whole semitone i from -2 to 13, the highest tone at or below
-// i and the lowest tone above it. The nearest tone to any position in
-// [i, i + 1) is one of that pair.
-struct Neighbours
+// The scale's tones around each whole semitone p of an octave, as steps: the
+// highest tone at or below p lies `down` semitones below it, the lowest tone
+// above p `up` semitones above. Every scale's gaps are at most three
+// semitones, so down (0..2) and up - 1 (0..2) take two bits each; the twelve
+// positions' four bits fill two words, which a vector of samples reads
+// through per-lane shifts. The nearest tone to any position in [p, p + 1) is
+// one of that pair.
+struct ToneSteps
 {
-    static constexpr int first = -2;
-    static constexpr int count = 16;
-    float below[scaleCount][count] = {};
-    float above[scaleCount][count] = {};
+    uint32_t words[scaleCount][2] = {};
 
-    constexpr Neighbours()
+    constexpr ToneSteps()
     {
         for (int k = 0; k < scaleCount; ++k)
-            for (int i = 0; i < count; ++i)
+            for (int p = 0; p < 12; ++p)
             {
-                const int position = first + i;
-                float low = -24.0f, high = 36.0f;
-                for (int shift = -12; shift <= 12; shift += 12)
-                    for (int j = 0; j < scaleTable[k].count; ++j)
-                    {
-                        const float tone = scaleTable[k].offsets[j] + static_cast<float>(shift);
-                        if (tone <= static_cast<float>(position) && tone > low)
-                            low = tone;
-                        if (tone > static_cast<float>(position) && tone < high)
-                            high = tone;
-                    }
-                below[k][i] = low;
-                above[k][i] = high;
+                int down = 12, up = 12;
+                for (int j = 0; j < scaleTable[k].count; ++j)
+                {
+                    const int tone = static_cast<int>(scaleTable[k].offsets[j]);
+                    down = tone <= p && p - tone < down ? p - tone : down;
+                    up = tone > p && tone - p < up ? tone - p : up;
+                }
+                up = 12 - p < up ? 12 - p : up; // the next octave's root
+                if (down > 3 || up < 1 || up > 4)
+                    throw "a scale gap too wide for two bits";
+                words[k][p / 8] |= static_cast<uint32_t>(down | (up - 1) << 2) << (4 * (p % 8));
             }
     }
 };
 
-constexpr Neighbours neighbours;
+constexpr ToneSteps toneSteps;
 
 // Nearest tone of scale k to each of `length` positions in semitones above the
 // root; a tie goes to the lower tone. Only the two tones around a position
@@ -59,35 +57,22 @@ constexpr Neighbours neighbours;
 // cannot hide at these magnitudes.
 LW_INLINE void snapRow(int k, const float* semitones, float* snappedRow, int length)
 {
-    alignas(32) float octave[subBlockSize], within[subBlockSize], low[subBlockSize], high[subBlockSize], whole[subBlockSize];
+    const uint32_t lowWord = toneSteps.words[k][0], highWord = toneSteps.words[k][1];
     for (int s = 0; s < length; ++s)
     {
-        octave[s] = std::floor(semitones[s] / 12.0f) * 12.0f;
-        within[s] = semitones[s] - octave[s]; // in [-1, 13) after rounding
-        whole[s] = std::floor(within[s]);
-        low[s] = neighbours.below[k][0];
-        high[s] = neighbours.above[k][0];
-    }
-    // The table lookup as selects, a vector of samples at a time: a branch on
-    // the nearer tone would be mispredicted on a moving input.
-    for (int i = 1; i < Neighbours::count; ++i)
-    {
-        const float position = static_cast<float>(Neighbours::first + i);
-        const float below = neighbours.below[k][i], above = neighbours.above[k][i];
-        for (int s = 0; s < length; ++s)
-        {
-            const bool reached = whole[s] >= position;
-            low[s] = reached ? below : low[s];
-            high[s] = reached ? above : high[s];
-        }
-    }
-    for (int s = 0; s < length; ++s)
-    {
-        const bool higher = std::fabs(high[s] - within[s]) < std::fabs(low[s] - within[s]);
-        snappedRow[s] = octave[s] + (higher ? high[s] : low[s]);
+        const float octave = std::floor(semitones[s] / 12.0f) * 12.0f;
+        const float within = semitones[s] - octave; // in [-1, 13) after rounding
+        const float whole = std::floor(within);
+        // The position within its octave, 0..11; a shift below 32 whatever it is.
+        const float wrapped = whole < 0.0f ? whole + 12.0f : whole >= 12.0f ? whole - 12.0f : whole;
+        const int p = static_cast<int>(wrapped);
+        const uint32_t steps = ((p < 8 ? lowWord : highWord) >> (4 * (p & 7))) & 15u;
+        const float low = whole - static_cast<float>(static_cast<int>(steps & 3u));
+        const float high = whole + static_cast<float>(static_cast<int>(steps >> 2) + 1);
+        const bool higher = std::fabs(high - within) < std::fabs(low - within);
+        snappedRow[s] = octave + (higher ? high : low);
     }
 }
-
 } // namespace
 
 const std::vector<std::string>& scaleNames()
