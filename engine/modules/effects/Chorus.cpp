@@ -1,6 +1,7 @@
 #include "engine/modules/effects/Chorus.h"
 
 #include "engine/dsp/FastMath.h"
+#include "engine/modules/effects/LineRows.h"
 #include "engine/modules/effects/Stereo.h"
 #include "engine/modules/VoiceBlock.h"
 
@@ -62,11 +63,29 @@ LW_UNFUSED_CLONES void Chorus::render(const ProcessContext& context)
     {
         DelayLine& line = *lines[j];
         const int32_t start = line.writePos;
-        line.write(in[j], n);
+        writeFiniteRow(line, in[j], n);
         // The read follows the write: a delay of d samples hears the sample
-        // written d - 1 samples ago.
+        // written d - 1 samples ago. DelayLine::readLinearFrom in three
+        // passes, so that only the two loads per sample stay scalar.
+        alignas(32) int32_t below[subBlockSize], above[subBlockSize];
+        alignas(32) float fraction[subBlockSize], a[subBlockSize], b[subBlockSize];
         for (int s = 0; s < n; ++s)
-            out[j][s] = dry * in[j][s] + mix * line.readLinearFrom(start + s + 1, delay[j][s]);
+        {
+            const float r = static_cast<float>((start + s + 1) & line.mask) - delay[j][s];
+            const float floorR = std::floor(r);
+            const int32_t i = static_cast<int32_t>(floorR);
+            below[s] = i & line.mask;
+            above[s] = (i + 1) & line.mask;
+            fraction[s] = r - floorR;
+        }
+        const float* buffer = line.buffer.data();
+        for (int s = 0; s < n; ++s)
+        {
+            a[s] = buffer[below[s]];
+            b[s] = buffer[above[s]];
+        }
+        for (int s = 0; s < n; ++s)
+            out[j][s] = dry * in[j][s] + mix * (a[s] + (b[s] - a[s]) * fraction[s]);
     }
 }
 
