@@ -40,9 +40,10 @@ void Lfo::process(const ProcessContext& context)
     render(context, phases, randoms);
 }
 
-// Unfused clones: the host position's multiply-add must round as it always
-// did, or a cycle could start a sample apart.
-LW_UNFUSED_CLONES void Lfo::advance(const ProcessContext& context, float* phases, float* randoms)
+// Not cloned: the host position's multiply-add must round as it always did,
+// or a cycle could start a sample apart. (Unfused AVX2 clones measured slower:
+// the per-sample library exp2 of a patched rate input dominates.)
+void Lfo::advance(const ProcessContext& context, float* phases, float* randoms)
 {
     const Signal* rateIn = patchedInput(*this, rateInput);
     const Signal* resetIn = patchedInput(*this, resetInput);
