@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -98,6 +99,48 @@ TEST(Quantizer, SnapsToNearestScaleTone)
         EXPECT_EQ(d.outputVoices("out"), 1);
         EXPECT_NEAR(d.output("out")[63], c.semitonesOut / 12.0f, 1e-6f);
     }
+}
+
+// Every scale on every root across five octaves against a plain search of all
+// its tones: positions an eighth of a semitone apart, each a sixteenth away
+// from any midpoint, so the nearest tone is never in doubt.
+TEST(Quantizer, SweepMatchesNearestToneSearch)
+{
+    auto nearest = [](const lw::Scale& scale, double position)
+    {
+        double best = 0.0, distance = 1.0e9;
+        for (int octave = -5; octave <= 5; ++octave)
+            for (int i = 0; i < scale.count; ++i)
+            {
+                const double tone = scale.offsets[i] + 12.0 * octave;
+                if (std::abs(tone - position) < distance)
+                {
+                    distance = std::abs(tone - position);
+                    best = tone;
+                }
+            }
+        return best;
+    };
+    const long steps = 481;
+    auto semitonesAt = [](long t) { return static_cast<float>(t) / 8.0f + 1.0f / 16.0f - 30.0f; };
+    for (int k = 0; k < lw::scaleCount; ++k)
+        for (int root = 0; root < 12; ++root)
+        {
+            SCOPED_TRACE(::testing::Message() << "scale " << k << " root " << root);
+            ModuleHarness d("quant");
+            d.setParam("scale", static_cast<float>(k));
+            d.setParam("root", static_cast<float>(root));
+            d.setInputFunction("in", [&](long t) { return semitonesAt(t) / 12.0f; });
+            d.render(steps);
+            int wrong = 0;
+            for (long t = 0; t < steps; ++t)
+            {
+                const float volts = semitonesAt(t) / 12.0f;
+                const double expected = nearest(lw::scaleTable[k], 12.0f * volts - static_cast<float>(root)) + root;
+                wrong += std::abs(d.output("out")[static_cast<size_t>(t)] * 12.0 - expected) > 1e-4 ? 1 : 0;
+            }
+            EXPECT_EQ(wrong, 0);
+        }
 }
 
 // An unpatched input reads 0 V and is snapped like any other: the result is

@@ -102,6 +102,18 @@ TEST(CvMixer, SumsScaledInputsAndOffsetClampedToTwelveVolts)
     }
 }
 
+// A short sub-block's lamp reads its own samples only, not what its rows hold
+// beyond them from the sub-block before.
+TEST(CvMixer, ShortSubBlockLampReadsOnlyItsSamples)
+{
+    ModuleHarness h("cvmix");
+    h.setInputFunction("in1", [](long t) { return t < 32 ? 10.0f : 1.0f; });
+    h.render(32);
+    EXPECT_NEAR(h.module().meter(0), 1.0f, 1e-5);
+    h.render(5);
+    EXPECT_NEAR(h.module().meter(0), 0.1f, 1e-5);
+}
+
 TEST(CvMixer, OneVoiceInputReachesEveryVoiceOfAPolyphonicSum)
 {
     ModuleHarness h("cvmix", 48000.0f, 8);

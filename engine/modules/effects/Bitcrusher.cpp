@@ -3,6 +3,7 @@
 #include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
+#include "engine/modules/VoiceBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,8 @@ LW_VECTOR_CLONES void Bitcrusher::render(const ProcessContext& context)
     setOutputVoices(*this, voices);
     const int n = context.numSamples;
     // Bits are continuous: 7.5 bits give about 90.5 steps per unit.
-    const float steps = std::exp2(param(bitsParam) - 1.0f);
+    const float bits = param(bitsParam);
+    const float steps = stepsMemo({ bits }, [&] { return std::exp2(bits - 1.0f); });
     const float hold = param(downsampleParam);
     const float mix = param(mixParam);
     const Signal* in = inputs[inInput];
@@ -28,19 +30,23 @@ LW_VECTOR_CLONES void Bitcrusher::render(const ProcessContext& context)
     for (int v = 0; v < voices; ++v)
     {
         float* out = outputs[outOutput].data[v];
+        const float* x = inputRow(in, v);
+        // In locals, which the output stores cannot alias.
+        float count = counter[v], value = held[v];
         for (int s = 0; s < n; ++s)
         {
-            const float x = readInput(in, v, s);
-            counter[v] += 1.0f;
-            if (counter[v] >= hold)
+            count += 1.0f;
+            if (count >= hold)
             {
-                counter[v] -= hold;
-                const float unit = std::min(std::max(0.2f * x, -1.0f), 1.0f);
+                count -= hold;
+                const float unit = std::min(std::max(0.2f * x[s], -1.0f), 1.0f);
                 // A non-finite sample must not be held past its own moment.
-                held[v] = finiteOr(5.0f * std::round(steps * unit) / steps, 0.0f);
+                value = finiteOr(5.0f * std::round(steps * unit) / steps, 0.0f);
             }
-            out[s] = (1.0f - mix) * x + mix * held[v];
+            out[s] = (1.0f - mix) * x[s] + mix * value;
         }
+        counter[v] = count;
+        held[v] = value;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Module.h"
+#include "engine/modules/Memo.h"
 
 #include <memory>
 
@@ -37,6 +38,8 @@ public:
     void process(const ProcessContext& context) override;
 
 private:
+    Memo<1> stepsMemo;
+
     void render(const ProcessContext& context);
 };
 } // namespace lw

@@ -1,6 +1,7 @@
 #include "engine/modules/effects/Chorus.h"
 
 #include "engine/dsp/FastMath.h"
+#include "engine/modules/effects/LineRows.h"
 #include "engine/modules/effects/Stereo.h"
 #include "engine/modules/VoiceBlock.h"
 
@@ -19,6 +20,12 @@ void Chorus::prepare(float newSampleRate)
 
 void Chorus::process(const ProcessContext& context)
 {
+    render(context);
+}
+
+// Unfused clones: the same samples on every processor.
+LW_UNFUSED_CLONES void Chorus::render(const ProcessContext& context)
+{
     beginStereo(*this);
     const int n = context.numSamples;
     if (left.empty() || right.empty())
@@ -33,30 +40,52 @@ void Chorus::process(const ProcessContext& context)
     const float swing = 0.008f * fs * param(depthParam);
     const float mix = param(mixParam);
     const float dry = 1.0f - 0.5f * mix;
-    const float longest = static_cast<float>(left.mask - 1);
-    auto limit = [longest](float d) { return d < 1.0f ? 1.0f : std::min(d, longest); };
+    // A sub-block's samples are written before any is read: a delay this far
+    // below the line's length reads none of them early.
+    const float longest = static_cast<float>(left.mask + 1 - subBlockSize);
+    auto limit = [longest](float d) LW_LAMBDA_INLINE { return d < 1.0f ? 1.0f : std::min(d, longest); };
 
-    float* outL = outputs[leftOutput].data[0];
-    float* outR = outputs[rightOutput].data[0];
+    // The sweep runs serially, the sine and cosine a quarter cycle apart.
+    alignas(32) float delay[2][subBlockSize];
     for (int s = 0; s < n; ++s)
     {
         lfoPhase = stepPhase(lfoPhase, increment);
         const float angle = fast::twoPi * lfoPhase;
-        const float sL = std::sin(angle);
-        const float sR = std::cos(angle); // a quarter cycle ahead
+        delay[0][s] = limit(centre + swing * std::sin(angle));
+        delay[1][s] = limit(centre + swing * std::cos(angle));
+    }
 
-        const float inL = sumLeft(inputs, s);
-        const float inR = sumRight(inputs, s);
-        left.write(inL);
-        right.write(inR);
-
+    alignas(32) float in[2][subBlockSize];
+    sumStereoRows(inputs, in[0], in[1]);
+    DelayLine* lines[2] = { &left, &right };
+    float* out[2] = { outputs[leftOutput].data[0], outputs[rightOutput].data[0] };
+    for (int j = 0; j < 2; ++j)
+    {
+        DelayLine& line = *lines[j];
+        const int32_t start = line.writePos;
+        writeFiniteRow(line, in[j], n);
         // The read follows the write: a delay of d samples hears the sample
-        // written d - 1 samples ago.
-        const float wL = left.readLinear(limit(centre + swing * sL));
-        const float wR = right.readLinear(limit(centre + swing * sR));
-
-        outL[s] = dry * inL + mix * wL;
-        outR[s] = dry * inR + mix * wR;
+        // written d - 1 samples ago. DelayLine::readLinearFrom in three
+        // passes, so that only the two loads per sample stay scalar.
+        alignas(32) int32_t below[subBlockSize], above[subBlockSize];
+        alignas(32) float fraction[subBlockSize], a[subBlockSize], b[subBlockSize];
+        for (int s = 0; s < n; ++s)
+        {
+            const float r = static_cast<float>((start + s + 1) & line.mask) - delay[j][s];
+            const float floorR = std::floor(r);
+            const int32_t i = static_cast<int32_t>(floorR);
+            below[s] = i & line.mask;
+            above[s] = (i + 1) & line.mask;
+            fraction[s] = r - floorR;
+        }
+        const float* buffer = line.buffer.data();
+        for (int s = 0; s < n; ++s)
+        {
+            a[s] = buffer[below[s]];
+            b[s] = buffer[above[s]];
+        }
+        for (int s = 0; s < n; ++s)
+            out[j][s] = dry * in[j][s] + mix * (a[s] + (b[s] - a[s]) * fraction[s]);
     }
 }
 

@@ -39,5 +39,8 @@ public:
 
     void prepare(float newSampleRate) override;
     void process(const ProcessContext& context) override;
+
+private:
+    void render(const ProcessContext& context);
 };
 } // namespace lw

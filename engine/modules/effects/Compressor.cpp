@@ -21,10 +21,11 @@ LW_VECTOR_CLONES void Compressor::render(const ProcessContext& context)
     const float fs = context.sampleRate;
     const float threshold = param(thresholdParam);
     const float slope = 1.0f - 1.0f / param(ratioParam);
-    const float makeupGain = std::pow(10.0f, param(makeupParam) * 0.05f);
+    const float makeupDb = param(makeupParam), attack = param(attackParam), release = param(releaseParam);
+    const float makeupGain = makeup({ makeupDb }, [&] { return std::pow(10.0f, makeupDb * 0.05f); });
     // The attack and release times are time constants themselves here.
-    const float attackCoefficient = onePoleCoefficient(param(attackParam), fs);
-    const float releaseCoefficient = onePoleCoefficient(param(releaseParam), fs);
+    const float attackStep = attackCoefficient({ attack, fs }, [&] { return onePoleCoefficient(attack, fs); });
+    const float releaseStep = releaseCoefficient({ release, fs }, [&] { return onePoleCoefficient(release, fs); });
     const float mix = param(mixParam);
     const Signal* side = inputs[sideInput];
     // 20·log10 and 10^(-x/20) through the natural logarithm and exponential.
@@ -33,8 +34,11 @@ LW_VECTOR_CLONES void Compressor::render(const ProcessContext& context)
 
     float* outL = outputs[leftOutput].data[0];
     float* outR = outputs[rightOutput].data[0];
+    alignas(32) float left[subBlockSize], right[subBlockSize], sideRow[subBlockSize];
+    sumStereoRows(inputs, left, right);
+    sumVoicesRow(side, sideRow);
     // Silence with nothing to release stays silence, exactly.
-    if (envelope == 0.0f && isSilent(n))
+    if (envelope == 0.0f && isZeroRow(left, n) && isZeroRow(right, n) && isZeroRow(sideRow, n))
     {
         std::fill(outL, outL + n, 0.0f);
         std::fill(outR, outR + n, 0.0f);
@@ -42,34 +46,36 @@ LW_VECTOR_CLONES void Compressor::render(const ProcessContext& context)
             setMeter(0, 0.0f);
         return;
     }
+
+    // The levels and their logarithms come first, the envelope follows them
+    // serially, the gains after it: the library calls no longer wait on the
+    // envelope's chain.
+    alignas(32) float targets[subBlockSize], envelopes[subBlockSize];
+    for (int s = 0; s < n; ++s)
+    {
+        const float detected = side != nullptr ? std::abs(sideRow[s]) : std::max(std::abs(left[s]), std::abs(right[s]));
+        const float levelDb = dbPerNeper * std::log(std::max(0.000001f, detected / 5.0f)); // 5 V = 0 dB
+        const float over = levelDb - threshold;
+        targets[s] = over > 0.0f ? slope * over : 0.0f;
+    }
     float peak = 0.0f;
     for (int s = 0; s < n; ++s)
     {
-        const float inL = sumLeft(inputs, s);
-        const float inR = sumRight(inputs, s);
-        const float detected = side != nullptr ? std::abs(sumVoices(side, s)) : std::max(std::abs(inL), std::abs(inR));
-        const float levelDb = dbPerNeper * std::log(std::max(0.000001f, detected / 5.0f)); // 5 V = 0 dB
-        const float over = levelDb - threshold;
-        const float target = over > 0.0f ? slope * over : 0.0f;
-        envelope += (target - envelope) * (target > envelope ? attackCoefficient : releaseCoefficient);
+        const float target = targets[s];
+        envelope += (target - envelope) * (target > envelope ? attackStep : releaseStep);
         // An infinite level would leave the envelope unable to come back.
         envelope = finiteOr(envelope, 0.0f);
-
-        const float g = std::exp(-nepersPerDb * envelope) * makeupGain;
-        outL[s] = g * inL * mix + (1.0f - mix) * inL;
-        outR[s] = g * inR * mix + (1.0f - mix) * inR;
+        envelopes[s] = envelope;
         peak = std::max(peak, envelope);
+    }
+    for (int s = 0; s < n; ++s)
+    {
+        const float g = std::exp(-nepersPerDb * envelopes[s]) * makeupGain;
+        outL[s] = g * left[s] * mix + (1.0f - mix) * left[s];
+        outR[s] = g * right[s] * mix + (1.0f - mix) * right[s];
     }
     if (meterCount > 0)
         setMeter(0, std::min(peak / 12.0f, 1.0f));
-}
-
-bool Compressor::isSilent(int numSamples) const
-{
-    alignas(32) float left[subBlockSize], right[subBlockSize], side[subBlockSize];
-    sumStereoRows(inputs, left, right);
-    sumVoicesRow(inputs[sideInput], side);
-    return isZeroRow(left, numSamples) && isZeroRow(right, numSamples) && isZeroRow(side, numSamples);
 }
 
 ModuleSpec Compressor::record()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Module.h"
+#include "engine/modules/Memo.h"
 
 #include <memory>
 
@@ -43,8 +44,9 @@ public:
     void process(const ProcessContext& context) override;
 
 private:
+    Memo<1> makeup;
+    Memo<2> attackCoefficient, releaseCoefficient;
+
     void render(const ProcessContext& context);
-    // Whether the inputs and the sidechain carry only zeros for the sub-block.
-    bool isSilent(int numSamples) const;
 };
 } // namespace lw

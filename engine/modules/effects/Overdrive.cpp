@@ -4,6 +4,7 @@
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 #include "engine/modules/VoiceBlock.h"
+#include "engine/modules/VoiceRecursion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,14 +54,13 @@ struct DriveBlock
     int numSamples;
 };
 
-// One voice through one curve; the curve is fixed for the whole call. The
-// curve runs over the whole row, only the tone low-pass sample by sample.
+// One voice through one curve into `shaped`; the curve is fixed for the whole
+// call and runs over the whole row.
 template <int curve>
-LW_INLINE void renderVoice(const DriveBlock& b, int v, float& toneState, float* out)
+LW_INLINE void shapeVoice(const DriveBlock& b, int v, float* shaped)
 {
     const int length = rowLength(b.numSamples);
     const float* x = inputRow(b.in, v);
-    alignas(32) float shaped[subBlockSize];
     if (b.cvIn != nullptr)
     {
         const float* cv = inputRow(b.cvIn, v);
@@ -75,16 +75,6 @@ LW_INLINE void renderVoice(const DriveBlock& b, int v, float& toneState, float* 
         for (int s = 0; s < length; ++s)
             shaped[s] = shape<curve>(0.2f * x[s] * b.fixedGain);
     }
-
-    float tone = toneState;
-    for (int s = 0; s < b.numSamples; ++s)
-    {
-        tone = smoothTowards(tone, shaped[s], b.toneCoefficient);
-        // A non-finite input must not leave the tone memory poisoned.
-        tone = finiteOr(tone, 0.0f);
-        out[s] = b.wet * tone + b.dry * x[s];
-    }
-    toneState = tone;
 }
 } // namespace
 
@@ -99,37 +89,61 @@ LW_VECTOR_CLONES void Overdrive::render(const ProcessContext& context)
     setOutputVoices(*this, voices);
 
     const float mix = param(mixParam);
-    const float levelGain = std::pow(10.0f, param(levelParam) * 0.05f);
+    const float level = param(levelParam), toneFrequency = param(toneParam);
+    const float gain = levelGain({ level }, [&] { return std::pow(10.0f, level * 0.05f); });
     DriveBlock block;
     block.in = inputs[inInput];
     block.cvIn = inputs[driveInput];
     block.drive = param(driveParam);
     block.lnMaxGain = std::log(60.0f);
-    block.fixedGain = std::exp(block.lnMaxGain * std::min(std::max(block.drive, 0.0f), 1.0f));
-    block.toneCoefficient = onePoleLowpassCoefficient(param(toneParam), context.sampleRate);
-    block.wet = 5.0f * mix * levelGain;
-    block.dry = (1.0f - mix) * levelGain;
+    block.fixedGain = driveGain({ block.drive }, [&] { return std::exp(block.lnMaxGain * std::min(std::max(block.drive, 0.0f), 1.0f)); });
+    block.toneCoefficient = toneCoefficient({ toneFrequency, context.sampleRate },
+                                            [&] { return onePoleLowpassCoefficient(toneFrequency, context.sampleRate); });
+    block.wet = 5.0f * mix * gain;
+    block.dry = (1.0f - mix) * gain;
     block.numSamples = context.numSamples;
 
     const int curve = static_cast<int>(param(typeParam));
-    for (int v = 0; v < voices; ++v)
+    alignas(32) float shaped[maxVoices][subBlockSize];
+    const float* rows[maxVoices];
+    for (int v = 0; v < maxVoices; ++v)
     {
-        float* out = outputs[outOutput].data[v];
+        rows[v] = v < voices ? shaped[v] : silentRow();
+        if (v >= voices)
+            continue;
         switch (curve)
         {
             case hard:
-                renderVoice<hard>(block, v, toneState[v], out);
+                shapeVoice<hard>(block, v, shaped[v]);
                 break;
             case tube:
-                renderVoice<tube>(block, v, toneState[v], out);
+                shapeVoice<tube>(block, v, shaped[v]);
                 break;
             case fuzz:
-                renderVoice<fuzz>(block, v, toneState[v], out);
+                shapeVoice<fuzz>(block, v, shaped[v]);
                 break;
             default:
-                renderVoice<soft>(block, v, toneState[v], out);
+                shapeVoice<soft>(block, v, shaped[v]);
                 break;
         }
+    }
+
+    // The tone low-pass, then the dry mix.
+    const int n = context.numSamples;
+    Signal& out = outputs[outOutput];
+    const float coefficient = block.toneCoefficient;
+    runVoices(rows, out, toneState, voices, n,
+              [coefficient](float& tone, float shaped) LW_LAMBDA_INLINE
+              {
+                  // A non-finite input must not leave the tone memory poisoned.
+                  tone = finiteOr(smoothTowards(tone, shaped, coefficient), 0.0f);
+                  return tone;
+              });
+    for (int v = 0; v < voices; ++v)
+    {
+        const float* x = inputRow(block.in, v);
+        for (int s = 0; s < rowLength(n); ++s)
+            out.data[v][s] = block.wet * out.data[v][s] + block.dry * x[s];
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Module.h"
+#include "engine/modules/Memo.h"
 
 #include <memory>
 
@@ -39,6 +40,9 @@ public:
     void process(const ProcessContext& context) override;
 
 private:
+    Memo<1> levelGain, driveGain;
+    Memo<2> toneCoefficient;
+
     void render(const ProcessContext& context);
 };
 } // namespace lw

@@ -53,9 +53,8 @@ LW_VECTOR_CLONES void Phaser::render(const ProcessContext& context)
         std::fill(out[1], out[1] + length, 0.0f);
         return;
     }
+    alignas(32) float coefficient[2][subBlockSize];
     for (int j = 0; j < 2; ++j)
-    {
-        alignas(32) float coefficient[subBlockSize];
         for (int s = 0; s < length; ++s)
         {
             const float lfo = 0.5f * fast::sinCycle(sweepPhase[j][s]) + 0.5f;
@@ -63,30 +62,38 @@ LW_VECTOR_CLONES void Phaser::render(const ProcessContext& context)
             // tan of an angle below 0.45 pi, from the fast half-range sine and cosine.
             const float w = std::min(fc, highest) * piOverFs;
             const float t = fast::sinHalfRange(w) / fast::cosHalfRange(w);
-            coefficient[s] = (t - 1.0f) / (t + 1.0f);
+            coefficient[j][s] = (t - 1.0f) / (t + 1.0f);
         }
 
-        float* m = stages[j];
-        for (int s = 0; s < n; ++s)
+    // Both sides in one loop: their chains are independent, so the processor
+    // runs one while the other waits on its previous stage. The states live in
+    // locals, which the output stores cannot alias.
+    float m[2][stageCount];
+    float last[2] = { feedback[0], feedback[1] };
+    std::copy(&stages[0][0], &stages[0][0] + 2 * stageCount, &m[0][0]);
+    for (int s = 0; s < n; ++s)
+        for (int j = 0; j < 2; ++j)
         {
-            const float a = coefficient[s];
-            float u = feedbackGain * feedback[j] + 0.2f * in[j][s];
+            const float a = coefficient[j][s];
+            float u = feedbackGain * last[j] + 0.2f * in[j][s];
             for (int k = 0; k < stageCount; ++k)
             {
-                const float y = a * u + m[k];
-                m[k] = u - a * y;
+                const float y = a * u + m[j][k];
+                m[j][k] = u - a * y;
                 u = y;
             }
             // A non-finite input would otherwise circulate in the stages for ever.
             if (! std::isfinite(u))
             {
-                std::fill(m, m + stageCount, 0.0f);
+                std::fill(m[j], m[j] + stageCount, 0.0f);
                 u = 0.0f;
             }
-            feedback[j] = u;
+            last[j] = u;
             out[j][s] = wet * u + dry * in[j][s];
         }
-    }
+    std::copy(&m[0][0], &m[0][0] + 2 * stageCount, &stages[0][0]);
+    feedback[0] = last[0];
+    feedback[1] = last[1];
 }
 
 ModuleSpec Phaser::record()

@@ -91,9 +91,9 @@ void Equalizer::process(const ProcessContext& context)
     render(context.numSamples, n);
 }
 
-// Not cloned for AVX2: its fused multiply-adds round differently, the shelves'
-// poles near 1 magnify that, and a latency-bound recursion gains little from it.
-void Equalizer::render(int numSamples, int n)
+// Unfused clones: fused multiply-adds would round differently, and the
+// shelves' poles near 1 magnify that; eight voices fill one AVX2 vector.
+LW_UNFUSED_CLONES void Equalizer::render(int numSamples, int n)
 {
     // Every voice runs the same three biquads: in voice lanes one recursion
     // step serves all voices.

@@ -3,6 +3,8 @@
 #include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
+#include "engine/modules/VoiceRecursion.h"
+#include "engine/modules/filters/VoiceLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,32 +28,32 @@ LW_VECTOR_CLONES void EnvelopeFollower::render(const ProcessContext& context)
     setOutputVoices(*this, voices);
 
     // A full-level signal of +-5 V reads 10 V at 0 dB.
-    const double gain = 2.0 * std::pow(10.0, param(gainParam) / 20.0);
+    const float gainDb = param(gainParam), attack = param(attackParam), release = param(releaseParam), fs = context.sampleRate;
+    const double gain = gainMemo({ gainDb }, [&] { return 2.0 * std::pow(10.0, gainDb / 20.0); });
     const float threshold = param(thresholdParam);
-    const double attackCoef = onePoleCoefficient(param(attackParam), context.sampleRate);
-    const double releaseCoef = onePoleCoefficient(param(releaseParam), context.sampleRate);
+    const double attackCoef = attackCoefficient({ attack, fs }, [&] { return onePoleCoefficient(attack, fs); });
+    const double releaseCoef = releaseCoefficient({ release, fs }, [&] { return onePoleCoefficient(release, fs); });
+
+    const int n = context.numSamples;
+    const float* rows[maxVoices];
+    laneRows(in, voices, rows);
+    runVoices(rows, outputs[envOutput], envelope, voices, n,
+              [gain, attackCoef, releaseCoef](double& e, float x) LW_LAMBDA_INLINE
+              {
+                  const double target = std::abs(static_cast<double>(x)) * gain;
+                  const double coef = target > e ? attackCoef : releaseCoef;
+                  const double next = e + (target - e) * coef;
+                  // An infinite or NaN input must not leave the state poisoned.
+                  e = std::isfinite(next) ? next : 0.0;
+                  return static_cast<float>(std::min(e, envelopeCeiling));
+              });
+    for (int v = 0; v < voices; ++v)
+        for (int s = 0; s < rowLength(n); ++s)
+            outputs[gateOutput].data[v][s] = outputs[envOutput].data[v][s] > threshold ? gateHigh : 0.0f;
 
     double largest = 0.0;
     for (int v = 0; v < voices; ++v)
-    {
-        double e = envelope[v];
-        float* env = outputs[envOutput].data[v];
-        float* gate = outputs[gateOutput].data[v];
-        for (int s = 0; s < context.numSamples; ++s)
-        {
-            const double target = std::abs(static_cast<double>(readInput(in, v, s))) * gain;
-            const double coef = target > e ? attackCoef : releaseCoef;
-            e += (target - e) * coef;
-            // An infinite or NaN input must not leave the state poisoned.
-            if (! std::isfinite(e))
-                e = 0.0f;
-            const float limited = static_cast<float>(std::min(e, envelopeCeiling));
-            env[s] = limited;
-            gate[s] = limited > threshold ? gateHigh : 0.0f;
-        }
-        envelope[v] = e;
-        largest = std::max(largest, e);
-    }
+        largest = std::max(largest, envelope[v]);
     setMeter(0, static_cast<float>(std::min(1.0, largest / envelopeCeiling)));
 }
 

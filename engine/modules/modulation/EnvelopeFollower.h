@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Module.h"
+#include "engine/modules/Memo.h"
 #include "engine/ModuleSpec.h"
 
 #include <memory>
@@ -40,6 +41,9 @@ public:
     void process(const ProcessContext& context) override;
 
 private:
+    Memo<1, double> gainMemo;
+    Memo<2> attackCoefficient, releaseCoefficient;
+
     void render(const ProcessContext& context);
 };
 } // namespace lw

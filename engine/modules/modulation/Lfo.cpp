@@ -41,7 +41,8 @@ void Lfo::process(const ProcessContext& context)
 }
 
 // Not cloned: the host position's multiply-add must round as it always did,
-// or a cycle could start a sample apart.
+// or a cycle could start a sample apart. (Unfused AVX2 clones measured slower:
+// the per-sample library exp2 of a patched rate input dominates.)
 void Lfo::advance(const ProcessContext& context, float* phases, float* randoms)
 {
     const Signal* rateIn = patchedInput(*this, rateInput);

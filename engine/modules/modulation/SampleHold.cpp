@@ -4,6 +4,8 @@
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 #include "engine/modules/VoiceBlock.h"
+#include "engine/modules/VoiceRecursion.h"
+#include "engine/modules/filters/VoiceLanes.h"
 
 #include <cmath>
 
@@ -28,7 +30,8 @@ LW_VECTOR_CLONES void SampleHold::render(const ProcessContext& context)
     outputs[outOutput].voices = voices;
     outputs[noiseOutput].voices = 1;
 
-    const double glide = onePoleCoefficient(param(slewParam) * glideSecondsAtFull, context.sampleRate);
+    const float slew = param(slewParam), fs = context.sampleRate;
+    const double glide = glideCoefficient({ slew, fs }, [&] { return onePoleCoefficient(slew * glideSecondsAtFull, fs); });
     const double scale = param(scaleParam);
 
     // One generator serves the noise output first, then the sampled values.
@@ -38,10 +41,10 @@ LW_VECTOR_CLONES void SampleHold::render(const ProcessContext& context)
         noise[j] = rng.nextBipolar() * 5.0f;
 
     bool triggered = false;
+    const int length = rowLength(context.numSamples);
     for (int v = 0; v < voices; ++v)
     {
         float target = held[v];
-        double value = smoothed[v];
         GateDetector trigger { trigHigh[v] };
         float* out = outputs[outOutput].data[v];
         const float* trigRow = inputRow(trig, v);
@@ -54,32 +57,55 @@ LW_VECTOR_CLONES void SampleHold::render(const ProcessContext& context)
                 triggered = true;
                 target = in != nullptr ? finiteOr(inputRow(in, v)[0], 0.0f) : rng.nextBipolar() * 5.0f;
             }
-            value = target;
-            const float y = static_cast<float>(value * scale);
-            for (int s = 0; s < rowLength(context.numSamples); ++s)
+            const float y = static_cast<float>(static_cast<double>(target) * scale);
+            for (int s = 0; s < length; ++s)
                 out[s] = y;
         }
         else
         {
+            // The held values follow the edges serially into the output row,
+            // which is then scaled, or glided below for every voice at once.
+            const float* inRow = inputRow(in, v);
             for (int s = 0; s < context.numSamples; ++s)
             {
                 if (trigger.update(trigRow[s]))
                 {
                     triggered = true;
                     // A non-finite sample would be held until the next trigger.
-                    target = in != nullptr ? finiteOr(readInput(in, v, s), 0.0f) : rng.nextBipolar() * 5.0f;
+                    target = in != nullptr ? finiteOr(inRow[s], 0.0f) : rng.nextBipolar() * 5.0f;
                 }
-                value = glide >= 1.0 ? target : value + (target - value) * glide;
-                out[s] = static_cast<float>(value * scale);
+                out[s] = target;
             }
+            for (int s = context.numSamples; s < length; ++s)
+                out[s] = target;
+            if (glide >= 1.0)
+                for (int s = 0; s < length; ++s)
+                    out[s] = static_cast<float>(static_cast<double>(out[s]) * scale);
         }
         held[v] = target;
-        smoothed[v] = value;
+        if (glide >= 1.0)
+            smoothed[v] = target;
         trigHigh[v] = trigger.on;
     }
+    if (glide < 1.0)
+        glideVoices(glide, scale, voices, context.numSamples);
     rngState = rng.state;
 
     setMeter(0, triggered ? 1.0f : meter(0) * lampFade);
+}
+
+// The glide of every voice towards the held values in its output row.
+LW_VECTOR_CLONES void SampleHold::glideVoices(double glide, double scale, int voices, int numSamples)
+{
+    Signal& out = outputs[outOutput];
+    const float* rows[maxVoices];
+    laneRows(&out, voices, rows);
+    runVoices(rows, out, smoothed, voices, numSamples,
+              [glide, scale](double& value, float target) LW_LAMBDA_INLINE
+              {
+                  value = value + (target - value) * glide;
+                  return static_cast<float>(value * scale);
+              });
 }
 
 ModuleSpec SampleHold::record()

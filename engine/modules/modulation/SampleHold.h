@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Module.h"
+#include "engine/modules/Memo.h"
 #include "engine/ModuleSpec.h"
 
 #include <cstdint>
@@ -45,6 +46,9 @@ public:
     void process(const ProcessContext& context) override;
 
 private:
+    Memo<2> glideCoefficient;
+
     void render(const ProcessContext& context);
+    void glideVoices(double glide, double scale, int voices, int numSamples);
 };
 } // namespace lw

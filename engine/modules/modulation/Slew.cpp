@@ -3,6 +3,8 @@
 #include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
+#include "engine/modules/VoiceRecursion.h"
+#include "engine/modules/filters/VoiceLanes.h"
 
 #include <cmath>
 
@@ -19,26 +21,24 @@ LW_VECTOR_CLONES void Slew::render(const ProcessContext& context)
     const int voices = voiceCount({ in });
     outputs[outOutput].voices = voices;
 
-    const double riseCoef = onePoleCoefficient(timeToTau(param(riseParam)), context.sampleRate);
-    const double fallCoef = onePoleCoefficient(timeToTau(param(fallParam)), context.sampleRate);
+    const float fs = context.sampleRate;
+    const float rise = param(riseParam), fall = param(fallParam);
+    const double riseCoef = riseCoefficient({ rise, fs }, [&] { return onePoleCoefficient(timeToTau(rise), fs); });
+    const double fallCoef = fallCoefficient({ fall, fs }, [&] { return onePoleCoefficient(timeToTau(fall), fs); });
 
-    for (int v = 0; v < voices; ++v)
-    {
-        double y = value[v];
-        float* out = outputs[outOutput].data[v];
-        for (int s = 0; s < context.numSamples; ++s)
-        {
-            const double x = readInput(in, v, s);
-            const double coef = x > y ? riseCoef : fallCoef;
-            // A time of 0 passes the input through unchanged.
-            y = coef >= 1.0 ? x : y + (x - y) * coef;
-            // A non-finite input would stick forever; start over from the input.
-            if (! std::isfinite(y))
-                y = std::isfinite(x) ? x : 0.0;
-            out[s] = static_cast<float>(y);
-        }
-        value[v] = y;
-    }
+    const float* rows[maxVoices];
+    laneRows(in, voices, rows);
+    runVoices(rows, outputs[outOutput], value, voices, context.numSamples,
+              [riseCoef, fallCoef](double& y, float input) LW_LAMBDA_INLINE
+              {
+                  const double x = input;
+                  const double coef = x > y ? riseCoef : fallCoef;
+                  // A time of 0 passes the input through unchanged.
+                  const double next = coef >= 1.0 ? x : y + (x - y) * coef;
+                  // A non-finite input would stick forever; start over from the input.
+                  y = std::isfinite(next) ? next : std::isfinite(x) ? x : 0.0;
+                  return static_cast<float>(y);
+              });
 }
 
 ModuleSpec Slew::record()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Module.h"
+#include "engine/modules/Memo.h"
 #include "engine/ModuleSpec.h"
 
 #include <memory>
@@ -38,6 +39,8 @@ public:
     void process(const ProcessContext& context) override;
 
 private:
+    Memo<2> riseCoefficient, fallCoefficient;
+
     void render(const ProcessContext& context);
 };
 } // namespace lw

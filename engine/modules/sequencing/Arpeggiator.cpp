@@ -64,7 +64,8 @@ void Arpeggiator::process(const ProcessContext& context)
     render(context);
 }
 
-LW_VECTOR_CLONES void Arpeggiator::render(const ProcessContext& context)
+// Unfused clones: the clock positions must round as in the plain build.
+LW_UNFUSED_CLONES void Arpeggiator::render(const ProcessContext& context)
 {
     setOutputVoices(*this, 1);
 
@@ -80,6 +81,9 @@ LW_VECTOR_CLONES void Arpeggiator::render(const ProcessContext& context)
     const float gateLength = param(gateLengthParam);
 
     const bool quiet = clock.skipQuietRow(inputs[clockInput], inputs[resetInput], context, context.numSamples, beatsPerStep);
+    // Worked out again only when the note changes, not for every sample.
+    auto pitchOf = [&context](int32_t note) { return static_cast<float>(note - 60) / 12.0f + context.pitchBend; };
+    float pitch = pitchOf(currentNote);
     for (int s = 0; s < context.numSamples; ++s)
     {
         const StepClock::Edges edges
@@ -90,12 +94,13 @@ LW_VECTOR_CLONES void Arpeggiator::render(const ProcessContext& context)
         {
             position = (position + 1) % patternLength;
             currentNote = noteAt(mode, total);
+            pitch = pitchOf(currentNote);
             clock.openGate(gateLength);
         }
         if (patternLength == 0)
             clock.gateCount = 0;
 
-        outputs[voctOutput].data[0][s] = static_cast<float>(currentNote - 60) / 12.0f + context.pitchBend;
+        outputs[voctOutput].data[0][s] = pitch;
         outputs[gateOutput].data[0][s] = clock.gateOutput();
     }
 

@@ -2,7 +2,9 @@
 
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/Pulse.h"
+#include "engine/modules/VoiceBlock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lw
@@ -14,9 +16,14 @@ constexpr int pulseOutputs = Clock::resetOutput - Clock::x1Output;
 constexpr double pulsesPerQuarter[pulseOutputs] = { 1.0, 2.0, 4.0, 0.5, 0.25 };
 } // namespace
 
-// Not cloned: the host position's multiply-add and the pulse phases must round
-// as they always did, or a pulse could start a sample apart.
 void Clock::process(const ProcessContext& context)
+{
+    render(context);
+}
+
+// Unfused clones: the host position's multiply-add and the pulse phases must
+// round as they always did, or a pulse could start a sample apart.
+LW_UNFUSED_CLONES void Clock::render(const ProcessContext& context)
 {
     setOutputVoices(*this, 1);
 
@@ -24,11 +31,17 @@ void Clock::process(const ProcessContext& context)
     const bool running = hostMode ? context.playing : param(runParam) > 0.5f;
     const double pw = param(pwParam);
     const double step = static_cast<double>(param(bpmParam)) / 60.0 * static_cast<double>(context.invSampleRate);
-    const Signal* resetIn = patchedInput(*this, resetInput);
+    const float* resetRow = inputRow(patchedInput(*this, resetInput), 0);
+    const int n = context.numSamples;
+    if (n < 1)
+        return;
 
-    for (int s = 0; s < context.numSamples; ++s)
+    // The phase runs serially; the pulse outputs follow from it a row at a time.
+    alignas(32) double phases[subBlockSize];
+    float* resetOut = outputs[resetOutput].data[0];
+    for (int s = 0; s < n; ++s)
     {
-        const bool resetEdge = resetHigh.update(readInput(resetIn, 0, s));
+        const bool resetEdge = resetHigh.update(resetRow[s]);
         bool restart = resetEdge;
         if (hostMode)
         {
@@ -46,23 +59,30 @@ void Clock::process(const ProcessContext& context)
         if ((running && ! wasRunning) || restart)
             resetPulse = pulseSamples(context.sampleRate, markerSeconds);
         wasRunning = running;
-
-        for (int o = 0; o < pulseOutputs; ++o)
-        {
-            float out = 0.0f;
-            if (running)
-            {
-                const double y = phase * pulsesPerQuarter[o];
-                out = y - std::floor(y) < pw ? gateHigh : 0.0f;
-            }
-            outputs[static_cast<size_t>(x1Output + o)].data[0][s] = out;
-        }
-
-        outputs[resetOutput].data[0][s] = countDownPulse(resetPulse);
+        phases[s] = phase;
+        resetOut[s] = countDownPulse(resetPulse);
     }
 
-    if (context.numSamples > 0)
-        setMeter(0, outputs[x1Output].data[0][context.numSamples - 1] > 0.0f ? 1.0f : 0.0f);
+    const int length = rowLength(n);
+    for (int s = n; s < length; ++s)
+        phases[s] = phase;
+    for (int o = 0; o < pulseOutputs; ++o)
+    {
+        float* out = outputs[static_cast<size_t>(x1Output + o)].data[0];
+        if (! running)
+        {
+            std::fill(out, out + length, 0.0f);
+            continue;
+        }
+        const double rate = pulsesPerQuarter[o];
+        for (int s = 0; s < length; ++s)
+        {
+            const double y = phases[s] * rate;
+            out[s] = y - std::floor(y) < pw ? gateHigh : 0.0f;
+        }
+    }
+
+    setMeter(0, outputs[x1Output].data[0][n - 1] > 0.0f ? 1.0f : 0.0f);
 }
 
 ModuleSpec Clock::record()

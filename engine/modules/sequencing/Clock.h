@@ -44,5 +44,8 @@ public:
     GateDetector resetHigh;
 
     void process(const ProcessContext& context) override;
+
+private:
+    void render(const ProcessContext& context);
 };
 } // namespace lw

@@ -5,6 +5,8 @@
 #include "engine/dsp/Pulse.h"
 #include "engine/ModuleRules.h"
 #include "engine/modules/VoiceBlock.h"
+#include "engine/modules/VoiceRecursion.h"
+#include "engine/modules/filters/VoiceLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,35 +18,60 @@ namespace
 // Far beyond any pitch, and small enough that 12 × x stays finite.
 constexpr float inputLimit = 1.0e6f;
 
-// Nearest tone of `scale` to each of `length` positions in semitones above the
-// root; a tie goes to the lower tone. Candidates
-// run in the outer loop, so the samples share vector lanes.
-LW_INLINE void snapRow(const Scale& scale, const float* semitones, float* snappedRow, int length)
+// The scale's tones around each whole semitone p of an octave, as steps: the
+// highest tone at or below p lies `down` semitones below it, the lowest tone
+// above p `up` semitones above. Every scale's gaps are at most three
+// semitones, so down (0..2) and up - 1 (0..2) take two bits each; the twelve
+// positions' four bits fill two words, which a vector of samples reads
+// through per-lane shifts. The nearest tone to any position in [p, p + 1) is
+// one of that pair.
+struct ToneSteps
 {
-    alignas(32) float octave[subBlockSize], within[subBlockSize], best[subBlockSize], chosen[subBlockSize];
+    uint32_t words[scaleCount][2] = {};
+
+    constexpr ToneSteps()
+    {
+        for (int k = 0; k < scaleCount; ++k)
+            for (int p = 0; p < 12; ++p)
+            {
+                int down = 12, up = 12;
+                for (int j = 0; j < scaleTable[k].count; ++j)
+                {
+                    const int tone = static_cast<int>(scaleTable[k].offsets[j]);
+                    down = tone <= p && p - tone < down ? p - tone : down;
+                    up = tone > p && tone - p < up ? tone - p : up;
+                }
+                up = 12 - p < up ? 12 - p : up; // the next octave's root
+                if (down > 3 || up < 1 || up > 4)
+                    throw "a scale gap too wide for two bits";
+                words[k][p / 8] |= static_cast<uint32_t>(down | (up - 1) << 2) << (4 * (p % 8));
+            }
+    }
+};
+
+constexpr ToneSteps toneSteps;
+
+// Nearest tone of scale k to each of `length` positions in semitones above the
+// root; a tie goes to the lower tone. Only the two tones around a position
+// compete: any farther tone is at least a semitone farther, which rounding
+// cannot hide at these magnitudes.
+LW_INLINE void snapRow(int k, const float* semitones, float* snappedRow, int length)
+{
+    const uint32_t lowWord = toneSteps.words[k][0], highWord = toneSteps.words[k][1];
     for (int s = 0; s < length; ++s)
     {
-        octave[s] = std::floor(semitones[s] / 12.0f) * 12.0f;
-        within[s] = semitones[s] - octave[s];
-        best[s] = 1.0e9f;
-        chosen[s] = 0.0f;
+        const float octave = std::floor(semitones[s] / 12.0f) * 12.0f;
+        const float within = semitones[s] - octave; // in [-1, 13) after rounding
+        const float whole = std::floor(within);
+        // The position within its octave, 0..11; a shift below 32 whatever it is.
+        const float wrapped = whole < 0.0f ? whole + 12.0f : whole >= 12.0f ? whole - 12.0f : whole;
+        const int p = static_cast<int>(wrapped);
+        const uint32_t steps = ((p < 8 ? lowWord : highWord) >> (4 * (p & 7))) & 15u;
+        const float low = whole - static_cast<float>(static_cast<int>(steps & 3u));
+        const float high = whole + static_cast<float>(static_cast<int>(steps >> 2) + 1);
+        const bool higher = std::fabs(high - within) < std::fabs(low - within);
+        snappedRow[s] = octave + (higher ? high : low);
     }
-    // Lowest candidate first, so ties go down; the neighbouring octaves let a
-    // position snap across the octave boundary.
-    for (float shift : { -12.0f, 0.0f, 12.0f })
-        for (int i = 0; i < scale.count; ++i)
-        {
-            const float candidate = scale.offsets[i] + shift;
-            for (int s = 0; s < length; ++s)
-            {
-                const float distance = std::fabs(candidate - within[s]);
-                const bool closer = distance < best[s];
-                best[s] = closer ? distance : best[s];
-                chosen[s] = closer ? candidate : chosen[s];
-            }
-        }
-    for (int s = 0; s < length; ++s)
-        snappedRow[s] = octave[s] + chosen[s];
 }
 } // namespace
 
@@ -73,7 +100,6 @@ LW_VECTOR_CLONES void Quantizer::render(const ProcessContext& context)
 
     const float scaleValue = param(scaleParam);
     const int k = scaleValue > 0.0f ? static_cast<int>(std::min(scaleValue, static_cast<float>(scaleCount - 1))) : 0;
-    const Scale& scale = scaleTable[k];
     const float root = static_cast<float>(static_cast<int>(param(rootParam)));
     const float transpose = param(transposeParam);
     const int32_t pulse = pulseSamples(context.sampleRate, markerSeconds);
@@ -104,7 +130,7 @@ LW_VECTOR_CLONES void Quantizer::render(const ProcessContext& context)
             alignas(32) float semitones[subBlockSize];
             for (int s = 0; s < length; ++s)
                 semitones[s] = 12.0f * x[s] - root;
-            snapRow(scale, semitones, out, length);
+            snapRow(k, semitones, out, length);
             for (int s = 0; s < length; ++s)
                 out[s] = out[s] + root + transpose;
             snappedInput[v] = x[context.numSamples - 1];
@@ -116,18 +142,62 @@ LW_VECTOR_CLONES void Quantizer::render(const ProcessContext& context)
             for (int s = 0; s < length; ++s)
                 out[s] = snappedPitch[v];
         }
-        for (int s = 0; s < context.numSamples; ++s)
-        {
-            const float y = out[s];
-            if (std::fabs(y - lastPitch[v]) > 0.0001f)
-            {
-                lastPitch[v] = y;
-                changeCount[v] = pulse;
-            }
-            outputs[trigOutput].data[v][s] = countDownPulse(changeCount[v]);
-        }
+    }
+    pulseChanges(n, context.numSamples, pulse);
+    for (int v = 0; v < n; ++v)
         for (int s = 0; s < length; ++s)
-            out[s] /= 12.0f;
+            outputs[outOutput].data[v][s] /= 12.0f;
+}
+
+// A pulse on each voice whose snapped pitch (in semitones, in the output rows)
+// moves.
+LW_VECTOR_CLONES void Quantizer::pulseChanges(int voices, int numSamples, int32_t pulse)
+{
+    auto watch = [pulse](float y, float& last, int32_t& count) LW_LAMBDA_INLINE
+    {
+        const bool moved = std::fabs(y - last) > 0.0001f;
+        last = moved ? y : last;
+        const int32_t left = moved ? pulse : count;
+        count = left > 0 ? left - 1 : left;
+        return left > 0 ? gateHigh : 0.0f;
+    };
+    if (voices < fewestLaneVoices)
+    {
+        for (int v = 0; v < voices; ++v)
+        {
+            const float* pitch = outputs[outOutput].data[v];
+            float* trig = outputs[trigOutput].data[v];
+            // In locals, which the output stores cannot alias.
+            float last = lastPitch[v];
+            int32_t count = changeCount[v];
+            for (int s = 0; s < numSamples; ++s)
+                trig[s] = watch(pitch[s], last, count);
+            lastPitch[v] = last;
+            changeCount[v] = count;
+        }
+        return;
+    }
+    // In voice lanes one step of the watch serves every voice.
+    const float* rows[maxVoices];
+    laneRows(&outputs[outOutput], voices, rows);
+    alignas(32) float lanes[subBlockSize][maxVoices];
+    rowsToLanes(rows, lanes, numSamples);
+    alignas(32) float last[maxVoices];
+    alignas(32) int32_t count[maxVoices];
+    for (int v = 0; v < maxVoices; ++v)
+    {
+        last[v] = v < voices ? lastPitch[v] : 0.0f;
+        count[v] = v < voices ? changeCount[v] : 0;
+    }
+    const int used = laneCount(voices, 8);
+    for (int s = 0; s < numSamples; ++s)
+        for (int v = 0; v < used; ++v)
+            lanes[s][v] = watch(lanes[s][v], last[v], count[v]);
+    lanesToSignal(lanes, outputs[trigOutput], numSamples);
+    for (int v = 0; v < voices; ++v)
+    {
+        lastPitch[v] = last[v];
+        changeCount[v] = count[v];
     }
 }
 

@@ -73,5 +73,6 @@ public:
 
 private:
     void render(const ProcessContext& context);
+    void pulseChanges(int voices, int numSamples, int32_t pulse);
 };
 } // namespace lw

@@ -27,77 +27,39 @@ double stepBeats(float divisionParam)
     return stepDivisionBeats[static_cast<size_t>(index)];
 }
 
-namespace
-{
-// The host's beat position at a sample of the sub-block.
-double hostPosition(const ProcessContext& context, int sample)
-{
-    return context.ppq + static_cast<double>(sample) * context.ppqPerSample;
-}
-
-// Interval index of a clock position; a position no int64 holds keeps the last one.
-int64_t beatIndex(double position, double beatsPerStep, int64_t previous)
-{
-    const double q = std::floor(position / beatsPerStep);
-    if (! (q > -9.0e18 && q < 9.0e18))
-        return previous;
-    return static_cast<int64_t>(q);
-}
-} // namespace
-
-StepClock::Edges StepClock::advance(const Signal* clockIn, const Signal* resetIn, const ProcessContext& context, int sample,
-                                    double beatsPerStep, bool resetRestartsBeat)
-{
-    Edges edges;
-    edges.reset = resetHigh.update(readInput(resetIn, 0, sample));
-    if (edges.reset && resetRestartsBeat)
-        beatPos = 0.0;
-
-    if (clockIn != nullptr)
-    {
-        edges.tick = clockHigh.update(readInput(clockIn, 0, sample));
-    }
-    else
-    {
-        double position;
-        if (context.ppqValid && context.playing)
-        {
-            position = hostPosition(context, sample);
-        }
-        else
-        {
-            beatPos += context.bpm / 60.0 * static_cast<double>(context.invSampleRate);
-            position = beatPos;
-        }
-        const int64_t index = beatIndex(position, beatsPerStep, lastBeatIndex);
-        edges.tick = index != lastBeatIndex;
-        lastBeatIndex = index;
-    }
-
-    // Saturates: a clock cable that stays silent for half a day must not wrap.
-    if (sinceClock < std::numeric_limits<int32_t>::max())
-        ++sinceClock;
-    if (edges.tick)
-    {
-        if (sinceClock > 8)
-            period = sinceClock;
-        sinceClock = 0;
-    }
-    return edges;
-}
-
 bool StepClock::skipQuietRow(const Signal* clockIn, const Signal* resetIn, const ProcessContext& context, int numSamples,
                              double beatsPerStep)
 {
-    if (clockIn != nullptr || resetIn != nullptr || ! (context.ppqValid && context.playing) || numSamples < 1)
-        return false;
-    // Within a sub-block the host's position only rises, so when the first and
-    // the last sample fall in the interval of the last tick, all between do.
-    const double first = std::floor(hostPosition(context, 0) / beatsPerStep);
-    const double last = std::floor(hostPosition(context, numSamples - 1) / beatsPerStep);
     const double held = static_cast<double>(lastBeatIndex);
-    if (! (context.ppqPerSample > 0.0 && first == held && last == held && held > -9.0e18 && held < 9.0e18))
+    if (clockIn != nullptr || resetIn != nullptr || numSamples < 1 || ! (held > -9.0e18 && held < 9.0e18))
         return false;
+    // Within a sub-block the clock's position only rises, so when the first and
+    // the last sample fall in the interval of the last tick, all between do.
+    const bool host = context.ppqValid && context.playing;
+    double position = beatPos;
+    double first, last;
+    if (host)
+    {
+        if (! (context.ppqPerSample > 0.0))
+            return false;
+        first = std::floor(hostPosition(context, 0) / beatsPerStep);
+        last = std::floor(hostPosition(context, numSamples - 1) / beatsPerStep);
+    }
+    else
+    {
+        // Summed sample by sample, as advance() does.
+        const double increment = context.bpm / 60.0 * static_cast<double>(context.invSampleRate);
+        if (! (increment > 0.0))
+            return false;
+        first = std::floor((position + increment) / beatsPerStep);
+        for (int s = 0; s < numSamples; ++s)
+            position += increment;
+        last = std::floor(position / beatsPerStep);
+    }
+    if (! (first == held && last == held))
+        return false;
+    if (! host)
+        beatPos = position;
     resetHigh.update(0.0f);
     const int32_t left = std::numeric_limits<int32_t>::max() - sinceClock;
     sinceClock = numSamples < left ? sinceClock + numSamples : std::numeric_limits<int32_t>::max();

@@ -15,7 +15,8 @@ void StepSequencer::process(const ProcessContext& context)
     render(context);
 }
 
-LW_VECTOR_CLONES void StepSequencer::render(const ProcessContext& context)
+// Unfused clones: the clock positions must round as in the plain build.
+LW_UNFUSED_CLONES void StepSequencer::render(const ProcessContext& context)
 {
     setOutputVoices(*this, 1);
 

@@ -26,7 +26,10 @@ LW_VECTOR_CLONES void CvMixer::render(const ProcessContext& context)
     const int length = rowLength(context.numSamples);
 
     const float offset = param(offsetParam);
-    float peak = 0.0f;
+    // Running maxima over the voices, folded once: a serial chain of maxima
+    // per voice cost more than the mixing.
+    alignas(32) float peaks[subBlockSize];
+    startPeaks(peaks);
     for (int v = 0; v < n; ++v)
     {
         alignas(32) float y[subBlockSize];
@@ -45,10 +48,12 @@ LW_VECTOR_CLONES void CvMixer::render(const ProcessContext& context)
             y[s] = std::clamp(y[s], -12.0f, 12.0f);
             sum.data[v][s] = y[s];
             inverse.data[v][s] = -y[s];
+            peaks[s] = s < context.numSamples ? std::max(peaks[s], std::abs(y[s])) : peaks[s];
         }
-        peak = std::max(peak, peakOf(y, context.numSamples));
     }
-    setMeter(0, std::min(peak / 10.0f, 1.0f));
+    // Samples past the sub-block left their maxima at -0, so the whole row
+    // folds, short or not.
+    setMeter(0, std::min(rowPeak(peaks, subBlockSize) / 10.0f, 1.0f));
 }
 
 ModuleSpec CvMixer::record()
