@@ -119,8 +119,10 @@ TEST_P(EveryModuleType, SurvivesHostileInputsWithoutAllocating)
     lw::ScopedFlushDenormals flush;
     lw::Xorshift rng;
 
+    // Rates far below any host's too: lines and tables sized from the rate
+    // must still hold a whole sub-block.
     for (int voices : { 1, 8 })
-        for (float rate : { 44100.0f, 48000.0f, 96000.0f })
+        for (float rate : { 100.0f, 300.0f, 44100.0f, 48000.0f, 96000.0f })
             for (ParamSet set : { ParamSet::minimum, ParamSet::maximum, ParamSet::random })
                 for (bool patched : { true, false })
                 {

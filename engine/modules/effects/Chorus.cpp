@@ -13,7 +13,9 @@ namespace lw
 void Chorus::prepare(float newSampleRate)
 {
     sampleRate = newSampleRate;
-    const int wanted = static_cast<int>(0.06f * newSampleRate);
+    // At least two sub-blocks, so a sub-block written at once is never read
+    // early, however low the rate.
+    const int wanted = std::max(static_cast<int>(0.06f * newSampleRate), 2 * subBlockSize);
     left.allocate(wanted);
     right.allocate(wanted);
 }

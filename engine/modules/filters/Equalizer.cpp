@@ -5,6 +5,7 @@
 #include "engine/modules/VoiceBlock.h"
 #include "engine/modules/filters/VoiceLanes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lw
@@ -17,11 +18,18 @@ constexpr double twoPi = 2.0 * piOf<double>;
 constexpr double lowCorner = 150.0;
 constexpr double highCorner = 5000.0;
 
+// The angle of a band's frequency, kept just below Nyquist: past it the
+// biquads turn unstable (only at rates far below any host's).
+double bandAngle(double frequency, double fs)
+{
+    return twoPi * std::min(frequency, 0.48 * fs) / fs;
+}
+
 // Shelving biquads with slope 1; `high` mirrors the low shelf.
 Biquad shelf(double frequency, double gainDb, double fs, bool high)
 {
     const double a = std::pow(10.0, gainDb / 40.0);
-    const double w0 = twoPi * frequency / fs;
+    const double w0 = bandAngle(frequency, fs);
     const double c = std::cos(w0);
     const double alpha = std::sin(w0) / 2.0 * std::sqrt(2.0);
     const double q = 2.0 * std::sqrt(a) * alpha;
@@ -39,7 +47,7 @@ Biquad shelf(double frequency, double gainDb, double fs, bool high)
 Biquad peak(double frequency, double gainDb, double fs)
 {
     const double a = std::pow(10.0, gainDb / 40.0);
-    const double w = twoPi * frequency / fs;
+    const double w = bandAngle(frequency, fs);
     const double alpha = std::sin(w) / 1.8;
     const double a0 = 1.0 + alpha / a;
     Biquad b;
