@@ -15,7 +15,9 @@ void Phaser::process(const ProcessContext& context)
     render(context);
 }
 
-LW_VECTOR_CLONES void Phaser::render(const ProcessContext& context)
+// Unfused clones: the same samples on every processor. Fused multiply-adds
+// change the rounding, which a high feedback carries round the loop.
+LW_UNFUSED_CLONES void Phaser::render(const ProcessContext& context)
 {
     beginStereo(*this);
     const int n = context.numSamples;
