@@ -246,6 +246,53 @@ TEST(Comb, HeldNoteFollowsTheTune)
                 1.5); // no partial of the old note
 }
 
+// A comb patched into itself hears the sound of the sub-block before, as any
+// module fed from its own output does: the same as a comb fed, sub-block by
+// sub-block, a copy of what it gave the sub-block before. Voice 0 loops in
+// fewer samples than a sub-block, the others in more.
+TEST(Comb, FedFromItsOwnOutputHearsTheLastSubBlock)
+{
+    lw::ScopedFlushDenormals flush;
+    constexpr int blocks = 40;
+    auto kick = [](long t) { return t < 2 * lw::subBlockSize && t % 16 == 0 ? 5.0f : 0.0f; };
+    for (int voices : { 1, 3, 8 })
+    {
+        SCOPED_TRACE(voices);
+        std::vector<float> pitches(static_cast<size_t>(voices));
+        for (int v = 0; v < voices; ++v)
+            pitches[static_cast<size_t>(v)] = v == 0 ? 5.0f : 0.1f * static_cast<float>(v);
+        ModuleHarness looped("comb", rate, voices), copied("comb", rate, voices);
+        std::vector<Samples> last(static_cast<size_t>(voices), Samples(lw::subBlockSize, 0.0f));
+        for (ModuleHarness* h : { &looped, &copied })
+        {
+            h->setInputVoices("voct", pitches);
+            h->setParam("feedback", 0.9f);
+        }
+        looped.setInputFunction("in", voices, [&](int, long t) { return kick(t); });
+        copied.setInputFunction("in", voices,
+                                [&](int v, long t)
+                                {
+                                    const float fed = t < 2 * lw::subBlockSize
+                                                          ? 0.0f
+                                                          : last[static_cast<size_t>(v)][static_cast<size_t>(t % lw::subBlockSize)];
+                                    return kick(t) + fed;
+                                });
+        for (int block = 0; block < blocks; ++block)
+        {
+            if (block == 2)
+                looped.module().inputs[lw::CombFilter::inInput] = &looped.module().outputs[lw::CombFilter::outOutput];
+            looped.render(lw::subBlockSize);
+            copied.render(lw::subBlockSize);
+            for (int v = 0; v < voices; ++v)
+            {
+                const Samples heard = copied.output("out", v);
+                ASSERT_EQ(looped.output("out", v), heard) << "voice " << v << " block " << block;
+                last[static_cast<size_t>(v)] = heard;
+            }
+        }
+    }
+}
+
 // ---- Equalizer ------------------------------------------------------------
 
 double eqGainDb(ModuleHarness& h, double hz)

@@ -74,6 +74,28 @@ TEST(Mixer, NothingPatchedGivesOneVoiceOfSilence)
         EXPECT_EQ(h.module().meter(i), 0.0f);
 }
 
+// Leaves infinities in the stack the next call's locals will occupy.
+__attribute__((noinline)) void dirtyStack()
+{
+    volatile float junk[8192];
+    for (int i = 0; i < 8192; ++i)
+        junk[i] = INFINITY;
+}
+
+// Nothing patched: silence, whatever the memory under the mixer's rows held.
+TEST(Mixer, NothingPatchedIsSilentWhateverItsStackHeld)
+{
+    ModuleHarness h("mixer", 48000.0f, 8);
+    for (int block = 0; block < 3; ++block)
+    {
+        dirtyStack();
+        h.render(lw::subBlockSize);
+        for (const char* port : { "l", "r" })
+            for (float sample : h.output(port))
+                ASSERT_EQ(sample, 0.0f) << port << " block " << block; // a peak would pass over NaN
+    }
+}
+
 struct PanCase
 {
     float pan;

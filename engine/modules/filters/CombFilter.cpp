@@ -94,9 +94,11 @@ LW_UNFUSED_CLONES void CombFilter::render(const ProcessContext& context)
     Signal& out = outputs[outOutput];
     if (laneCount > 0)
     {
-        // The damped samples pass through the output rows, which the row
-        // voices then overwrite with their own sound.
+        // The damped samples go to rows of their own: the input may be this
+        // comb's own output, which must still hold the last sub-block's sound
+        // when a voice reads it.
         alignas(32) float heard[subBlockSize][maxVoices], damped[subBlockSize][maxVoices];
+        alignas(32) float dampedRows[maxVoices][subBlockSize];
         alignas(32) float lp[maxVoices];
         rowsToLanes(laneRows, heard, numSamples);
         for (int v = 0; v < maxVoices; ++v)
@@ -107,17 +109,17 @@ LW_UNFUSED_CLONES void CombFilter::render(const ProcessContext& context)
         for (int s = numSamples; s < rows; ++s)
             for (int v = 0; v < maxVoices; ++v)
                 damped[s][v] = 0.0f;
-        lanesToSignal(damped, out, numSamples);
+        lanesToRows(damped, dampedRows, numSamples);
         for (int v = 0; v < n; ++v)
         {
             if (! inLane[v])
                 continue;
             const float* input = inputRow(in, v);
-            float* row = out.data[v];
             alignas(32) float written[subBlockSize];
             for (int s = 0; s < rows; ++s)
-                written[s] = stored(row[s], input[s]);
+                written[s] = stored(dampedRows[v][s], input[s]);
             writeRow(lines[v], written, numSamples);
+            float* row = out.data[v];
             for (int s = 0; s < rows; ++s)
                 row[s] = wetDry(delayed[v][s], input[s]);
             // A non-finite input must not leave the feedback low-pass poisoned for good.

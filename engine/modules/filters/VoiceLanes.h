@@ -106,15 +106,21 @@ LW_INLINE void spreadLanes(InputLanes& lanes, int rows)
             std::copy(lanes.at[0], lanes.at[0] + maxVoices, lanes.at[s]);
 }
 
-// Lanes back to an output's rows, all eight: rows above the voice count
+// Lanes back to rows [voice][sample], all eight: rows above the voice count
 // receive throwaway values no reader sees.
-LW_INLINE void lanesToSignal(const float (*lanes)[maxVoices], Signal& out, int numSamples)
+LW_INLINE void lanesToRows(const float (*lanes)[maxVoices], float (*rows)[subBlockSize], int numSamples)
 {
     for (int b = 0; b < rowLength(numSamples); b += 8)
     {
         const float* from[maxVoices]
             = { lanes[b], lanes[b + 1], lanes[b + 2], lanes[b + 3], lanes[b + 4], lanes[b + 5], lanes[b + 6], lanes[b + 7] };
-        transpose8(from, out.data[0] + b, subBlockSize);
+        transpose8(from, rows[0] + b, subBlockSize);
     }
+}
+
+// The same into an output's rows.
+LW_INLINE void lanesToSignal(const float (*lanes)[maxVoices], Signal& out, int numSamples)
+{
+    lanesToRows(lanes, out.data, numSamples);
 }
 } // namespace lw

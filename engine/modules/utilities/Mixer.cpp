@@ -148,7 +148,13 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
         setMeter(c, std::min(rowPeak(peaks, numSamples) * t.gain / 5.0f, 1.0f));
     }
 
-    // The last patched channel's ramps are still in rampL and rampR.
+    // The last patched channel's ramps are still in rampL and rampR; with no
+    // channel patched the pass below adds silence, with gains of zero.
+    if (last < 0)
+    {
+        fillRamp(rampL, 0.0f, 0.0f, rows);
+        fillRamp(rampR, 0.0f, 0.0f, rows);
+    }
     const float target = param(masterParam);
     alignas(32) float rampMaster[subBlockSize];
     rampTo(rampMaster, masterGain, target, inv);
