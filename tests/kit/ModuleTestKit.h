@@ -64,6 +64,13 @@ public:
     Samples output(const std::string& port, int voice = 0) const;
     int outputVoices(const std::string& port) const;
 
+    // The host changes the rate: the module is prepared again, as the engine does.
+    void setSampleRate(float newRate)
+    {
+        rate = newRate;
+        mod->prepare(newRate);
+    }
+
     long samplesRendered() const { return clock; }
     float sampleRate() const { return rate; }
 

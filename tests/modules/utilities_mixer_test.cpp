@@ -75,11 +75,12 @@ TEST(Mixer, NothingPatchedGivesOneVoiceOfSilence)
 }
 
 // Leaves infinities in the stack the next call's locals will occupy.
-__attribute__((noinline)) void dirtyStack()
+__attribute__((noinline)) float dirtyStack()
 {
     volatile float junk[8192];
     for (int i = 0; i < 8192; ++i)
         junk[i] = INFINITY;
+    return junk[0];
 }
 
 // Nothing patched: silence, whatever the memory under the mixer's rows held.
@@ -88,7 +89,7 @@ TEST(Mixer, NothingPatchedIsSilentWhateverItsStackHeld)
     ModuleHarness h("mixer", 48000.0f, 8);
     for (int block = 0; block < 3; ++block)
     {
-        dirtyStack();
+        EXPECT_TRUE(std::isinf(dirtyStack()));
         h.render(lw::subBlockSize);
         for (const char* port : { "l", "r" })
             for (float sample : h.output(port))
