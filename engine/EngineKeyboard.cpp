@@ -278,7 +278,8 @@ void Engine::updateKeyboardSignals(int numSamples)
             continue;
         }
         settled = false;
-        // The rest of the row is read by nobody.
+        // Past the sub-block's rows the row is stale: what modules compute
+        // from it there never reaches the host.
         copyRow(level, keyGateLevel.data[i], rowLength(numSamples));
         rows.level = std::numeric_limits<float>::quiet_NaN();
         gateSmooth[i] = level[numSamples - 1];

@@ -38,27 +38,6 @@ LW_VECTOR_CLONES void saturate(const Signal* inL, const Signal* inR, const float
     peaks[0] = std::max(peaks[0], rowPeak(outL, numSamples));
     peaks[1] = std::max(peaks[1], rowPeak(outR, numSamples));
 }
-
-// The first numSamples of a row into the host's buffer, which may end there:
-// whole vectors, then the rest without a call to memmove.
-LW_INLINE void copyToHost(const float* row, float* host, int numSamples)
-{
-    const int whole = numSamples & ~7;
-    copyRow(row, host, whole);
-    int s = whole;
-    if ((numSamples & 4) != 0)
-    {
-        std::copy(row + s, row + s + 4, host + s);
-        s += 4;
-    }
-    if ((numSamples & 2) != 0)
-    {
-        std::copy(row + s, row + s + 2, host + s);
-        s += 2;
-    }
-    if ((numSamples & 1) != 0)
-        host[s] = row[s];
-}
 } // namespace
 
 void Engine::prepare(double newSampleRate)
@@ -171,7 +150,7 @@ void Engine::mixOutput(float* left, float* right, int numSamples, float* peaks)
     alignas(32) float rowL[subBlockSize];
     alignas(32) float rowR[subBlockSize];
     saturate(inL, inR, ramp, numSamples, rowL, rowR, peaks);
-    copyToHost(rowL, left, numSamples);
-    copyToHost(rowR, right, numSamples);
+    copySamples(rowL, left, numSamples);
+    copySamples(rowR, right, numSamples);
 }
 } // namespace lw

@@ -54,11 +54,5 @@ struct DelayLine
         buffer[static_cast<size_t>(writePos)] = std::isfinite(value) ? value : 0.0f;
         writePos = (writePos + 1) & mask;
     }
-
-    void write(const float* values, int count)
-    {
-        for (int s = 0; s < count; ++s)
-            write(values[s]);
-    }
 };
 } // namespace lw

@@ -5,6 +5,7 @@
 #include "engine/Signal.h"
 
 #include <algorithm>
+#include <cstring>
 
 // Per-sub-block access to inputs for the modules whose per-sample loops run a
 // fixed 32 samples so the compiler can vectorise them; samples past the
@@ -18,7 +19,7 @@ constexpr float middleC = 261.6256f;
 // Silence for inputs that read nothing.
 inline const float* silentRow()
 {
-    alignas(16) static const float zeros[subBlockSize] = {};
+    alignas(32) static const float zeros[subBlockSize] = {};
     return zeros;
 }
 
@@ -63,6 +64,35 @@ LW_INLINE void copyRow(const float* from, float* to, int rows)
 {
     for (int s = 0; s < rows; s += 8)
         std::copy(from + s, from + s + 8, to + s);
+}
+
+// A row's first `rows` samples (whole vectors of 8) set to zero, copied from
+// the silent row: a fill with zeros would become a string instruction, slow
+// to start for so short a row.
+LW_INLINE void clearRow(float* row, int rows)
+{
+    copyRow(silentRow(), row, rows);
+}
+
+// The first n samples of `from` into `to`, in pieces of fixed size: for rows
+// this short a copy of variable length (a call to memmove) costs more than the
+// copy itself.
+LW_INLINE void copySamples(const float* from, float* to, int n)
+{
+    if (n == subBlockSize) // the usual case, as one inlined copy
+    {
+        std::memcpy(to, from, sizeof(float) * subBlockSize);
+        return;
+    }
+    int s = 0;
+    for (; s + 8 <= n; s += 8)
+        std::memcpy(to + s, from + s, 8 * sizeof(float));
+    for (int piece = 4; piece >= 1; piece /= 2)
+        if ((n - s) & piece)
+        {
+            std::memcpy(to + s, from + s, static_cast<size_t>(piece) * sizeof(float));
+            s += piece;
+        }
 }
 
 // Whether a row holds one value for the first n samples, so per-sample work on

@@ -7,6 +7,7 @@
 #include "engine/dsp/FastMath.h"
 #include "engine/Signal.h"
 #include "engine/dsp/DelayLine.h"
+#include "engine/modules/VoiceBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,27 +17,6 @@
 
 namespace lw
 {
-// The first n samples of `from` into `to`, in pieces of fixed size: for rows
-// this short a copy of variable length (a call to memmove) costs more than the
-// copy itself.
-LW_INLINE void copySamples(const float* from, float* to, int n)
-{
-    if (n == subBlockSize) // the usual case, as one inlined copy
-    {
-        std::memcpy(to, from, sizeof(float) * subBlockSize);
-        return;
-    }
-    int s = 0;
-    for (; s + 8 <= n; s += 8)
-        std::memcpy(to + s, from + s, 8 * sizeof(float));
-    for (int piece = 4; piece >= 1; piece /= 2)
-        if ((n - s) & piece)
-        {
-            std::memcpy(to + s, from + s, static_cast<size_t>(piece) * sizeof(float));
-            s += piece;
-        }
-}
-
 // n samples of a circular buffer of `size` samples, from `pos` on, into `row`.
 LW_INLINE void copyFromRing(const float* ring, int32_t size, int32_t pos, int n, float* row)
 {

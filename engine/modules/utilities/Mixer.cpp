@@ -83,14 +83,12 @@ LW_INLINE void addChannel(const float* x, const float* rampL, const float* rampR
     }
 }
 
-// Copied from the silent row: a fill with zeros would become a string
-// instruction, slow to start for so short a row.
 LW_INLINE void clearRows(float (*left)[subBlockSize], float (*right)[subBlockSize], int from, int to, int rows)
 {
     for (int v = from; v < to; ++v)
     {
-        copyRow(silentRow(), left[v], rows);
-        copyRow(silentRow(), right[v], rows);
+        clearRow(left[v], rows);
+        clearRow(right[v], rows);
     }
 }
 } // namespace

@@ -66,7 +66,7 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
     else
     {
         source = GainSource::anyKey;
-        copyRow(silentRow(), monoGate, rows); // a fill would become a string instruction, slow to start
+        clearRow(monoGate, rows);
         if (keys != nullptr)
             for (int v = 0; v < keys->voices && v < maxVoices; ++v)
                 for (int s = 0; s < rows; ++s)
