@@ -38,6 +38,18 @@ LW_VECTOR_CLONES void saturate(const Signal* inL, const Signal* inR, const float
     peaks[0] = std::max(peaks[0], rowPeak(outL, numSamples));
     peaks[1] = std::max(peaks[1], rowPeak(outR, numSamples));
 }
+
+// A meter's peak raised to `peak` unless it already stands higher, in one
+// step: the editor takes the peak by exchanging it for zero, and a plain load
+// and store around that exchange would publish the taken peak a second time.
+// Relaxed: the meters need the value, not an ordering.
+void raisePeak(std::atomic<float>& meter, float peak)
+{
+    float shown = meter.load(std::memory_order_relaxed);
+    while (shown < peak && ! meter.compare_exchange_weak(shown, peak, std::memory_order_relaxed))
+    {
+    }
+}
 } // namespace
 
 void Engine::prepare(double newSampleRate)
@@ -124,10 +136,8 @@ void Engine::process(float* left, float* right, int numSamples, const MidiEvent*
 
         mixOutput(left + offset, right + offset, n, peaks);
     }
-    // Relaxed: the meters need the value, not an ordering; a full fence per
-    // block would cost more than the rest of the output stage.
-    peakLeft.store(std::max(peakLeft.load(std::memory_order_relaxed), peaks[0]), std::memory_order_relaxed);
-    peakRight.store(std::max(peakRight.load(std::memory_order_relaxed), peaks[1]), std::memory_order_relaxed);
+    raisePeak(peakLeft, peaks[0]);
+    raisePeak(peakRight, peaks[1]);
 }
 
 void Engine::mixOutput(float* left, float* right, int numSamples, float* peaks)
