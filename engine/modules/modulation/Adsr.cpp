@@ -112,20 +112,13 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
     const float attack = param(attackParam);
     const float decay = param(decayParam);
     const float release = param(releaseParam);
-    if (attack != timing.attack || decay != timing.decay || release != timing.release || context.sampleRate != timing.rate)
-    {
-        timing = { attack, decay, release, context.sampleRate };
-        const double fs = context.sampleRate;
-        // The attack is a straight line covering the full range in `a` seconds.
-        timing.attackStep = (1.0 / fs) / std::max(static_cast<double>(attack), 0.0005);
-        timing.decayCoef = onePoleCoefficient(timeToTau(decay), context.sampleRate);
-        timing.releaseCoef = onePoleCoefficient(timeToTau(release), context.sampleRate);
-    }
+    const float fs = context.sampleRate;
     Shape shape;
-    shape.attackStep = timing.attackStep;
-    shape.decayCoef = timing.decayCoef;
+    // The attack is a straight line covering the full range in `a` seconds.
+    shape.attackStep = attackStep({ attack, fs }, [&] { return (1.0 / fs) / std::max(static_cast<double>(attack), 0.0005); });
+    shape.decayCoef = decayCoefficient({ decay, fs }, [&] { return onePoleCoefficient(timeToTau(decay), fs); });
     shape.sustain = param(sustainParam);
-    shape.releaseCoef = timing.releaseCoef;
+    shape.releaseCoef = releaseCoefficient({ release, fs }, [&] { return onePoleCoefficient(timeToTau(release), fs); });
     // Times are stored as floats (0.001 is a hair above a millisecond): a
     // level within that rounding of the top counts as arrived, so a whole
     // number of samples is not stretched by one.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Module.h"
+#include "engine/modules/Memo.h"
 #include "engine/ModuleSpec.h"
 
 #include <memory>
@@ -62,14 +63,10 @@ private:
     };
     Powers decayPowers, releasePowers;
 
-    // The attack step and the one-pole factors, and the times and rate they
-    // came from: the exp runs only when one of those moves.
-    struct Timing
-    {
-        float attack = -1.0f, decay = -1.0f, release = -1.0f, rate = 0.0f;
-        double attackStep = 0.0, decayCoef = 0.0, releaseCoef = 0.0;
-    };
-    Timing timing;
+    // The attack step and the one-pole factors from the times and the rate:
+    // the exp runs only when one of those moves.
+    Memo<2, double> attackStep;
+    Memo<2> decayCoefficient, releaseCoefficient;
 
     void render(const ProcessContext& context);
 };
