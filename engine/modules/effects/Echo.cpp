@@ -66,12 +66,7 @@ void Echo::process(const ProcessContext& context)
     const float feedback = param(feedbackParam);
     const float mix = param(mixParam);
     const float toneHz = param(toneParam);
-    if (toneHz != alphaHz || fs != alphaRate)
-    {
-        alpha = onePoleLowpassCoefficient(toneHz, fs);
-        alphaHz = toneHz;
-        alphaRate = fs;
-    }
+    const float alpha = toneCoefficient({ toneHz, fs }, [&] { return onePoleLowpassCoefficient(toneHz, fs); });
     const bool pingPong = param(pingpongParam) > 0.5f;
     const Signal* timeCv = inputs[timeInput];
     const float fixedTarget = clampSeconds(baseSeconds) * fs;

@@ -2,6 +2,7 @@
 
 #include "engine/dsp/DelayLine.h"
 #include "engine/Module.h"
+#include "engine/modules/Memo.h"
 
 #include <memory>
 #include <string>
@@ -72,9 +73,7 @@ private:
     // Quarter notes of each note value, read once here so the audio thread
     // never parses text.
     double divisionBeats[divisionCount] = {};
-    // The tone filter's coefficient and the setting it was worked out for.
-    float alpha = 1.0f;
-    float alphaHz = -1.0f;
-    float alphaRate = 0.0f;
+    // The tone filter's coefficient, worked out only when the knob or the rate moves.
+    Memo<2> toneCoefficient;
 };
 } // namespace lw
