@@ -35,18 +35,35 @@ LW_INLINE float peakOf(const float* samples, int numSamples)
 // peakOf of a sub-block's row (no NaN in its first numSamples), such as a
 // row of running maxima, folded to one vector with the samples past
 // numSamples left out. The four loads of a lane in one statement keep the
-// fold a vector loop.
+// fold a vector loop; they are made whatever numSamples, and the samples
+// past it set aside afterwards, so the loads need no masks.
 LW_INLINE float rowPeak(const float* row, int numSamples)
 {
     alignas(32) float folded[8];
     for (int s = 0; s < 8; ++s)
     {
-        const float a = s < numSamples ? std::abs(row[s]) : 0.0f;
-        const float b = s + 8 < numSamples ? std::abs(row[s + 8]) : 0.0f;
-        const float c = s + 16 < numSamples ? std::abs(row[s + 16]) : 0.0f;
-        const float d = s + 24 < numSamples ? std::abs(row[s + 24]) : 0.0f;
-        folded[s] = std::max(std::max(a, b), std::max(c, d));
+        const float a = std::abs(row[s]), b = std::abs(row[s + 8]), c = std::abs(row[s + 16]), d = std::abs(row[s + 24]);
+        folded[s] = std::max(std::max(s < numSamples ? a : 0.0f, s + 8 < numSamples ? b : 0.0f),
+                             std::max(s + 16 < numSamples ? c : 0.0f, s + 24 < numSamples ? d : 0.0f));
     }
     return peakOfLanes(folded);
+}
+// Running maxima of eight lanes raised by a block of eight samples starting
+// at sample s, with the samples at or past numSamples left out. When to use:
+// peaks gathered block by block in a register, for peakOfVector at the end.
+LW_INLINE void gatherPeaks(RowVector& peaks, const RowVector& block, int s, int numSamples)
+{
+    const RowVectorBits lane = { 0, 1, 2, 3, 4, 5, 6, 7 };
+    const RowVectorBits inside = lane + s < numSamples;
+    const RowVector kept = reinterpret_cast<RowVector>(reinterpret_cast<RowVectorBits>(block) & inside);
+    peaks = peaks < kept ? kept : peaks;
+}
+
+// The largest of the eight lanes gathered by gatherPeaks.
+LW_INLINE float peakOfVector(const RowVector& peaks)
+{
+    alignas(32) float lanes[8];
+    rowVector(lanes, 0) = peaks;
+    return peakOfLanes(lanes);
 }
 } // namespace lw

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace lw
@@ -36,24 +37,36 @@ void Mixer::process(const ProcessContext& context)
     render(context);
 }
 
-// Called for every channel on every sub-block: the check that nothing moved stays inline.
-inline void Mixer::updateChannelTarget(int c)
+// Read on every sub-block: one pass of loads and compares, without a branch
+// per knob. Compared bit for bit, as the knobs are stored.
+inline bool Mixer::knobsMoved()
 {
-    const int knobs = channelParams * c;
-    const float level = param(knobs + levelParam);
-    const float pan = param(knobs + panParam);
-    const float mute = param(knobs + muteParam);
-    const ChannelTarget& t = targets[c];
-    if (level != t.level || pan != t.pan || mute != t.mute)
-        retarget(c, level, pan, mute);
+    uint32_t moved = knobsRead ? 0u : 1u;
+#pragma GCC unroll 40
+    for (int i = 0; i < paramsLen; ++i)
+    {
+        const float now = param(i);
+        uint32_t nowBits, lastBits;
+        std::memcpy(&nowBits, &now, sizeof now);
+        std::memcpy(&lastBits, &knobs[i], sizeof lastBits);
+        moved |= nowBits ^ lastBits;
+    }
+    if (moved == 0)
+        return false;
+    // A knob moving again since the pass above is caught on the next sub-block.
+    for (int i = 0; i < paramsLen; ++i)
+        knobs[i] = param(i);
+    knobsRead = true;
+    return true;
 }
 
-void Mixer::retarget(int c, float level, float pan, float mute)
+void Mixer::retarget(int c)
 {
+    const float* knob = knobs + channelParams * c;
+    const float level = knob[levelParam];
+    const float pan = knob[panParam];
+    const float mute = knob[muteParam];
     ChannelTarget& t = targets[c];
-    t.level = level;
-    t.pan = pan;
-    t.mute = mute;
     constexpr float quarterPi = piOf<float> * 0.25f;
     constexpr float sqrt2 = 1.4142135f;
     t.gain = mute > 0.5f ? 0.0f : level;
@@ -66,61 +79,44 @@ void Mixer::retarget(int c, float level, float pan, float mute)
 namespace
 {
 // A gain ramp from where the last call ended to its new value.
-LW_INLINE void rampTo(float* ramp, float from, float to, float inv)
+LW_INLINE void rampTo(float* ramp, float from, float to, float inv, int rows)
 {
-    fillRamp(ramp, from, (to - from) * inv);
-}
-
-// One channel's voice into the sums: added to them, or starting them.
-template <bool add>
-LW_INLINE void addChannel(const float* x, const float* rampL, const float* rampR, float* l, float* r, float* peaks, int rows)
-{
-    for (int s = 0; s < rows; ++s)
-    {
-        l[s] = (add ? l[s] : 0.0f) + x[s] * rampL[s];
-        r[s] = (add ? r[s] : 0.0f) + x[s] * rampR[s];
-        peaks[s] = std::max(peaks[s], std::abs(x[s]));
-    }
-}
-
-LW_INLINE void clearRows(float (*left)[subBlockSize], float (*right)[subBlockSize], int from, int to, int rows)
-{
-    for (int v = from; v < to; ++v)
-    {
-        clearRow(left[v], rows);
-        clearRow(right[v], rows);
-    }
+    fillRamp(ramp, from, (to - from) * inv, rows);
 }
 } // namespace
 
+// Eight samples at a time, every voice in turn, so the peaks stay in
+// registers and each output row is written once. A channel reaches the voices
+// its input carries; each sum starts from zero (0 + x * gain, as a sum from a
+// zeroed row would) and the last channel is added on the way through the
+// master. A cable from an output back to an input reads each sample before
+// it is written.
 LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
 {
     const int numSamples = context.numSamples;
     const int rows = rowLength(numSamples);
-    const int n = voiceCount(*this);
-    setOutputVoices(*this, n);
-    // The sums build up in local rows, which no input can overlap, so the
-    // loops vectorise. The first patched channel starts them from zero; the
-    // last one is added in the pass through the master.
-    alignas(32) float left[maxVoices][subBlockSize], right[maxVoices][subBlockSize];
-    bool started = false;
-    int last = -1;
-    for (int c = 0; c < channels; ++c)
-        if (inputs[static_cast<size_t>(firstInput + c)] != nullptr)
-            last = c;
-
     const float inv = 1.0f / static_cast<float>(numSamples);
-    alignas(32) float rampL[subBlockSize], rampR[subBlockSize];
 
+    // The patched channels in order, with their ramps; the widest sets the
+    // voice count.
+    int patched = 0, n = 1;
+    const Signal* in[channels];
+    int channel[channels];
+    alignas(32) float rampL[channels][subBlockSize], rampR[channels][subBlockSize];
+    const bool moved = knobsMoved();
     for (int c = 0; c < channels; ++c)
     {
-        updateChannelTarget(c);
+        if (moved)
+            retarget(c);
         const ChannelTarget& t = targets[c];
         const Signal* b = inputs[static_cast<size_t>(firstInput + c)];
         if (b != nullptr)
         {
-            rampTo(rampL, channelGain[c][0], t.left, inv);
-            rampTo(rampR, channelGain[c][1], t.right, inv);
+            rampTo(rampL[patched], channelGain[c][0], t.left, inv, rows);
+            rampTo(rampR[patched], channelGain[c][1], t.right, inv, rows);
+            in[patched] = b;
+            channel[patched++] = c;
+            n = std::max(n, static_cast<int>(b->voices));
         }
         else
         {
@@ -128,67 +124,64 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
         }
         channelGain[c][0] = t.left;
         channelGain[c][1] = t.right;
-        if (b == nullptr || c == last)
-            continue;
-        const int m = std::min(static_cast<int>(b->voices), n);
-        alignas(32) float peaks[subBlockSize];
-        startPeaks(peaks);
-        for (int v = 0; v < m; ++v)
-        {
-            if (started)
-                addChannel<true>(b->data[v], rampL, rampR, left[v], right[v], peaks, rows);
-            else
-                addChannel<false>(b->data[v], rampL, rampR, left[v], right[v], peaks, rows);
-        }
-        if (! started)
-            clearRows(left, right, m, n, rows);
-        started = true;
-        setMeter(c, std::min(rowPeak(peaks, numSamples) * t.gain / 5.0f, 1.0f));
     }
-
-    // The last patched channel's ramps are still in rampL and rampR; with no
-    // channel patched the pass below adds silence, with gains of zero.
-    if (last < 0)
-    {
-        fillRamp(rampL, 0.0f, 0.0f, rows);
-        fillRamp(rampR, 0.0f, 0.0f, rows);
-    }
-    const float target = param(masterParam);
+    n = std::min(n, maxVoices);
+    setOutputVoices(*this, n);
+    int reach[channels];
+    for (int k = 0; k < patched; ++k)
+        reach[k] = std::min(static_cast<int>(in[k]->voices), n);
+    const float target = knobs[masterParam];
     alignas(32) float rampMaster[subBlockSize];
-    rampTo(rampMaster, masterGain, target, inv);
+    rampTo(rampMaster, masterGain, target, inv, rows);
     masterGain = target;
-    const Signal* lastInput = last >= 0 ? inputs[static_cast<size_t>(firstInput + last)] : nullptr;
-    const int lastVoices = lastInput != nullptr ? std::min(static_cast<int>(lastInput->voices), n) : 0;
-    alignas(32) float peaks[subBlockSize], peaksL[subBlockSize], peaksR[subBlockSize];
-    startPeaks(peaks);
-    startPeaks(peaksL);
-    startPeaks(peaksR);
-    for (int v = 0; v < n; ++v)
+
+    // With nothing patched the master adds silence at gains of zero.
+    const int summed = std::max(patched - 1, 0);
+    const float* lastL = patched > 0 ? rampL[patched - 1] : silentRow();
+    const float* lastR = patched > 0 ? rampR[patched - 1] : silentRow();
+    const Signal* last = patched > 0 ? in[patched - 1] : nullptr;
+    const int lastReach = patched > 0 ? reach[patched - 1] : 0;
+    float(*outL)[subBlockSize] = outputs[leftOutput].data;
+    float(*outR)[subBlockSize] = outputs[rightOutput].data;
+    alignas(32) float peaks[channels][subBlockSize];
+    RowVector lastPeaks = {}, peaksL = {}, peaksR = {};
+    for (int s = 0; s < rows; s += 8)
     {
-        const float* x = v < lastVoices ? lastInput->data[v] : silentRow();
-        const float* sumL = started ? left[v] : silentRow();
-        const float* sumR = started ? right[v] : silentRow();
-        // Copied out rather than stored in place: an effect reads these rows
-        // next, and waits on full-width stores that straddle a cache line.
-        alignas(32) float outL[subBlockSize], outR[subBlockSize];
-        for (int s = 0; s < rows; ++s)
+        for (int k = 0; k < summed; ++k)
+            rowVector(peaks[k], s) = RowVector {};
+        RowVector lastPeak = {}, peakL = {}, peakR = {};
+        const RowVector gainL = rowVector(lastL, s), gainR = rowVector(lastR, s), master = rowVector(rampMaster, s);
+        for (int v = 0; v < n; ++v)
         {
-            const float input = x[s];
-            const float l = (sumL[s] + input * rampL[s]) * rampMaster[s];
-            const float r = (sumR[s] + input * rampR[s]) * rampMaster[s];
-            peaks[s] = std::max(peaks[s], std::abs(input));
-            peaksL[s] = std::max(peaksL[s], std::abs(l));
-            peaksR[s] = std::max(peaksR[s], std::abs(r));
-            outL[s] = l;
-            outR[s] = r;
+            RowVector sumL = {}, sumR = {};
+            for (int k = 0; k < summed; ++k)
+                if (v < reach[k])
+                {
+                    const RowVector x = rowVector(in[k]->data[v], s);
+                    sumL = sumL + x * rowVector(rampL[k], s);
+                    sumR = sumR + x * rowVector(rampR[k], s);
+                    raisePeaks(rowVector(peaks[k], s), x);
+                }
+            const RowVector x = rowVector(v < lastReach ? last->data[v] : silentRow(), s);
+            const RowVector l = (sumL + x * gainL) * master;
+            const RowVector r = (sumR + x * gainR) * master;
+            raisePeaks(lastPeak, x);
+            raisePeaks(peakL, l);
+            raisePeaks(peakR, r);
+            rowVector(outL[v], s) = l;
+            rowVector(outR[v], s) = r;
         }
-        copyRow(outL, outputs[leftOutput].data[v], rows);
-        copyRow(outR, outputs[rightOutput].data[v], rows);
+        gatherPeaks(lastPeaks, lastPeak, s, numSamples);
+        gatherPeaks(peaksL, peakL, s, numSamples);
+        gatherPeaks(peaksR, peakR, s, numSamples);
     }
-    if (last >= 0)
-        setMeter(last, std::min(rowPeak(peaks, numSamples) * targets[last].gain / 5.0f, 1.0f));
-    setMeter(leftMeter, std::min(rowPeak(peaksL, numSamples) / 5.0f, 1.0f));
-    setMeter(rightMeter, std::min(rowPeak(peaksR, numSamples) / 5.0f, 1.0f));
+    auto meterOf = [](float peak, float gain) { return std::min(peak * gain / 5.0f, 1.0f); };
+    for (int k = 0; k < summed; ++k)
+        setMeter(channel[k], meterOf(rowPeak(peaks[k], numSamples), targets[channel[k]].gain));
+    if (patched > 0)
+        setMeter(channel[summed], meterOf(peakOfVector(lastPeaks), targets[channel[summed]].gain));
+    setMeter(leftMeter, std::min(peakOfVector(peaksL) / 5.0f, 1.0f));
+    setMeter(rightMeter, std::min(peakOfVector(peaksR) / 5.0f, 1.0f));
 }
 
 ModuleSpec Mixer::record()

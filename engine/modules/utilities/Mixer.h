@@ -46,11 +46,9 @@ public:
     float channelGain[channels][2] = {};
     float masterGain = 1.0f;
 
-    // Each channel's knobs as last read and the left and right gains they give,
-    // worked out again only when a knob moves.
+    // Each channel's gains from its knobs, worked out again only when a knob moves.
     struct ChannelTarget
     {
-        float level = -1.0f, pan = 0.0f, mute = 0.0f;
         float gain = 0.0f, left = 0.0f, right = 0.0f;
     };
     ChannelTarget targets[channels];
@@ -62,8 +60,12 @@ public:
     int visibleInputs() const override;
 
 private:
-    void updateChannelTarget(int c);
-    void retarget(int c, float level, float pan, float mute);
+    // Every knob as last read; the first read always counts as a move.
+    float knobs[paramsLen] = {};
+    bool knobsRead = false;
+
+    bool knobsMoved();
+    void retarget(int c);
     void render(const ProcessContext& context);
 };
 } // namespace lw
