@@ -11,23 +11,40 @@ namespace lw
 {
 namespace
 {
-// One voice's rows: the gain from a CV (0 to 10 V, clamped) or a gate level,
-// optionally cubed, times the level ramp. Rows that overlap none of the others,
-// so the loop vectorises.
-LW_INLINE void amplify(const float* __restrict audio, const float* __restrict gains, const float* __restrict ramp, bool fromCv, bool expo,
-                       float* __restrict out, float* __restrict peaks, int rows)
+// The gain from a CV (0 to 10 V, clamped) or a gate level, optionally cubed,
+// for eight samples.
+template <bool fromCv, bool expo>
+LW_INLINE void gainOf(const RowVector& level, RowVector& gain)
 {
-    const float scale = fromCv ? 0.1f : 1.0f;
-    for (int s = 0; s < rows; ++s)
+    gain = level * (fromCv ? 0.1f : 1.0f);
+    if (fromCv) // std::clamp lane by lane: a NaN passes through
+        gain = gain < 0.0f ? RowVector {} : (1.0f < gain ? RowVector {} + 1.0f : gain);
+    if (expo)
+        gain = gain * gain * gain;
+}
+
+// Every voice's audio times its gain and the level ramp, eight samples at a
+// time with the voices in turn, so the lamp's peaks stay in a register and
+// each output row is written once; gives the largest gain. A cable from the output back to an input
+// reads each sample before it is written.
+template <bool fromCv, bool expo>
+LW_INLINE float amplify(const float* const* audio, const float* const* levels, const float* ramp, int voices, float (*out)[subBlockSize],
+                        int numSamples)
+{
+    RowVector peaks = {};
+    for (int s = 0; s < rowLength(numSamples); s += 8)
     {
-        float gain = gains[s] * scale;
-        if (fromCv)
-            gain = std::clamp(gain, 0.0f, 1.0f);
-        if (expo)
-            gain = gain * gain * gain;
-        out[s] = audio[s] * gain * ramp[s];
-        peaks[s] = std::max(peaks[s], gain);
+        RowVector peak = {};
+        for (int v = 0; v < voices; ++v)
+        {
+            RowVector gain;
+            gainOf<fromCv, expo>(rowVector(levels[v], s), gain);
+            rowVector(out[v], s) = rowVector(audio[v], s) * gain * rowVector(ramp, s);
+            peak = peak < gain ? gain : peak;
+        }
+        gatherPeaks(peaks, peak, s, numSamples);
     }
+    return peakOfVector(peaks);
 }
 } // namespace
 
@@ -78,31 +95,25 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
     const float level = param(levelParam);
     const float step = (level - lastLevel) / static_cast<float>(numSamples);
     alignas(32) float ramp[subBlockSize];
-    fillRamp(ramp, lastLevel, step);
+    fillRamp(ramp, lastLevel, step, rows);
+    lastLevel = level;
 
-    alignas(32) float peaks[subBlockSize];
-    startPeaks(peaks);
-    const bool fromCv = source == GainSource::cv;
+    const float* audio[maxVoices];
+    const float* levels[maxVoices];
     for (int v = 0; v < n; ++v)
     {
-        const float* audio = inputRow(in, v);
-        const float* gains = fromCv ? inputRow(cv, v) : source == GainSource::keyPerVoice ? inputRow(keys, v) : monoGate;
-        float* out = outputs[outOutput].data[v];
-        // A cable from the output back to an input reads the row being written:
-        // that voice is worked out in a local row first.
-        if (out != audio && out != gains)
-        {
-            amplify(audio, gains, ramp, fromCv, expo, out, peaks, rows);
-        }
-        else
-        {
-            alignas(32) float row[subBlockSize];
-            amplify(audio, gains, ramp, fromCv, expo, row, peaks, rows);
-            copyRow(row, out, rows);
-        }
+        audio[v] = inputRow(in, v);
+        levels[v] = source == GainSource::cv ? inputRow(cv, v) : source == GainSource::keyPerVoice ? inputRow(keys, v) : monoGate;
     }
-    lastLevel = level;
-    setMeter(0, rowPeak(peaks, numSamples));
+    float(*out)[subBlockSize] = outputs[outOutput].data;
+    float peak;
+    if (source == GainSource::cv)
+        peak = expo ? amplify<true, true>(audio, levels, ramp, n, out, numSamples)
+                    : amplify<true, false>(audio, levels, ramp, n, out, numSamples);
+    else
+        peak = expo ? amplify<false, true>(audio, levels, ramp, n, out, numSamples)
+                    : amplify<false, false>(audio, levels, ramp, n, out, numSamples);
+    setMeter(0, peak);
 }
 
 ModuleSpec Vca::record()
