@@ -80,10 +80,11 @@ inline float sumVoices(const Signal* buffer, int sample)
     return sum;
 }
 
-// sumVoices for the first `rows` samples of a sub-block: all of them by
-// default, the tail of a short one included, or rowLength of a short one.
-// The row must be the caller's own, overlapping no input, so the sums stay in
-// registers from voice to voice. It starts from the first voice (0 + x, as a
+// sumVoices for the first `rows` samples of a sub-block (whole vectors of
+// 8): all of them by default, the tail of a short one included, or rowLength
+// of a short one. The row must be the caller's own, overlapping no input, and
+// start on a vector boundary like a Signal's rows. Each sum stays in a
+// register from voice to voice and starts from the first voice (0 + x, as a
 // sum from zero would) rather than from a zeroed row.
 inline void sumVoicesRow(const Signal* buffer, float* __restrict row, int rows = subBlockSize)
 {
@@ -92,11 +93,14 @@ inline void sumVoicesRow(const Signal* buffer, float* __restrict row, int rows =
         std::fill(row, row + subBlockSize, 0.0f);
         return;
     }
-    for (int s = 0; s < rows; ++s)
-        row[s] = 0.0f + buffer->data[0][s];
-    for (int v = 1; v < buffer->voices; ++v)
-        for (int s = 0; s < rows; ++s)
-            row[s] += buffer->data[v][s];
+    const int voices = buffer->voices;
+    for (int s = 0; s < rows; s += 8)
+    {
+        RowVector sum = RowVector {} + rowVector(buffer->data[0], s);
+        for (int v = 1; v < voices; ++v)
+            sum += rowVector(buffer->data[v], s);
+        rowVector(row, s) = sum;
+    }
 }
 
 inline void setOutputVoices(Module& module, int voices)
