@@ -103,17 +103,11 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
     const Signal* in[channels];
     int channel[channels];
     alignas(32) float rampL[channels][subBlockSize], rampR[channels][subBlockSize];
-    const bool moved = knobsMoved();
     for (int c = 0; c < channels; ++c)
     {
-        if (moved)
-            retarget(c);
-        const ChannelTarget& t = targets[c];
         const Signal* b = inputs[static_cast<size_t>(firstInput + c)];
         if (b != nullptr)
         {
-            rampTo(rampL[patched], channelGain[c][0], t.left, inv, rows);
-            rampTo(rampR[patched], channelGain[c][1], t.right, inv, rows);
             in[patched] = b;
             channel[patched++] = c;
             n = std::max(n, static_cast<int>(b->voices));
@@ -122,9 +116,25 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
         {
             setMeter(c, 0.0f);
         }
-        channelGain[c][0] = t.left;
-        channelGain[c][1] = t.right;
     }
+    // Each gain is where its knobs put it unless they moved, so an unpatched
+    // channel's gain follows them only then, ready for a cable to come.
+    const bool moved = knobsMoved();
+    if (moved)
+        for (int c = 0; c < channels; ++c)
+            retarget(c);
+    for (int k = 0; k < patched; ++k)
+    {
+        const int c = channel[k];
+        rampTo(rampL[k], channelGain[c][0], targets[c].left, inv, rows);
+        rampTo(rampR[k], channelGain[c][1], targets[c].right, inv, rows);
+    }
+    if (moved)
+        for (int c = 0; c < channels; ++c)
+        {
+            channelGain[c][0] = targets[c].left;
+            channelGain[c][1] = targets[c].right;
+        }
     n = std::min(n, maxVoices);
     setOutputVoices(*this, n);
     int reach[channels];
