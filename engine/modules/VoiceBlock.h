@@ -36,6 +36,14 @@ inline const float* inputRow(const Signal* buffer, int voice)
     return silentRow();
 }
 
+// inputRow for voices 0 to voices - 1, with the one-voice rule resolved once.
+LW_INLINE void inputRows(const Signal* buffer, int voices, const float** rows)
+{
+    const int carried = buffer == nullptr ? 0 : buffer->voices == 1 ? maxVoices : static_cast<int>(buffer->voices);
+    for (int v = 0; v < voices; ++v)
+        rows[v] = v < carried ? buffer->data[buffer->voices == 1 ? 0 : v] : silentRow();
+}
+
 // A gain ramp adding `step` per sample from `from`, the same for every voice,
 // over the first `rows` samples (rowLength of the sub-block, or all of it).
 // A knob at rest (step 0) fills the row without the serial chain of additions.

@@ -100,11 +100,11 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
 
     const float* audio[maxVoices];
     const float* levels[maxVoices];
-    for (int v = 0; v < n; ++v)
-    {
-        audio[v] = inputRow(in, v);
-        levels[v] = source == GainSource::cv ? inputRow(cv, v) : source == GainSource::keyPerVoice ? inputRow(keys, v) : monoGate;
-    }
+    inputRows(in, n, audio);
+    if (source == GainSource::anyKey)
+        std::fill(levels, levels + n, monoGate);
+    else
+        inputRows(source == GainSource::cv ? cv : keys, n, levels);
     float(*out)[subBlockSize] = outputs[outOutput].data;
     float peak;
     if (source == GainSource::cv)
