@@ -14,14 +14,27 @@ namespace
 // The voices' sum through the soft clipper, for the sub-block's rows at once
 // so the loops vectorise; a non-finite sum gives silence. Samples past the
 // sub-block are computed from stale rows and thrown away.
-LW_INLINE void saturateRow(const Signal* in, const float* gains, int length, float* out)
+LW_INLINE void clipRow(const float* __restrict sum, const float* __restrict gains, int length, float* __restrict out)
 {
-    sumVoicesRow(in, out, length);
     for (int s = 0; s < length; ++s)
     {
-        const float y = fast::tanhAccurate(out[s] * 0.08f * gains[s]);
+        const float y = fast::tanhAccurate(sum[s] * 0.08f * gains[s]);
         out[s] = std::isfinite(y) ? y : 0.0f;
     }
+}
+
+// A single voice is clipped from its own row: its sum (0 + x) differs from it
+// only in the sign of a zero, which the clipper maps to +0 either way.
+LW_INLINE void saturateRow(const Signal* in, const float* gains, int length, float* out)
+{
+    if (in != nullptr && in->voices == 1)
+    {
+        clipRow(in->data[0], gains, length, out);
+        return;
+    }
+    alignas(32) float sum[subBlockSize];
+    sumVoicesRow(in, sum, length);
+    clipRow(sum, gains, length, out);
 }
 
 // Both sides in one call, with their peaks added into `peaks`; a right side
