@@ -46,4 +46,27 @@ TEST(Peak, RowPeakLeavesOutTheTailPastTheSubBlock)
             EXPECT_FALSE(std::signbit(rest)) << n;
         }
 }
+// Peaks gathered eight samples at a time in a register leave out the same
+// stale tail and pass over NaN, as the row's peak does.
+TEST(Peak, GatheredBlockByBlockLeavesOutTheTailPastTheSubBlock)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int n = 1; n <= lw::subBlockSize; ++n)
+        for (float loud : { 2.0f, -2.0f })
+        {
+            alignas(32) float row[lw::subBlockSize];
+            for (int s = 0; s < lw::subBlockSize; ++s)
+                row[s] = s < n ? 0.01f * static_cast<float>(s % 5) : -9.0f;
+            row[n - 1] = loud;
+            row[(n - 1) / 2] = n > 1 ? nan : loud;
+            lw::RowVector peaks = {};
+            for (int s = 0; s < lw::rowLength(n); s += 8)
+            {
+                lw::RowVector block = {};
+                lw::raisePeaks(block, lw::rowVector(row, s));
+                lw::gatherPeaks(peaks, block, s, n);
+            }
+            EXPECT_EQ(lw::peakOfVector(peaks), 2.0f) << n;
+        }
+}
 } // namespace
