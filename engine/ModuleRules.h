@@ -80,26 +80,47 @@ inline float sumVoices(const Signal* buffer, int sample)
     return sum;
 }
 
+// sumVoicesRow over a known number of voices, so the voice loop unrolls.
+template <int voices>
+LW_INLINE void sumRows(const Signal& buffer, float* row, int rows)
+{
+    for (int s = 0; s < rows; s += 8)
+    {
+        RowVector sum = RowVector {} + rowVector(buffer.data[0], s);
+        for (int v = 1; v < voices; ++v)
+            sum += rowVector(buffer.data[v], s);
+        rowVector(row, s) = sum;
+    }
+}
+
 // sumVoices for the first `rows` samples of a sub-block (whole vectors of
 // 8): all of them by default, the tail of a short one included, or rowLength
 // of a short one. The row must be the caller's own, overlapping no input, and
 // start on a vector boundary like a Signal's rows. Each sum stays in a
 // register from voice to voice and starts from the first voice (0 + x, as a
 // sum from zero would) rather than from a zeroed row.
-inline void sumVoicesRow(const Signal* buffer, float* __restrict row, int rows = subBlockSize)
+LW_INLINE void sumVoicesRow(const Signal* buffer, float* __restrict row, int rows = subBlockSize)
 {
-    if (buffer == nullptr || buffer->voices < 1)
+    switch (buffer == nullptr ? 0 : std::min(static_cast<int>(buffer->voices), maxVoices))
     {
-        std::fill(row, row + subBlockSize, 0.0f);
-        return;
-    }
-    const int voices = buffer->voices;
-    for (int s = 0; s < rows; s += 8)
-    {
-        RowVector sum = RowVector {} + rowVector(buffer->data[0], s);
-        for (int v = 1; v < voices; ++v)
-            sum += rowVector(buffer->data[v], s);
-        rowVector(row, s) = sum;
+        case 1:
+            return sumRows<1>(*buffer, row, rows);
+        case 2:
+            return sumRows<2>(*buffer, row, rows);
+        case 3:
+            return sumRows<3>(*buffer, row, rows);
+        case 4:
+            return sumRows<4>(*buffer, row, rows);
+        case 5:
+            return sumRows<5>(*buffer, row, rows);
+        case 6:
+            return sumRows<6>(*buffer, row, rows);
+        case 7:
+            return sumRows<7>(*buffer, row, rows);
+        case 8:
+            return sumRows<8>(*buffer, row, rows);
+        default:
+            std::fill(row, row + subBlockSize, 0.0f);
     }
 }
 
