@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace lw
 {
@@ -155,36 +156,55 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
     float(*outR)[subBlockSize] = outputs[rightOutput].data;
     alignas(32) float peaks[channels][subBlockSize];
     RowVector lastPeaks = {}, peaksL = {}, peaksR = {};
-    for (int s = 0; s < rows; s += 8)
+    // A lone channel's sides are x * gain * master (0 + x * gain is x * gain
+    // but for the sign of a zero): rounding keeps the order of sizes, so the
+    // loudest voice on each side is the loudest at the input, and the sides'
+    // peaks come from its peak once per block.
+    auto mix = [&](auto lone) LW_LAMBDA_INLINE
     {
-        for (int k = 0; k < summed; ++k)
-            rowVector(peaks[k], s) = RowVector {};
-        RowVector lastPeak = {}, peakL = {}, peakR = {};
-        const RowVector gainL = rowVector(lastL, s), gainR = rowVector(lastR, s), master = rowVector(rampMaster, s);
-        for (int v = 0; v < n; ++v)
+        for (int s = 0; s < rows; s += 8)
         {
-            RowVector sumL = {}, sumR = {};
             for (int k = 0; k < summed; ++k)
-                if (v < reach[k])
+                rowVector(peaks[k], s) = RowVector {};
+            RowVector lastPeak = {}, peakL = {}, peakR = {};
+            const RowVector gainL = rowVector(lastL, s), gainR = rowVector(lastR, s), master = rowVector(rampMaster, s);
+            for (int v = 0; v < n; ++v)
+            {
+                RowVector sumL = {}, sumR = {};
+                for (int k = 0; k < summed; ++k)
+                    if (v < reach[k])
+                    {
+                        const RowVector x = rowVector(in[k]->data[v], s);
+                        sumL = sumL + x * rowVector(rampL[k], s);
+                        sumR = sumR + x * rowVector(rampR[k], s);
+                        raisePeaks(rowVector(peaks[k], s), x);
+                    }
+                const RowVector x = rowVector(v < lastReach ? last->data[v] : silentRow(), s);
+                const RowVector l = (sumL + x * gainL) * master;
+                const RowVector r = (sumR + x * gainR) * master;
+                raisePeaks(lastPeak, x);
+                if constexpr (! decltype(lone)::value)
                 {
-                    const RowVector x = rowVector(in[k]->data[v], s);
-                    sumL = sumL + x * rowVector(rampL[k], s);
-                    sumR = sumR + x * rowVector(rampR[k], s);
-                    raisePeaks(rowVector(peaks[k], s), x);
+                    raisePeaks(peakL, l);
+                    raisePeaks(peakR, r);
                 }
-            const RowVector x = rowVector(v < lastReach ? last->data[v] : silentRow(), s);
-            const RowVector l = (sumL + x * gainL) * master;
-            const RowVector r = (sumR + x * gainR) * master;
-            raisePeaks(lastPeak, x);
-            raisePeaks(peakL, l);
-            raisePeaks(peakR, r);
-            rowVector(outL[v], s) = l;
-            rowVector(outR[v], s) = r;
+                rowVector(outL[v], s) = l;
+                rowVector(outR[v], s) = r;
+            }
+            if constexpr (decltype(lone)::value)
+            {
+                raisePeaks(peakL, lastPeak * gainL * master);
+                raisePeaks(peakR, lastPeak * gainR * master);
+            }
+            gatherPeaks(lastPeaks, lastPeak, s, numSamples);
+            gatherPeaks(peaksL, peakL, s, numSamples);
+            gatherPeaks(peaksR, peakR, s, numSamples);
         }
-        gatherPeaks(lastPeaks, lastPeak, s, numSamples);
-        gatherPeaks(peaksL, peakL, s, numSamples);
-        gatherPeaks(peaksR, peakR, s, numSamples);
-    }
+    };
+    if (summed == 0)
+        mix(std::true_type {});
+    else
+        mix(std::false_type {});
     auto meterOf = [](float peak, float gain) { return std::min(peak * gain / 5.0f, 1.0f); };
     for (int k = 0; k < summed; ++k)
         setMeter(channel[k], meterOf(rowPeak(peaks[k], numSamples), targets[channel[k]].gain));
