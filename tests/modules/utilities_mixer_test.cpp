@@ -305,4 +305,42 @@ TEST(Mixer, OneVoiceSourceIsHeardOnceAtAnyVoiceCount)
         EXPECT_NEAR(lwtest::mean(mixed.right, 256), lwtest::mean(straight.left, 256), 1e-6);
     }
 }
+// The side meters show the loudest output sample of the sub-block, to the
+// last bit, with the fader, pan and master moving, one channel or several,
+// across voices and at short sub-blocks.
+TEST(Mixer, SideMetersShowTheLoudestOutputSampleExactly)
+{
+    struct SideMeterCase
+    {
+        std::vector<int> channels; // 1-based
+        long block;
+    };
+    const SideMeterCase cases[] = { { { 2 }, 32 }, { { 2 }, 13 }, { { 1, 3 }, 32 }, { { 4, 1, 2 }, 5 } };
+    for (const SideMeterCase& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.channels.size() << " channels, blocks of " << c.block);
+        ModuleHarness h("mixer", 48000.0f, 8);
+        for (int k : c.channels)
+            h.setInputFunction(channel("in", k), 8,
+                               [k](int v, long t) { return 4.0f * std::sin(0.01f * static_cast<float>(t * (v + 1) + 37 * k)) - 0.5f; });
+        for (int step = 0; step < 12; ++step)
+        {
+            for (int k : c.channels)
+            {
+                h.setParam(channel("level", k), 0.2f + 0.1f * static_cast<float>((step + k) % 9));
+                h.setParam(channel("pan", k), -1.0f + 0.37f * static_cast<float>((step * k) % 6));
+            }
+            h.setParam("master", 0.3f + 0.09f * static_cast<float>(step % 11));
+            h.render(c.block);
+            for (const auto& [port, meter] : { std::pair { "l", lw::Mixer::leftMeter }, std::pair { "r", lw::Mixer::rightMeter } })
+            {
+                float loudest = 0.0f;
+                for (int v = 0; v < h.outputVoices(port); ++v)
+                    for (float x : h.output(port, v))
+                        loudest = std::max(loudest, std::abs(x));
+                EXPECT_EQ(h.module().meter(meter), std::min(loudest / 5.0f, 1.0f)) << port << " at step " << step;
+            }
+        }
+    }
+}
 } // namespace
