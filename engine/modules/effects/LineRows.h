@@ -34,17 +34,29 @@ LW_INLINE int32_t copyToRing(float* ring, int32_t size, int32_t pos, int n, cons
     return pos + n < size ? pos + n : pos + n - size;
 }
 
-// The `length` samples a row loop reads from `pos` on: in place while they fit
-// before the end of the buffer, else the n samples due, copied into `scratch`
-// and followed by zeros.
-LW_INLINE const float* rowAt(const std::vector<float>& buffer, int32_t pos, int n, int length, float* scratch)
+// The n samples of a circular buffer from `pos` on, for a row loop over
+// rowLength(n) samples that reads and rewrites them in place (writing back
+// unchanged what lies past n): the buffer itself while the row fits before its
+// end, else `scratch` holding them, followed by zeros.
+LW_INLINE float* rowInPlace(std::vector<float>& buffer, int32_t pos, int n, float* scratch)
 {
     const int32_t size = static_cast<int32_t>(buffer.size());
+    const int length = rowLength(n);
     if (pos + length <= size)
         return buffer.data() + pos;
     copyFromRing(buffer.data(), size, pos, n, scratch);
     std::fill(scratch + n, scratch + length, 0.0f);
     return scratch;
+}
+
+// After rowInPlace: a row rewritten in `scratch` copied back. Returns the
+// position after the row.
+LW_INLINE int32_t rowBack(std::vector<float>& buffer, int32_t pos, int n, const float* row, const float* scratch)
+{
+    const int32_t size = static_cast<int32_t>(buffer.size());
+    if (row == scratch)
+        return copyToRing(buffer.data(), size, pos, n, scratch);
+    return pos + n < size ? pos + n : pos + n - size;
 }
 
 // n samples into a line as its sample-by-sample write stores them: a

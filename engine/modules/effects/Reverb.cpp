@@ -67,11 +67,6 @@ namespace
 {
 constexpr float inputGain = 0.2f * 0.015f * 2.0f;
 
-LW_INLINE int32_t writeRow(std::vector<float>& buffer, int32_t pos, int n, const float* row)
-{
-    return copyToRing(buffer.data(), static_cast<int32_t>(buffer.size()), pos, n, row);
-}
-
 #if defined(__GNUC__)
 // GCC's and Clang's vector types; other compilers take the serial path.
 // Eight floats, one AVX register: the eight combs of a side, one per lane.
@@ -125,64 +120,42 @@ LW_INLINE void transpose(const Lanes& r0, const Lanes& r1, const Lanes& r2, cons
     o7 = __builtin_shufflevector(u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
 }
 
-// Rows of eight combs turned into one vector per sample: [sample][comb].
-LW_INLINE void rowsToLanes(const float* const* rows, int length, Lanes* lanes)
+// Eight samples from b on of a side's eight comb rows: their sum in comb order
+// into `sum`, and one vector per sample, [sample][comb].
+LW_INLINE void combLanes(float* const* bank, int b, float* sum, Lanes* lanes)
 {
-    for (int b = 0; b < length; b += 8)
-    {
-        Lanes r0, r1, r2, r3, r4, r5, r6, r7;
-        loadLanes(r0, rows[0] + b);
-        loadLanes(r1, rows[1] + b);
-        loadLanes(r2, rows[2] + b);
-        loadLanes(r3, rows[3] + b);
-        loadLanes(r4, rows[4] + b);
-        loadLanes(r5, rows[5] + b);
-        loadLanes(r6, rows[6] + b);
-        loadLanes(r7, rows[7] + b);
-        Lanes* o = lanes + b;
-        transpose(r0, r1, r2, r3, r4, r5, r6, r7, o[0], o[1], o[2], o[3], o[4], o[5], o[6], o[7]);
-    }
+    Lanes r[8];
+    for (int i = 0; i < 8; ++i)
+        loadLanes(r[i], bank[i] + b);
+    storeLanes(sum + b, Lanes {} + r[0] + r[1] + r[2] + r[3] + r[4] + r[5] + r[6] + r[7]);
+    transpose(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], lanes[0], lanes[1], lanes[2], lanes[3], lanes[4], lanes[5], lanes[6],
+              lanes[7]);
 }
 
-// And back: one row per comb.
-LW_INLINE void lanesToRows(const Lanes* lanes, int length, float (*rows)[subBlockSize])
+// And back into the rows.
+LW_INLINE void laneCombs(const Lanes* lanes, int b, float* const* bank)
 {
-    for (int b = 0; b < length; b += 8)
-    {
-        const Lanes* l = lanes + b;
-        Lanes o0, o1, o2, o3, o4, o5, o6, o7;
-        transpose(l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7], o0, o1, o2, o3, o4, o5, o6, o7);
-        storeLanes(rows[0] + b, o0);
-        storeLanes(rows[1] + b, o1);
-        storeLanes(rows[2] + b, o2);
-        storeLanes(rows[3] + b, o3);
-        storeLanes(rows[4] + b, o4);
-        storeLanes(rows[5] + b, o5);
-        storeLanes(rows[6] + b, o6);
-        storeLanes(rows[7] + b, o7);
-    }
+    Lanes r[8];
+    transpose(lanes[0], lanes[1], lanes[2], lanes[3], lanes[4], lanes[5], lanes[6], lanes[7], r[0], r[1], r[2], r[3], r[4], r[5], r[6],
+              r[7]);
+    for (int i = 0; i < 8; ++i)
+        storeLanes(bank[i] + b, r[i]);
 }
-
 #endif
 
-// A side's comb outputs summed in comb order.
-LW_INLINE void sumBank(float* __restrict sum, const float* const* bank, int length)
-{
-    for (int s = 0; s < length; ++s)
-        sum[s] = 0.0f + bank[0][s] + bank[1][s] + bank[2][s] + bank[3][s] + bank[4][s] + bank[5][s] + bank[6][s] + bank[7][s];
-}
-
-// One allpass stage over a row: `fed` goes back into the line, `signal` turns
-// into the stage's output. Returns whether any of the first n fed samples is
-// not zero (NaN counts).
-LW_INLINE int allpassRow(float* __restrict signal, const float* __restrict b, float* __restrict fed, int n, int length)
+// One allpass stage over a row: the line's first n samples are replaced by
+// what goes back into it, `signal` turns into the stage's output. Returns
+// whether any of the first n samples fed back is not zero (NaN counts).
+LW_INLINE int allpassRow(float* __restrict signal, float* __restrict line, int n, int length)
 {
     int heard = 0;
     for (int s = 0; s < length; ++s)
     {
-        fed[s] = 0.5f * b[s] + signal[s];
-        signal[s] = b[s] - signal[s];
-        heard |= (fed[s] != 0.0f) & (s < n);
+        const float b = line[s];
+        const float fed = 0.5f * b + signal[s];
+        line[s] = s < n ? fed : b; // past the sub-block the line keeps what it held
+        signal[s] = b - signal[s];
+        heard |= (fed != 0.0f) & (s < n);
     }
     return heard;
 }
@@ -212,11 +185,13 @@ LW_INLINE bool anyLane(const LaneBits& bits)
 } // namespace
 
 // Every line is longer than a sub-block, so no sample a sub-block reads was
-// written in it: the reads and writes are whole rows, and only the damping
-// recursions are serial, run in lanes: one step of a side's eight combs is one
-// vector operation, and the two sides' chains overlap. A line shorter than a
-// sub-block (only at very low rates), or a compiler without vector types,
-// takes the sample-by-sample path.
+// written in it, and each step reads and writes the same position: the reads
+// and writes are whole rows, in place in the line unless it wraps. Only the
+// damping recursions are serial, run in lanes: one step of a side's eight
+// combs is one vector operation. Eight samples at a time, so the transposes
+// overlap the recursions' latency. A line shorter than a sub-block (only at
+// very low rates), or a compiler without vector types, takes the
+// sample-by-sample path.
 LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR, int n, float room, float damp)
 {
 #if defined(__GNUC__)
@@ -242,59 +217,58 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
     constexpr int combCount = 2 * combsPerSide;
     const int length = rowLength(n);
     alignas(32) float scratch[combCount][subBlockSize];
-    const float* y[combCount];
+    float* line[combCount];
     for (int c = 0; c < combCount; ++c)
-        y[c] = rowAt(combs[c].buffer, combs[c].pos, n, length, scratch[c]);
+        line[c] = rowInPlace(combs[c].buffer, combs[c].pos, n, scratch[c]);
 
-    sumBank(sumL, y, length);
-    sumBank(sumR, y + combsPerSide, length);
-
-    Lanes left[subBlockSize], right[subBlockSize];
-    rowsToLanes(y, length, left);
-    rowsToLanes(y + combsPerSide, length, right);
+    const float keep = 1.0f - damp;
+    LaneBits heard = {};
     Lanes storeL = {}, storeR = {};
     for (int i = 0; i < combsPerSide; ++i)
     {
         storeL[i] = combs[i].filterStore;
         storeR[i] = combs[combsPerSide + i].filterStore;
     }
-    // In place: each lane's comb output becomes what is written back.
-    const float keep = 1.0f - damp;
-    LaneBits heard = {};
-    for (int s = 0; s < n; ++s)
+    // The two sides' chains side by side, each step's latency shared.
+    for (int b = 0; b < length; b += 8)
     {
-        storeL = left[s] * keep + storeL * damp;
-        storeR = right[s] * keep + storeR * damp;
-        left[s] = storeL * room + x[s];
-        right[s] = storeR * room + x[s];
-        heard |= (left[s] != 0.0f) | (right[s] != 0.0f);
+        Lanes left[8], right[8];
+        combLanes(line, b, sumL, left);
+        combLanes(line + combsPerSide, b, sumR, right);
+        const int steps = std::min(8, n - b);
+        // Past the sub-block each line gets back what it held.
+        for (int s = 0; s < 8; ++s)
+            if (steps == 8 || s < steps)
+            {
+                storeL = left[s] * keep + storeL * damp;
+                storeR = right[s] * keep + storeR * damp;
+                left[s] = storeL * room + x[b + s];
+                right[s] = storeR * room + x[b + s];
+                heard |= (left[s] != 0.0f) | (right[s] != 0.0f);
+            }
+        laneCombs(left, b, line);
+        laneCombs(right, b, line + combsPerSide);
     }
     for (int i = 0; i < combsPerSide; ++i)
     {
         combs[i].filterStore = storeL[i];
         combs[combsPerSide + i].filterStore = storeR[i];
     }
-    for (int s = n; s < length; ++s)
-        left[s] = right[s] = Lanes {};
-
-    alignas(32) float fed[combCount][subBlockSize];
-    lanesToRows(left, length, fed);
-    lanesToRows(right, length, fed + combsPerSide);
     for (int c = 0; c < combCount; ++c)
-        combs[c].pos = writeRow(combs[c].buffer, combs[c].pos, n, fed[c]);
+        combs[c].pos = rowBack(combs[c].buffer, combs[c].pos, n, line[c], scratch[c]);
     return ! anyLane(heard);
 #endif
 }
 
-// Each stage's reads, writes and sums are whole rows; the two sides' chains
-// alternate stage by stage.
+// Each stage reads and writes the same positions, a whole row in place; the
+// sides run one after the other, each chain stage by stage.
 LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n)
 {
     const int length = rowLength(n);
     float* signals[2] = { left, right };
     bool zeros = true;
-    for (int i = 0; i < allpassesPerSide; ++i)
-        for (int side = 0; side < 2; ++side)
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < allpassesPerSide; ++i)
         {
             Allpass& a = allpasses[side * allpassesPerSide + i];
             if (static_cast<int>(a.buffer.size()) < n)
@@ -303,11 +277,11 @@ LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n)
                 zeros = false;
                 continue;
             }
-            alignas(32) float scratch[subBlockSize], fed[subBlockSize];
-            const float* b = rowAt(a.buffer, a.pos, n, length, scratch);
-            const int heard = allpassRow(signals[side], b, fed, n, length);
+            alignas(32) float scratch[subBlockSize];
+            float* line = rowInPlace(a.buffer, a.pos, n, scratch);
+            const int heard = allpassRow(signals[side], line, n, length);
             zeros = zeros && heard == 0;
-            a.pos = writeRow(a.buffer, a.pos, n, fed);
+            a.pos = rowBack(a.buffer, a.pos, n, line, scratch);
         }
     return zeros;
 }
