@@ -143,23 +143,6 @@ LW_INLINE void laneCombs(const Lanes* lanes, int b, float* const* bank)
 }
 #endif
 
-// One allpass stage over a row: the line's first n samples are replaced by
-// what goes back into it, `signal` turns into the stage's output. Returns
-// whether any of the first n samples fed back is not zero (NaN counts).
-LW_INLINE int allpassRow(float* __restrict signal, float* __restrict line, int n, int length)
-{
-    int heard = 0;
-    for (int s = 0; s < length; ++s)
-    {
-        const float b = line[s];
-        const float fed = 0.5f * b + signal[s];
-        line[s] = s < n ? fed : b; // past the sub-block the line keeps what it held
-        signal[s] = b - signal[s];
-        heard |= (fed != 0.0f) & (s < n);
-    }
-    return heard;
-}
-
 LW_INLINE void addDry(float* __restrict out, const float* __restrict wet, const float* __restrict in, float dry, int length)
 {
     for (int s = 0; s < length; ++s)
@@ -182,6 +165,37 @@ LW_INLINE bool anyLane(const LaneBits& bits)
     return any != 0;
 }
 #endif
+// Whether every stage's line holds a sub-block, so the row paths apply; a
+// compiler without vector types never takes them.
+template <typename Stage, int count>
+LW_INLINE bool rowsFit(const Stage (&stages)[count], int n)
+{
+#if defined(__GNUC__)
+    for (const Stage& stage : stages)
+        if (static_cast<int>(stage.buffer.size()) < n)
+            return false;
+    return true;
+#else
+    (void)stages;
+    (void)n;
+    return false;
+#endif
+}
+
+// rowInPlace for every stage, and rowBack once the row work is done.
+template <typename Stage, int count>
+LW_INLINE void rowsInPlace(Stage (&stages)[count], int n, float (&scratch)[count][subBlockSize], float* (&line)[count])
+{
+    for (int i = 0; i < count; ++i)
+        line[i] = rowInPlace(stages[i].buffer, stages[i].pos, n, scratch[i]);
+}
+
+template <typename Stage, int count>
+LW_INLINE void rowsBack(Stage (&stages)[count], int n, const float (&scratch)[count][subBlockSize], float* const (&line)[count])
+{
+    for (int i = 0; i < count; ++i)
+        stages[i].pos = rowBack(stages[i].buffer, stages[i].pos, n, line[i], scratch[i]);
+}
 } // namespace
 
 // Every line is longer than a sub-block, so no sample a sub-block reads was
@@ -194,14 +208,7 @@ LW_INLINE bool anyLane(const LaneBits& bits)
 // sample-by-sample path.
 LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR, int n, float room, float damp)
 {
-#if defined(__GNUC__)
-    bool rows = true;
-    for (const Comb& c : combs)
-        rows = rows && static_cast<int>(c.buffer.size()) >= n;
-#else
-    const bool rows = false;
-#endif
-    if (! rows)
+    if (! rowsFit(combs, n))
     {
         std::fill(sumL, sumL + subBlockSize, 0.0f);
         std::fill(sumR, sumR + subBlockSize, 0.0f);
@@ -214,12 +221,10 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
     }
 
 #if defined(__GNUC__)
-    constexpr int combCount = 2 * combsPerSide;
     const int length = rowLength(n);
-    alignas(32) float scratch[combCount][subBlockSize];
-    float* line[combCount];
-    for (int c = 0; c < combCount; ++c)
-        line[c] = rowInPlace(combs[c].buffer, combs[c].pos, n, scratch[c]);
+    alignas(32) float scratch[2 * combsPerSide][subBlockSize];
+    float* line[2 * combsPerSide];
+    rowsInPlace(combs, n, scratch, line);
 
     const float keep = 1.0f - damp;
     LaneBits heard = {};
@@ -254,36 +259,59 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
         combs[i].filterStore = storeL[i];
         combs[combsPerSide + i].filterStore = storeR[i];
     }
-    for (int c = 0; c < combCount; ++c)
-        combs[c].pos = rowBack(combs[c].buffer, combs[c].pos, n, line[c], scratch[c]);
+    rowsBack(combs, n, scratch, line);
     return ! anyLane(heard);
 #endif
 }
 
-// Each stage reads and writes the same positions, a whole row in place; the
-// sides run one after the other, each chain stage by stage.
+// Each stage reads and writes the same positions, a row in place in the line
+// unless it wraps; a side's four stages run eight samples at a time, the
+// signal staying in a register from stage to stage. A line shorter than a
+// sub-block, or a compiler without vector types, takes the sample-by-sample
+// path.
 LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n)
 {
-    const int length = rowLength(n);
     float* signals[2] = { left, right };
-    bool zeros = true;
-    for (int side = 0; side < 2; ++side)
-        for (int i = 0; i < allpassesPerSide; ++i)
+    if (! rowsFit(allpasses, n))
+    {
+        for (int side = 0; side < 2; ++side)
+            for (int i = 0; i < allpassesPerSide; ++i)
+                allpasses[side * allpassesPerSide + i].run(signals[side], n);
+        return false;
+    }
+
+#if defined(__GNUC__)
+    const int length = rowLength(n);
+    alignas(32) float scratch[2 * allpassesPerSide][subBlockSize];
+    float* line[2 * allpassesPerSide];
+    rowsInPlace(allpasses, n, scratch, line);
+
+    const LaneBits lane = { 0, 1, 2, 3, 4, 5, 6, 7 };
+    LaneBits heard = {};
+    for (int b = 0; b < length; b += 8)
+    {
+        // Past the sub-block each line keeps what it held.
+        const LaneBits due = lane + b < n;
+        for (int side = 0; side < 2; ++side)
         {
-            Allpass& a = allpasses[side * allpassesPerSide + i];
-            if (static_cast<int>(a.buffer.size()) < n)
+            Lanes signal;
+            loadLanes(signal, signals[side] + b);
+            for (int i = 0; i < allpassesPerSide; ++i)
             {
-                a.run(signals[side], n);
-                zeros = false;
-                continue;
+                float* row = line[side * allpassesPerSide + i] + b;
+                Lanes held;
+                loadLanes(held, row);
+                const Lanes fed = 0.5f * held + signal;
+                storeLanes(row, due ? fed : held);
+                signal = held - signal;
+                heard |= (fed != 0.0f) & due;
             }
-            alignas(32) float scratch[subBlockSize];
-            float* line = rowInPlace(a.buffer, a.pos, n, scratch);
-            const int heard = allpassRow(signals[side], line, n, length);
-            zeros = zeros && heard == 0;
-            a.pos = rowBack(a.buffer, a.pos, n, line, scratch);
+            storeLanes(signals[side] + b, signal);
         }
-    return zeros;
+    }
+    rowsBack(allpasses, n, scratch, line);
+    return ! anyLane(heard);
+#endif
 }
 
 // The sub-block's input goes into the predelay first, then the tap reads
