@@ -76,39 +76,62 @@ LW_INLINE void interpolateRow(float* __restrict row, const float* __restrict str
         row[s] = stretch[s] + (stretch[s + 1] - stretch[s]) * fraction[s];
 }
 
-// A row of a line as readLinearFrom(position + s, delays[s]) reads it, with
-// the same rounding. While the read positions step on by one sample each (a
-// steady or slowly gliding delay) the samples come from one stretch of the
-// line and the row is worked on whole.
-LW_INLINE void readDelayedRow(const DelayLine& line, int32_t position, const float* delays, int n, float* row)
+// Where readLinearFrom(position + s, delays[s]) reads for each s of a row, in
+// any line of mask + 1 samples: worked out once for lines written in step
+// (the echo's two sides).
+struct RowTaps
+{
+    alignas(32) float fraction[subBlockSize];
+    const float* delays;
+    int32_t position;
+    int32_t first; // the whole part of the first read position
+    int n;
+    // Whether the read positions leave the one stretch of a steady or slowly
+    // gliding delay.
+    bool scattered;
+};
+
+LW_INLINE void findTaps(RowTaps& taps, int32_t lineMask, int32_t position, const float* delays, int n)
 {
     const int length = rowLength(n);
-    alignas(32) float fraction[subBlockSize];
     alignas(32) int32_t index[subBlockSize];
     for (int s = 0; s < length; ++s)
     {
-        const float r = static_cast<float>((position + s) & line.mask) - delays[s];
+        const float r = static_cast<float>((position + s) & lineMask) - delays[s];
         const float whole = std::floor(r);
-        fraction[s] = r - whole;
+        taps.fraction[s] = r - whole;
         index[s] = static_cast<int32_t>(whole);
     }
-    const int32_t first = static_cast<int32_t>(std::floor(static_cast<float>(position & line.mask) - delays[0]));
+    taps.first = static_cast<int32_t>(std::floor(static_cast<float>(position & lineMask) - delays[0]));
     // Unsigned, so a wild position wraps instead of overflowing.
-    const uint32_t mask = static_cast<uint32_t>(line.mask);
+    const uint32_t mask = static_cast<uint32_t>(lineMask);
     int scattered = 0;
     for (int s = 0; s < length; ++s)
     {
-        const uint32_t step = static_cast<uint32_t>(index[s]) - static_cast<uint32_t>(first) - static_cast<uint32_t>(s);
+        const uint32_t step = static_cast<uint32_t>(index[s]) - static_cast<uint32_t>(taps.first) - static_cast<uint32_t>(s);
         scattered |= ((step & mask) != 0) & (s < n);
     }
-    if (scattered != 0)
+    taps.delays = delays;
+    taps.position = position;
+    taps.n = n;
+    taps.scattered = scattered != 0;
+}
+
+// A row of a line as readLinearFrom(position + s, delays[s]) reads it, with
+// the same rounding. While the read positions step on by one sample each the
+// samples come from one stretch of the line and the row is worked on whole.
+LW_INLINE void readDelayedRow(const DelayLine& line, const RowTaps& taps, float* row)
+{
+    const int n = taps.n;
+    const int length = rowLength(n);
+    if (taps.scattered)
     {
         for (int s = 0; s < n; ++s)
-            row[s] = line.readLinearFrom(position + s, delays[s]);
+            row[s] = line.readLinearFrom(taps.position + s, taps.delays[s]);
         std::fill(row + n, row + length, 0.0f);
         return;
     }
-    const int32_t from = first & line.mask;
+    const int32_t from = taps.first & line.mask;
     const float* stretch = line.buffer.data() + from;
     alignas(32) float copy[subBlockSize + 1];
     if (from + length + 1 > line.mask + 1)
@@ -116,6 +139,13 @@ LW_INLINE void readDelayedRow(const DelayLine& line, int32_t position, const flo
         copyFromRing(line.buffer.data(), line.mask + 1, from, length + 1, copy);
         stretch = copy;
     }
-    interpolateRow(row, stretch, fraction, length);
+    interpolateRow(row, stretch, taps.fraction, length);
+}
+
+LW_INLINE void readDelayedRow(const DelayLine& line, int32_t position, const float* delays, int n, float* row)
+{
+    RowTaps taps;
+    findTaps(taps, line.mask, position, delays, n);
+    readDelayedRow(line, taps, row);
 }
 } // namespace lw
