@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace lw
@@ -18,7 +19,6 @@ void Reverb::Comb::resize(int length)
 {
     buffer.assign(static_cast<size_t>(std::max(length, 1)), 0.0f);
     pos = 0;
-    filterStore = 0.0f;
 }
 
 void Reverb::Allpass::resize(int length)
@@ -47,16 +47,15 @@ void Reverb::prepare(float newSampleRate)
         longestLine = std::max(longestLine, static_cast<int32_t>(c.buffer.size()));
     for (const Allpass& a : allpasses)
         longestLine = std::max(longestLine, static_cast<int32_t>(a.buffer.size()));
+    std::fill(std::begin(combStores), std::end(combStores), 0.0f);
     silentWrites = longestLine; // fresh lines hold only zeros
 }
 
 void Reverb::clearMemory()
 {
     for (Comb& c : combs)
-    {
         std::fill(c.buffer.begin(), c.buffer.end(), 0.0f);
-        c.filterStore = 0.0f;
-    }
+    std::fill(std::begin(combStores), std::end(combStores), 0.0f);
     for (Allpass& a : allpasses)
         std::fill(a.buffer.begin(), a.buffer.end(), 0.0f);
     predelay.clear();
@@ -157,12 +156,14 @@ LW_INLINE int32_t advance(int32_t pos, int n, int32_t size)
 }
 
 #if defined(__GNUC__)
-LW_INLINE bool anyLane(const LaneBits& bits)
+// Whether any of the samples whose bits were ORed into `bits` is not zero
+// (NaN counts, -0 does not): all but the sign bits, across the lanes.
+LW_INLINE bool anyHeard(const LaneBits& bits)
 {
     int32_t any = 0;
     for (int i = 0; i < 8; ++i)
         any |= bits[i];
-    return any != 0;
+    return (any & 0x7fffffff) != 0;
 }
 #endif
 // Whether every stage's line holds a sub-block, so the row paths apply; a
@@ -214,8 +215,8 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
         std::fill(sumR, sumR + subBlockSize, 0.0f);
         for (int i = 0; i < combsPerSide; ++i)
         {
-            combs[i].run(x, sumL, n, room, damp);
-            combs[combsPerSide + i].run(x, sumR, n, room, damp);
+            combs[i].run(x, sumL, n, room, damp, combStores[i]);
+            combs[combsPerSide + i].run(x, sumR, n, room, damp, combStores[combsPerSide + i]);
         }
         return false;
     }
@@ -228,12 +229,9 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
 
     const float keep = 1.0f - damp;
     LaneBits heard = {};
-    Lanes storeL = {}, storeR = {};
-    for (int i = 0; i < combsPerSide; ++i)
-    {
-        storeL[i] = combs[i].filterStore;
-        storeR[i] = combs[combsPerSide + i].filterStore;
-    }
+    Lanes storeL, storeR;
+    loadLanes(storeL, combStores);
+    loadLanes(storeR, combStores + combsPerSide);
     // The two sides' chains side by side, each step's latency shared.
     for (int b = 0; b < length; b += 8)
     {
@@ -249,18 +247,15 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
                 storeR = right[s] * keep + storeR * damp;
                 left[s] = storeL * room + x[b + s];
                 right[s] = storeR * room + x[b + s];
-                heard |= (left[s] != 0.0f) | (right[s] != 0.0f);
+                heard |= (LaneBits)left[s] | (LaneBits)right[s];
             }
         laneCombs(left, b, line);
         laneCombs(right, b, line + combsPerSide);
     }
-    for (int i = 0; i < combsPerSide; ++i)
-    {
-        combs[i].filterStore = storeL[i];
-        combs[combsPerSide + i].filterStore = storeR[i];
-    }
+    storeLanes(combStores, storeL);
+    storeLanes(combStores + combsPerSide, storeR);
     rowsBack(combs, n, scratch, line);
-    return ! anyLane(heard);
+    return ! anyHeard(heard);
 #endif
 }
 
@@ -304,13 +299,13 @@ LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n)
                 const Lanes fed = 0.5f * held + signal;
                 storeLanes(row, due ? fed : held);
                 signal = held - signal;
-                heard |= (fed != 0.0f) & due;
+                heard |= (LaneBits)fed & due;
             }
             storeLanes(signals[side] + b, signal);
         }
     }
     rowsBack(allpasses, n, scratch, line);
-    return ! anyLane(heard);
+    return ! anyHeard(heard);
 #endif
 }
 
@@ -396,8 +391,8 @@ LW_UNFUSED_CLONES bool Reverb::isSilent(const float* inL, const float* inR, int 
 {
     if (silentWrites < longestLine)
         return false;
-    for (const Comb& c : combs)
-        if (c.filterStore != 0.0f)
+    for (float store : combStores)
+        if (store != 0.0f)
             return false;
     return isZeroRow(inL, n) && isZeroRow(inR, n);
 }
