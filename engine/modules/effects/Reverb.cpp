@@ -142,12 +142,6 @@ LW_INLINE void laneCombs(const Lanes* lanes, int b, float* const* bank)
 }
 #endif
 
-LW_INLINE void addDry(float* __restrict out, const float* __restrict wet, const float* __restrict in, float dry, int length)
-{
-    for (int s = 0; s < length; ++s)
-        out[s] = wet[s] + dry * in[s];
-}
-
 // A position n samples on in a buffer of `size`; one division only when it wraps.
 LW_INLINE int32_t advance(int32_t pos, int n, int32_t size)
 {
@@ -353,21 +347,19 @@ LW_UNFUSED_CLONES void Reverb::mixOutputs(const float* inL, const float* inR, co
     const float dry = 1.0f - mix;
     const int length = rowLength(n);
     alignas(32) float wetL[subBlockSize], wetR[subBlockSize];
+    float* __restrict outL = outputs[leftOutput].data[0];
+    float* __restrict outR = outputs[rightOutput].data[0];
     int overflow = 0;
     for (int s = 0; s < length; ++s)
     {
         wetL[s] = aL[s] * wet1 + aR[s] * wet2;
         wetR[s] = aR[s] * wet1 + aL[s] * wet2;
         overflow |= ! (std::fabs(wetL[s] + wetR[s]) <= std::numeric_limits<float>::max()) & (s < n);
+        outL[s] = wetL[s] + dry * inL[s];
+        outR[s] = wetR[s] + dry * inR[s];
     }
-    float* outL = outputs[leftOutput].data[0];
-    float* outR = outputs[rightOutput].data[0];
     if (overflow == 0)
-    {
-        addDry(outL, wetL, inL, dry, length);
-        addDry(outR, wetR, inR, dry, length);
         return;
-    }
     // Only an absurdly loud input can overflow the tank; start it afresh
     // rather than let an infinity ring for ever.
     bool overflowed = false;
