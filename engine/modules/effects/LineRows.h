@@ -104,17 +104,29 @@ LW_INLINE void findTaps(RowTaps& taps, int32_t lineMask, int32_t position, const
     }
     taps.first = static_cast<int32_t>(std::floor(static_cast<float>(position & lineMask) - delays[0]));
     // Unsigned, so a wild position wraps instead of overflowing.
-    const uint32_t mask = static_cast<uint32_t>(lineMask);
-    int scattered = 0;
-    for (int s = 0; s < length; ++s)
-    {
-        const uint32_t step = static_cast<uint32_t>(index[s]) - static_cast<uint32_t>(taps.first) - static_cast<uint32_t>(s);
-        scattered |= ((step & mask) != 0) & (s < n);
-    }
+    uint32_t offStep = 0;
+    for (int s = 0; s < n; ++s)
+        offStep |= static_cast<uint32_t>(index[s]) - static_cast<uint32_t>(taps.first) - static_cast<uint32_t>(s);
     taps.delays = delays;
     taps.position = position;
     taps.n = n;
-    taps.scattered = scattered != 0;
+    taps.scattered = (offStep & static_cast<uint32_t>(lineMask)) != 0;
+}
+
+// Out of line and out of the way: rarely taken paths kept from swelling the
+// hot loops' code.
+#if defined(__GNUC__)
+#define LW_RARE __attribute__((noinline, cold))
+#else
+#define LW_RARE
+#endif
+
+// The taps one by one, where the read positions leave one stretch.
+LW_RARE inline void readScatteredRow(const DelayLine& line, const RowTaps& taps, float* row)
+{
+    for (int s = 0; s < taps.n; ++s)
+        row[s] = line.readLinearFrom(taps.position + s, taps.delays[s]);
+    std::fill(row + taps.n, row + rowLength(taps.n), 0.0f);
 }
 
 // A row of a line as readLinearFrom(position + s, delays[s]) reads it, with
@@ -126,9 +138,7 @@ LW_INLINE void readDelayedRow(const DelayLine& line, const RowTaps& taps, float*
     const int length = rowLength(n);
     if (taps.scattered)
     {
-        for (int s = 0; s < n; ++s)
-            row[s] = line.readLinearFrom(taps.position + s, taps.delays[s]);
-        std::fill(row + n, row + length, 0.0f);
+        readScatteredRow(line, taps, row);
         return;
     }
     const int32_t from = taps.first & line.mask;
