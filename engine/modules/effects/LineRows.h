@@ -15,23 +15,56 @@
 #include <cstring>
 #include <vector>
 
+// Out of line and out of the way: rarely taken paths (a row across the end of
+// its buffer, a line too short for rows) kept from swelling the code of the
+// loops around them, which is fetched afresh every sub-block.
+#if defined(__GNUC__)
+#define LW_RARE __attribute__((noinline, cold))
+#else
+#define LW_RARE
+#endif
+
 namespace lw
 {
+LW_RARE inline void copyFromRingWrapped(const float* ring, int32_t size, int32_t pos, int n, float* row)
+{
+    const int first = size - pos;
+    copySamples(ring + pos, row, first);
+    copySamples(ring, row + first, n - first);
+}
+
+LW_RARE inline void copyToRingWrapped(float* ring, int32_t size, int32_t pos, int n, const float* row)
+{
+    const int first = size - pos;
+    copySamples(row, ring + pos, first);
+    copySamples(row + first, ring, n - first);
+}
+
 // n samples of a circular buffer of `size` samples, from `pos` on, into `row`.
 LW_INLINE void copyFromRing(const float* ring, int32_t size, int32_t pos, int n, float* row)
 {
-    const int first = std::min(n, size - pos);
-    copySamples(ring + pos, row, first);
-    copySamples(ring, row + first, n - first);
+    if (pos + n <= size)
+        copySamples(ring + pos, row, n);
+    else
+        copyFromRingWrapped(ring, size, pos, n, row);
 }
 
 // n samples of `row` into a circular buffer from `pos` on; returns the position after them.
 LW_INLINE int32_t copyToRing(float* ring, int32_t size, int32_t pos, int n, const float* row)
 {
-    const int first = std::min(n, size - pos);
-    copySamples(row, ring + pos, first);
-    copySamples(row + first, ring, n - first);
+    if (pos + n <= size)
+        copySamples(row, ring + pos, n);
+    else
+        copyToRingWrapped(ring, size, pos, n, row);
     return pos + n < size ? pos + n : pos + n - size;
+}
+
+// rowInPlace's copy, for a row across the end of its buffer.
+LW_RARE inline float* rowToScratch(const std::vector<float>& buffer, int32_t pos, int n, float* scratch)
+{
+    copyFromRing(buffer.data(), static_cast<int32_t>(buffer.size()), pos, n, scratch);
+    std::fill(scratch + n, scratch + rowLength(n), 0.0f);
+    return scratch;
 }
 
 // The n samples of a circular buffer from `pos` on, for a row loop over
@@ -40,13 +73,14 @@ LW_INLINE int32_t copyToRing(float* ring, int32_t size, int32_t pos, int n, cons
 // end, else `scratch` holding them, followed by zeros.
 LW_INLINE float* rowInPlace(std::vector<float>& buffer, int32_t pos, int n, float* scratch)
 {
-    const int32_t size = static_cast<int32_t>(buffer.size());
-    const int length = rowLength(n);
-    if (pos + length <= size)
+    if (pos + rowLength(n) <= static_cast<int32_t>(buffer.size()))
         return buffer.data() + pos;
-    copyFromRing(buffer.data(), size, pos, n, scratch);
-    std::fill(scratch + n, scratch + length, 0.0f);
-    return scratch;
+    return rowToScratch(buffer, pos, n, scratch);
+}
+
+LW_RARE inline void rowFromScratch(std::vector<float>& buffer, int32_t pos, int n, const float* scratch)
+{
+    copyToRing(buffer.data(), static_cast<int32_t>(buffer.size()), pos, n, scratch);
 }
 
 // After rowInPlace: a row rewritten in `scratch` copied back. Returns the
@@ -55,7 +89,7 @@ LW_INLINE int32_t rowBack(std::vector<float>& buffer, int32_t pos, int n, const 
 {
     const int32_t size = static_cast<int32_t>(buffer.size());
     if (row == scratch)
-        return copyToRing(buffer.data(), size, pos, n, scratch);
+        rowFromScratch(buffer, pos, n, scratch);
     return pos + n < size ? pos + n : pos + n - size;
 }
 
@@ -112,14 +146,6 @@ LW_INLINE void findTaps(RowTaps& taps, int32_t lineMask, int32_t position, const
     taps.n = n;
     taps.scattered = (offStep & static_cast<uint32_t>(lineMask)) != 0;
 }
-
-// Out of line and out of the way: rarely taken paths kept from swelling the
-// hot loops' code.
-#if defined(__GNUC__)
-#define LW_RARE __attribute__((noinline, cold))
-#else
-#define LW_RARE
-#endif
 
 // The taps one by one, where the read positions leave one stretch.
 LW_RARE inline void readScatteredRow(const DelayLine& line, const RowTaps& taps, float* row)

@@ -193,6 +193,26 @@ LW_INLINE void rowsBack(Stage (&stages)[count], int n, const float (&scratch)[co
 }
 } // namespace
 
+LW_RARE void Reverb::runCombsSerially(const float* x, float* sumL, float* sumR, int n, float room, float damp)
+{
+    std::fill(sumL, sumL + subBlockSize, 0.0f);
+    std::fill(sumR, sumR + subBlockSize, 0.0f);
+    for (int i = 0; i < combsPerSide; ++i)
+    {
+        combs[i].run(x, sumL, n, room, damp, combStores[i]);
+        combs[combsPerSide + i].run(x, sumR, n, room, damp, combStores[combsPerSide + i]);
+    }
+}
+
+LW_RARE void Reverb::runAllpassesSerially(float* left, float* right, int n)
+{
+    for (int i = 0; i < allpassesPerSide; ++i)
+    {
+        allpasses[i].run(left, n);
+        allpasses[allpassesPerSide + i].run(right, n);
+    }
+}
+
 // Every line is longer than a sub-block, so no sample a sub-block reads was
 // written in it, and each step reads and writes the same position: the reads
 // and writes are whole rows, in place in the line unless it wraps. Only the
@@ -205,13 +225,7 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
 {
     if (! rowsFit(combs, n))
     {
-        std::fill(sumL, sumL + subBlockSize, 0.0f);
-        std::fill(sumR, sumR + subBlockSize, 0.0f);
-        for (int i = 0; i < combsPerSide; ++i)
-        {
-            combs[i].run(x, sumL, n, room, damp, combStores[i]);
-            combs[combsPerSide + i].run(x, sumR, n, room, damp, combStores[combsPerSide + i]);
-        }
+        runCombsSerially(x, sumL, sumR, n, room, damp);
         return false;
     }
 
@@ -263,9 +277,7 @@ LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n)
     float* signals[2] = { left, right };
     if (! rowsFit(allpasses, n))
     {
-        for (int side = 0; side < 2; ++side)
-            for (int i = 0; i < allpassesPerSide; ++i)
-                allpasses[side * allpassesPerSide + i].run(signals[side], n);
+        runAllpassesSerially(left, right, n);
         return false;
     }
 

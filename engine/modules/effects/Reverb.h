@@ -118,6 +118,9 @@ private:
     // Both return whether they wrote only zeros.
     bool runCombs(const float* x, float* sumL, float* sumR, int n, float room, float damp);
     bool runAllpasses(float* left, float* right, int n);
+    // The same, sample by sample: for lines shorter than a sub-block.
+    void runCombsSerially(const float* x, float* sumL, float* sumR, int n, float room, float damp);
+    void runAllpassesSerially(float* left, float* right, int n);
     void readPredelay(const float* inL, const float* inR, float* x, int n, float delay);
     void mixOutputs(const float* inL, const float* inR, const float* aL, const float* aR, int n);
     bool isSilent(const float* inL, const float* inR, int n) const;
