@@ -147,8 +147,10 @@ LW_INLINE void findTaps(RowTaps& taps, int32_t lineMask, int32_t position, const
     taps.scattered = (offStep & static_cast<uint32_t>(lineMask)) != 0;
 }
 
-// The taps one by one, where the read positions leave one stretch.
-LW_RARE inline void readScatteredRow(const DelayLine& line, const RowTaps& taps, float* row)
+// The taps one by one, where the read positions leave one stretch (a delay
+// moved by its time input): a vector clone's code, as the read rounds with
+// the vector instructions' floor.
+LW_INLINE void readScatteredRow(const DelayLine& line, const RowTaps& taps, float* row)
 {
     for (int s = 0; s < taps.n; ++s)
         row[s] = line.readLinearFrom(taps.position + s, taps.delays[s]);
