@@ -106,7 +106,7 @@ void Echo::process(const ProcessContext& context)
 
     alignas(32) float inL[subBlockSize], inR[subBlockSize];
     sumStereoRows(inputs, inL, inR, rowLength(n));
-    const Tone tone { feedback, mix, alpha, pingPong };
+    const Tone tone { feedback, mix, alpha, 1.0f - alpha, pingPong };
     // A delay longer than the sub-block never reads what the sub-block writes:
     // then all reads come first and the rest works on whole rows.
     if (isSilent(inL, inR, n))
@@ -149,8 +149,8 @@ LW_UNFUSED_CLONES void Echo::processSamples(const Tone& tone, const float* delay
     {
         const float yL = left.readLinear(delays[s]);
         const float yR = right.readLinear(delays[s]);
-        toneLeft = smoothTowards(toneLeft, yL, tone.alpha);
-        toneRight = smoothTowards(toneRight, yR, tone.alpha);
+        toneLeft = tone.step(toneLeft, yL);
+        toneRight = tone.step(toneRight, yR);
         if (tone.pingPong)
         {
             left.write(5.0f * fast::tanh(0.2f * (0.5f * (inL[s] + inR[s]) + toneRight * tone.feedback)));
@@ -181,13 +181,16 @@ LW_UNFUSED_CLONES void Echo::processRows(const Tone& tone, const float* delays, 
 {
     const int length = rowLength(n);
     alignas(32) float yL[subBlockSize], yR[subBlockSize];
-    readDelayedRow(left, left.writePos, delays, n, yL);
-    readDelayedRow(right, right.writePos, delays, n, yR);
+    // Both lines are written in step: one set of read positions serves both.
+    RowTaps taps;
+    findTaps(taps, left.mask, left.writePos, delays, n);
+    readDelayedRow(left, taps, yL);
+    readDelayedRow(right, taps, yR);
     alignas(32) float tL[subBlockSize], tR[subBlockSize];
     for (int s = 0; s < n; ++s)
     {
-        tL[s] = toneLeft = smoothTowards(toneLeft, yL[s], tone.alpha);
-        tR[s] = toneRight = smoothTowards(toneRight, yR[s], tone.alpha);
+        tL[s] = toneLeft = tone.step(toneLeft, yL[s]);
+        tR[s] = toneRight = tone.step(toneRight, yR[s]);
     }
     for (int s = n; s < length; ++s)
         tL[s] = tR[s] = 0.0f;

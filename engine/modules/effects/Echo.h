@@ -62,8 +62,12 @@ public:
 private:
     struct Tone
     {
-        float feedback, mix, alpha;
+        float feedback, mix, alpha, keep; // keep = 1 - alpha
         bool pingPong;
+
+        // One step of a tone filter's one-pole low-pass, as a weighted sum:
+        // its serial part is one product and one addition.
+        float step(float state, float input) const { return state * keep + input * alpha; }
     };
     bool isSilent(const float* inL, const float* inR, int n) const;
     void passSilence(int n);

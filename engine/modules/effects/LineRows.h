@@ -15,36 +15,82 @@
 #include <cstring>
 #include <vector>
 
+// Out of line and out of the way: rarely taken paths (a row across the end of
+// its buffer, a line too short for rows) kept from swelling the code of the
+// loops around them, which is fetched afresh every sub-block.
+#if defined(__GNUC__)
+#define LW_RARE __attribute__((noinline, cold))
+#else
+#define LW_RARE
+#endif
+
 namespace lw
 {
+LW_RARE inline void copyFromRingWrapped(const float* ring, int32_t size, int32_t pos, int n, float* row)
+{
+    const int first = size - pos;
+    copySamples(ring + pos, row, first);
+    copySamples(ring, row + first, n - first);
+}
+
+LW_RARE inline void copyToRingWrapped(float* ring, int32_t size, int32_t pos, int n, const float* row)
+{
+    const int first = size - pos;
+    copySamples(row, ring + pos, first);
+    copySamples(row + first, ring, n - first);
+}
+
 // n samples of a circular buffer of `size` samples, from `pos` on, into `row`.
 LW_INLINE void copyFromRing(const float* ring, int32_t size, int32_t pos, int n, float* row)
 {
-    const int first = std::min(n, size - pos);
-    copySamples(ring + pos, row, first);
-    copySamples(ring, row + first, n - first);
+    if (pos + n <= size)
+        copySamples(ring + pos, row, n);
+    else
+        copyFromRingWrapped(ring, size, pos, n, row);
 }
 
 // n samples of `row` into a circular buffer from `pos` on; returns the position after them.
 LW_INLINE int32_t copyToRing(float* ring, int32_t size, int32_t pos, int n, const float* row)
 {
-    const int first = std::min(n, size - pos);
-    copySamples(row, ring + pos, first);
-    copySamples(row + first, ring, n - first);
+    if (pos + n <= size)
+        copySamples(row, ring + pos, n);
+    else
+        copyToRingWrapped(ring, size, pos, n, row);
     return pos + n < size ? pos + n : pos + n - size;
 }
 
-// The `length` samples a row loop reads from `pos` on: in place while they fit
-// before the end of the buffer, else the n samples due, copied into `scratch`
-// and followed by zeros.
-LW_INLINE const float* rowAt(const std::vector<float>& buffer, int32_t pos, int n, int length, float* scratch)
+// rowInPlace's copy, for a row across the end of its buffer.
+LW_RARE inline float* rowToScratch(const std::vector<float>& buffer, int32_t pos, int n, float* scratch)
+{
+    copyFromRing(buffer.data(), static_cast<int32_t>(buffer.size()), pos, n, scratch);
+    std::fill(scratch + n, scratch + rowLength(n), 0.0f);
+    return scratch;
+}
+
+// The n samples of a circular buffer from `pos` on, for a row loop over
+// rowLength(n) samples that reads and rewrites them in place (writing back
+// unchanged what lies past n): the buffer itself while the row fits before its
+// end, else `scratch` holding them, followed by zeros.
+LW_INLINE float* rowInPlace(std::vector<float>& buffer, int32_t pos, int n, float* scratch)
+{
+    if (pos + rowLength(n) <= static_cast<int32_t>(buffer.size()))
+        return buffer.data() + pos;
+    return rowToScratch(buffer, pos, n, scratch);
+}
+
+LW_RARE inline void rowFromScratch(std::vector<float>& buffer, int32_t pos, int n, const float* scratch)
+{
+    copyToRing(buffer.data(), static_cast<int32_t>(buffer.size()), pos, n, scratch);
+}
+
+// After rowInPlace: a row rewritten in `scratch` copied back. Returns the
+// position after the row.
+LW_INLINE int32_t rowBack(std::vector<float>& buffer, int32_t pos, int n, const float* row, const float* scratch)
 {
     const int32_t size = static_cast<int32_t>(buffer.size());
-    if (pos + length <= size)
-        return buffer.data() + pos;
-    copyFromRing(buffer.data(), size, pos, n, scratch);
-    std::fill(scratch + n, scratch + length, 0.0f);
-    return scratch;
+    if (row == scratch)
+        rowFromScratch(buffer, pos, n, scratch);
+    return pos + n < size ? pos + n : pos + n - size;
 }
 
 // n samples into a line as its sample-by-sample write stores them: a
@@ -64,39 +110,66 @@ LW_INLINE void interpolateRow(float* __restrict row, const float* __restrict str
         row[s] = stretch[s] + (stretch[s + 1] - stretch[s]) * fraction[s];
 }
 
-// A row of a line as readLinearFrom(position + s, delays[s]) reads it, with
-// the same rounding. While the read positions step on by one sample each (a
-// steady or slowly gliding delay) the samples come from one stretch of the
-// line and the row is worked on whole.
-LW_INLINE void readDelayedRow(const DelayLine& line, int32_t position, const float* delays, int n, float* row)
+// Where readLinearFrom(position + s, delays[s]) reads for each s of a row, in
+// any line of mask + 1 samples: worked out once for lines written in step
+// (the echo's two sides).
+struct RowTaps
+{
+    alignas(32) float fraction[subBlockSize];
+    const float* delays;
+    int32_t position;
+    int32_t first; // the whole part of the first read position
+    int n;
+    // Whether the read positions leave the one stretch of a steady or slowly
+    // gliding delay.
+    bool scattered;
+};
+
+LW_INLINE void findTaps(RowTaps& taps, int32_t lineMask, int32_t position, const float* delays, int n)
 {
     const int length = rowLength(n);
-    alignas(32) float fraction[subBlockSize];
     alignas(32) int32_t index[subBlockSize];
     for (int s = 0; s < length; ++s)
     {
-        const float r = static_cast<float>((position + s) & line.mask) - delays[s];
+        const float r = static_cast<float>((position + s) & lineMask) - delays[s];
         const float whole = std::floor(r);
-        fraction[s] = r - whole;
+        taps.fraction[s] = r - whole;
         index[s] = static_cast<int32_t>(whole);
     }
-    const int32_t first = static_cast<int32_t>(std::floor(static_cast<float>(position & line.mask) - delays[0]));
+    taps.first = static_cast<int32_t>(std::floor(static_cast<float>(position & lineMask) - delays[0]));
     // Unsigned, so a wild position wraps instead of overflowing.
-    const uint32_t mask = static_cast<uint32_t>(line.mask);
-    int scattered = 0;
-    for (int s = 0; s < length; ++s)
+    uint32_t offStep = 0;
+    for (int s = 0; s < n; ++s)
+        offStep |= static_cast<uint32_t>(index[s]) - static_cast<uint32_t>(taps.first) - static_cast<uint32_t>(s);
+    taps.delays = delays;
+    taps.position = position;
+    taps.n = n;
+    taps.scattered = (offStep & static_cast<uint32_t>(lineMask)) != 0;
+}
+
+// The taps one by one, where the read positions leave one stretch (a delay
+// moved by its time input): a vector clone's code, as the read rounds with
+// the vector instructions' floor.
+LW_INLINE void readScatteredRow(const DelayLine& line, const RowTaps& taps, float* row)
+{
+    for (int s = 0; s < taps.n; ++s)
+        row[s] = line.readLinearFrom(taps.position + s, taps.delays[s]);
+    std::fill(row + taps.n, row + rowLength(taps.n), 0.0f);
+}
+
+// A row of a line as readLinearFrom(position + s, delays[s]) reads it, with
+// the same rounding. While the read positions step on by one sample each the
+// samples come from one stretch of the line and the row is worked on whole.
+LW_INLINE void readDelayedRow(const DelayLine& line, const RowTaps& taps, float* row)
+{
+    const int n = taps.n;
+    const int length = rowLength(n);
+    if (taps.scattered)
     {
-        const uint32_t step = static_cast<uint32_t>(index[s]) - static_cast<uint32_t>(first) - static_cast<uint32_t>(s);
-        scattered |= ((step & mask) != 0) & (s < n);
-    }
-    if (scattered != 0)
-    {
-        for (int s = 0; s < n; ++s)
-            row[s] = line.readLinearFrom(position + s, delays[s]);
-        std::fill(row + n, row + length, 0.0f);
+        readScatteredRow(line, taps, row);
         return;
     }
-    const int32_t from = first & line.mask;
+    const int32_t from = taps.first & line.mask;
     const float* stretch = line.buffer.data() + from;
     alignas(32) float copy[subBlockSize + 1];
     if (from + length + 1 > line.mask + 1)
@@ -104,6 +177,13 @@ LW_INLINE void readDelayedRow(const DelayLine& line, int32_t position, const flo
         copyFromRing(line.buffer.data(), line.mask + 1, from, length + 1, copy);
         stretch = copy;
     }
-    interpolateRow(row, stretch, fraction, length);
+    interpolateRow(row, stretch, taps.fraction, length);
+}
+
+LW_INLINE void readDelayedRow(const DelayLine& line, int32_t position, const float* delays, int n, float* row)
+{
+    RowTaps taps;
+    findTaps(taps, line.mask, position, delays, n);
+    readDelayedRow(line, taps, row);
 }
 } // namespace lw

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace lw
@@ -18,7 +19,6 @@ void Reverb::Comb::resize(int length)
 {
     buffer.assign(static_cast<size_t>(std::max(length, 1)), 0.0f);
     pos = 0;
-    filterStore = 0.0f;
 }
 
 void Reverb::Allpass::resize(int length)
@@ -47,16 +47,15 @@ void Reverb::prepare(float newSampleRate)
         longestLine = std::max(longestLine, static_cast<int32_t>(c.buffer.size()));
     for (const Allpass& a : allpasses)
         longestLine = std::max(longestLine, static_cast<int32_t>(a.buffer.size()));
+    std::fill(std::begin(combStores), std::end(combStores), 0.0f);
     silentWrites = longestLine; // fresh lines hold only zeros
 }
 
 void Reverb::clearMemory()
 {
     for (Comb& c : combs)
-    {
         std::fill(c.buffer.begin(), c.buffer.end(), 0.0f);
-        c.filterStore = 0.0f;
-    }
+    std::fill(std::begin(combStores), std::end(combStores), 0.0f);
     for (Allpass& a : allpasses)
         std::fill(a.buffer.begin(), a.buffer.end(), 0.0f);
     predelay.clear();
@@ -66,11 +65,6 @@ void Reverb::clearMemory()
 namespace
 {
 constexpr float inputGain = 0.2f * 0.015f * 2.0f;
-
-LW_INLINE int32_t writeRow(std::vector<float>& buffer, int32_t pos, int n, const float* row)
-{
-    return copyToRing(buffer.data(), static_cast<int32_t>(buffer.size()), pos, n, row);
-}
 
 #if defined(__GNUC__)
 // GCC's and Clang's vector types; other compilers take the serial path.
@@ -125,73 +119,28 @@ LW_INLINE void transpose(const Lanes& r0, const Lanes& r1, const Lanes& r2, cons
     o7 = __builtin_shufflevector(u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
 }
 
-// Rows of eight combs turned into one vector per sample: [sample][comb].
-LW_INLINE void rowsToLanes(const float* const* rows, int length, Lanes* lanes)
+// Eight samples from b on of a side's eight comb rows: their sum in comb order
+// into `sum`, and one vector per sample, [sample][comb].
+LW_INLINE void combLanes(float* const* bank, int b, float* sum, Lanes* lanes)
 {
-    for (int b = 0; b < length; b += 8)
-    {
-        Lanes r0, r1, r2, r3, r4, r5, r6, r7;
-        loadLanes(r0, rows[0] + b);
-        loadLanes(r1, rows[1] + b);
-        loadLanes(r2, rows[2] + b);
-        loadLanes(r3, rows[3] + b);
-        loadLanes(r4, rows[4] + b);
-        loadLanes(r5, rows[5] + b);
-        loadLanes(r6, rows[6] + b);
-        loadLanes(r7, rows[7] + b);
-        Lanes* o = lanes + b;
-        transpose(r0, r1, r2, r3, r4, r5, r6, r7, o[0], o[1], o[2], o[3], o[4], o[5], o[6], o[7]);
-    }
+    Lanes r[8];
+    for (int i = 0; i < 8; ++i)
+        loadLanes(r[i], bank[i] + b);
+    storeLanes(sum + b, Lanes {} + r[0] + r[1] + r[2] + r[3] + r[4] + r[5] + r[6] + r[7]);
+    transpose(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], lanes[0], lanes[1], lanes[2], lanes[3], lanes[4], lanes[5], lanes[6],
+              lanes[7]);
 }
 
-// And back: one row per comb.
-LW_INLINE void lanesToRows(const Lanes* lanes, int length, float (*rows)[subBlockSize])
+// And back into the rows.
+LW_INLINE void laneCombs(const Lanes* lanes, int b, float* const* bank)
 {
-    for (int b = 0; b < length; b += 8)
-    {
-        const Lanes* l = lanes + b;
-        Lanes o0, o1, o2, o3, o4, o5, o6, o7;
-        transpose(l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7], o0, o1, o2, o3, o4, o5, o6, o7);
-        storeLanes(rows[0] + b, o0);
-        storeLanes(rows[1] + b, o1);
-        storeLanes(rows[2] + b, o2);
-        storeLanes(rows[3] + b, o3);
-        storeLanes(rows[4] + b, o4);
-        storeLanes(rows[5] + b, o5);
-        storeLanes(rows[6] + b, o6);
-        storeLanes(rows[7] + b, o7);
-    }
+    Lanes r[8];
+    transpose(lanes[0], lanes[1], lanes[2], lanes[3], lanes[4], lanes[5], lanes[6], lanes[7], r[0], r[1], r[2], r[3], r[4], r[5], r[6],
+              r[7]);
+    for (int i = 0; i < 8; ++i)
+        storeLanes(bank[i] + b, r[i]);
 }
-
 #endif
-
-// A side's comb outputs summed in comb order.
-LW_INLINE void sumBank(float* __restrict sum, const float* const* bank, int length)
-{
-    for (int s = 0; s < length; ++s)
-        sum[s] = 0.0f + bank[0][s] + bank[1][s] + bank[2][s] + bank[3][s] + bank[4][s] + bank[5][s] + bank[6][s] + bank[7][s];
-}
-
-// One allpass stage over a row: `fed` goes back into the line, `signal` turns
-// into the stage's output. Returns whether any of the first n fed samples is
-// not zero (NaN counts).
-LW_INLINE int allpassRow(float* __restrict signal, const float* __restrict b, float* __restrict fed, int n, int length)
-{
-    int heard = 0;
-    for (int s = 0; s < length; ++s)
-    {
-        fed[s] = 0.5f * b[s] + signal[s];
-        signal[s] = b[s] - signal[s];
-        heard |= (fed[s] != 0.0f) & (s < n);
-    }
-    return heard;
-}
-
-LW_INLINE void addDry(float* __restrict out, const float* __restrict wet, const float* __restrict in, float dry, int length)
-{
-    for (int s = 0; s < length; ++s)
-        out[s] = wet[s] + dry * in[s];
-}
 
 // A position n samples on in a buffer of `size`; one division only when it wraps.
 LW_INLINE int32_t advance(int32_t pos, int n, int32_t size)
@@ -201,115 +150,169 @@ LW_INLINE int32_t advance(int32_t pos, int n, int32_t size)
 }
 
 #if defined(__GNUC__)
-LW_INLINE bool anyLane(const LaneBits& bits)
+// Whether any of the samples whose bits were ORed into `bits` is not zero
+// (NaN counts, -0 does not): all but the sign bits, across the lanes.
+LW_INLINE bool anyHeard(const LaneBits& bits)
 {
     int32_t any = 0;
     for (int i = 0; i < 8; ++i)
         any |= bits[i];
-    return any != 0;
+    return (any & 0x7fffffff) != 0;
 }
 #endif
-} // namespace
-
-// Every line is longer than a sub-block, so no sample a sub-block reads was
-// written in it: the reads and writes are whole rows, and only the damping
-// recursions are serial, run in lanes: one step of a side's eight combs is one
-// vector operation, and the two sides' chains overlap. A line shorter than a
-// sub-block (only at very low rates), or a compiler without vector types,
-// takes the sample-by-sample path.
-LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR, int n, float room, float damp)
+// Whether every stage's line holds a sub-block, so the row paths apply; a
+// compiler without vector types never takes them.
+template <typename Stage, int count>
+LW_INLINE bool rowsFit(const Stage (&stages)[count], int n)
 {
 #if defined(__GNUC__)
-    bool rows = true;
-    for (const Comb& c : combs)
-        rows = rows && static_cast<int>(c.buffer.size()) >= n;
+    for (const Stage& stage : stages)
+        if (static_cast<int>(stage.buffer.size()) < n)
+            return false;
+    return true;
 #else
-    const bool rows = false;
+    (void)stages;
+    (void)n;
+    return false;
 #endif
-    if (! rows)
+}
+
+// rowInPlace for every stage, and rowBack once the row work is done.
+template <typename Stage, int count>
+LW_INLINE void rowsInPlace(Stage (&stages)[count], int n, float (&scratch)[count][subBlockSize], float* (&line)[count])
+{
+    for (int i = 0; i < count; ++i)
+        line[i] = rowInPlace(stages[i].buffer, stages[i].pos, n, scratch[i]);
+}
+
+template <typename Stage, int count>
+LW_INLINE void rowsBack(Stage (&stages)[count], int n, const float (&scratch)[count][subBlockSize], float* const (&line)[count])
+{
+    for (int i = 0; i < count; ++i)
+        stages[i].pos = rowBack(stages[i].buffer, stages[i].pos, n, line[i], scratch[i]);
+}
+} // namespace
+
+LW_RARE void Reverb::runCombsSerially(const float* x, float* sumL, float* sumR, int n, float room, float damp)
+{
+    std::fill(sumL, sumL + subBlockSize, 0.0f);
+    std::fill(sumR, sumR + subBlockSize, 0.0f);
+    for (int i = 0; i < combsPerSide; ++i)
     {
-        std::fill(sumL, sumL + subBlockSize, 0.0f);
-        std::fill(sumR, sumR + subBlockSize, 0.0f);
-        for (int i = 0; i < combsPerSide; ++i)
-        {
-            combs[i].run(x, sumL, n, room, damp);
-            combs[combsPerSide + i].run(x, sumR, n, room, damp);
-        }
+        combs[i].run(x, sumL, n, room, damp, combStores[i]);
+        combs[combsPerSide + i].run(x, sumR, n, room, damp, combStores[combsPerSide + i]);
+    }
+}
+
+LW_RARE void Reverb::runAllpassesSerially(float* left, float* right, int n)
+{
+    for (int i = 0; i < allpassesPerSide; ++i)
+    {
+        allpasses[i].run(left, n);
+        allpasses[allpassesPerSide + i].run(right, n);
+    }
+}
+
+// Every line is longer than a sub-block, so no sample a sub-block reads was
+// written in it, and each step reads and writes the same position: the reads
+// and writes are whole rows, in place in the line unless it wraps. Only the
+// damping recursions are serial, run in lanes: one step of a side's eight
+// combs is one vector operation. Eight samples at a time, so the transposes
+// overlap the recursions' latency. A line shorter than a sub-block (only at
+// very low rates), or a compiler without vector types, takes the
+// sample-by-sample path.
+LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR, int n, float room, float damp)
+{
+    if (! rowsFit(combs, n))
+    {
+        runCombsSerially(x, sumL, sumR, n, room, damp);
         return false;
     }
 
 #if defined(__GNUC__)
-    constexpr int combCount = 2 * combsPerSide;
     const int length = rowLength(n);
-    alignas(32) float scratch[combCount][subBlockSize];
-    const float* y[combCount];
-    for (int c = 0; c < combCount; ++c)
-        y[c] = rowAt(combs[c].buffer, combs[c].pos, n, length, scratch[c]);
+    alignas(32) float scratch[2 * combsPerSide][subBlockSize];
+    float* line[2 * combsPerSide];
+    rowsInPlace(combs, n, scratch, line);
 
-    sumBank(sumL, y, length);
-    sumBank(sumR, y + combsPerSide, length);
-
-    Lanes left[subBlockSize], right[subBlockSize];
-    rowsToLanes(y, length, left);
-    rowsToLanes(y + combsPerSide, length, right);
-    Lanes storeL = {}, storeR = {};
-    for (int i = 0; i < combsPerSide; ++i)
-    {
-        storeL[i] = combs[i].filterStore;
-        storeR[i] = combs[combsPerSide + i].filterStore;
-    }
-    // In place: each lane's comb output becomes what is written back.
     const float keep = 1.0f - damp;
     LaneBits heard = {};
-    for (int s = 0; s < n; ++s)
+    Lanes storeL, storeR;
+    loadLanes(storeL, combStores);
+    loadLanes(storeR, combStores + combsPerSide);
+    // The two sides' chains side by side, each step's latency shared.
+    for (int b = 0; b < length; b += 8)
     {
-        storeL = left[s] * keep + storeL * damp;
-        storeR = right[s] * keep + storeR * damp;
-        left[s] = storeL * room + x[s];
-        right[s] = storeR * room + x[s];
-        heard |= (left[s] != 0.0f) | (right[s] != 0.0f);
+        Lanes left[8], right[8];
+        combLanes(line, b, sumL, left);
+        combLanes(line + combsPerSide, b, sumR, right);
+        const int steps = std::min(8, n - b);
+        // Past the sub-block each line gets back what it held.
+        for (int s = 0; s < 8; ++s)
+            if (steps == 8 || s < steps)
+            {
+                storeL = left[s] * keep + storeL * damp;
+                storeR = right[s] * keep + storeR * damp;
+                left[s] = storeL * room + x[b + s];
+                right[s] = storeR * room + x[b + s];
+                heard |= (LaneBits)left[s] | (LaneBits)right[s];
+            }
+        laneCombs(left, b, line);
+        laneCombs(right, b, line + combsPerSide);
     }
-    for (int i = 0; i < combsPerSide; ++i)
-    {
-        combs[i].filterStore = storeL[i];
-        combs[combsPerSide + i].filterStore = storeR[i];
-    }
-    for (int s = n; s < length; ++s)
-        left[s] = right[s] = Lanes {};
-
-    alignas(32) float fed[combCount][subBlockSize];
-    lanesToRows(left, length, fed);
-    lanesToRows(right, length, fed + combsPerSide);
-    for (int c = 0; c < combCount; ++c)
-        combs[c].pos = writeRow(combs[c].buffer, combs[c].pos, n, fed[c]);
-    return ! anyLane(heard);
+    storeLanes(combStores, storeL);
+    storeLanes(combStores + combsPerSide, storeR);
+    rowsBack(combs, n, scratch, line);
+    return ! anyHeard(heard);
 #endif
 }
 
-// Each stage's reads, writes and sums are whole rows; the two sides' chains
-// alternate stage by stage.
+// Each stage reads and writes the same positions, a row in place in the line
+// unless it wraps; a side's four stages run eight samples at a time, the
+// signal staying in a register from stage to stage. A line shorter than a
+// sub-block, or a compiler without vector types, takes the sample-by-sample
+// path.
 LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n)
 {
-    const int length = rowLength(n);
     float* signals[2] = { left, right };
-    bool zeros = true;
-    for (int i = 0; i < allpassesPerSide; ++i)
+    if (! rowsFit(allpasses, n))
+    {
+        runAllpassesSerially(left, right, n);
+        return false;
+    }
+
+#if defined(__GNUC__)
+    const int length = rowLength(n);
+    alignas(32) float scratch[2 * allpassesPerSide][subBlockSize];
+    float* line[2 * allpassesPerSide];
+    rowsInPlace(allpasses, n, scratch, line);
+
+    const LaneBits lane = { 0, 1, 2, 3, 4, 5, 6, 7 };
+    LaneBits heard = {};
+    for (int b = 0; b < length; b += 8)
+    {
+        // Past the sub-block each line keeps what it held.
+        const LaneBits due = lane + b < n;
         for (int side = 0; side < 2; ++side)
         {
-            Allpass& a = allpasses[side * allpassesPerSide + i];
-            if (static_cast<int>(a.buffer.size()) < n)
+            Lanes signal;
+            loadLanes(signal, signals[side] + b);
+            for (int i = 0; i < allpassesPerSide; ++i)
             {
-                a.run(signals[side], n);
-                zeros = false;
-                continue;
+                float* row = line[side * allpassesPerSide + i] + b;
+                Lanes held;
+                loadLanes(held, row);
+                const Lanes fed = 0.5f * held + signal;
+                storeLanes(row, due ? fed : held);
+                signal = held - signal;
+                heard |= (LaneBits)fed & due;
             }
-            alignas(32) float scratch[subBlockSize], fed[subBlockSize];
-            const float* b = rowAt(a.buffer, a.pos, n, length, scratch);
-            const int heard = allpassRow(signals[side], b, fed, n, length);
-            zeros = zeros && heard == 0;
-            a.pos = writeRow(a.buffer, a.pos, n, fed);
+            storeLanes(signals[side] + b, signal);
         }
-    return zeros;
+    }
+    rowsBack(allpasses, n, scratch, line);
+    return ! anyHeard(heard);
+#endif
 }
 
 // The sub-block's input goes into the predelay first, then the tap reads
@@ -356,21 +359,19 @@ LW_UNFUSED_CLONES void Reverb::mixOutputs(const float* inL, const float* inR, co
     const float dry = 1.0f - mix;
     const int length = rowLength(n);
     alignas(32) float wetL[subBlockSize], wetR[subBlockSize];
+    float* __restrict outL = outputs[leftOutput].data[0];
+    float* __restrict outR = outputs[rightOutput].data[0];
     int overflow = 0;
     for (int s = 0; s < length; ++s)
     {
         wetL[s] = aL[s] * wet1 + aR[s] * wet2;
         wetR[s] = aR[s] * wet1 + aL[s] * wet2;
         overflow |= ! (std::fabs(wetL[s] + wetR[s]) <= std::numeric_limits<float>::max()) & (s < n);
+        outL[s] = wetL[s] + dry * inL[s];
+        outR[s] = wetR[s] + dry * inR[s];
     }
-    float* outL = outputs[leftOutput].data[0];
-    float* outR = outputs[rightOutput].data[0];
     if (overflow == 0)
-    {
-        addDry(outL, wetL, inL, dry, length);
-        addDry(outR, wetR, inR, dry, length);
         return;
-    }
     // Only an absurdly loud input can overflow the tank; start it afresh
     // rather than let an infinity ring for ever.
     bool overflowed = false;
@@ -394,8 +395,8 @@ LW_UNFUSED_CLONES bool Reverb::isSilent(const float* inL, const float* inR, int 
 {
     if (silentWrites < longestLine)
         return false;
-    for (const Comb& c : combs)
-        if (c.filterStore != 0.0f)
+    for (float store : combStores)
+        if (store != 0.0f)
             return false;
     return isZeroRow(inL, n) && isZeroRow(inR, n);
 }

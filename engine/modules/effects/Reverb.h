@@ -43,13 +43,13 @@ public:
     {
         std::vector<float> buffer;
         int32_t pos = 0;
-        float filterStore = 0.0f;
 
         void resize(int length);
 
         // Comb steps over a sub-block, each output added into `sum`: read,
-        // damp, write back with feedback plus the input.
-        void run(const float* x, float* sum, int n, float room, float damp)
+        // damp (`filterStore` is the damping filter's state), write back with
+        // feedback plus the input.
+        void run(const float* x, float* sum, int n, float room, float damp, float& filterStore)
         {
             float* memory = buffer.data();
             const int32_t length = static_cast<int32_t>(buffer.size());
@@ -98,6 +98,8 @@ public:
     static constexpr int allpassesPerSide = 4;
 
     Comb combs[2 * combsPerSide];
+    // The combs' damping filter states, in comb order: a side's eight side by side.
+    alignas(32) float combStores[2 * combsPerSide] = {};
     Allpass allpasses[2 * allpassesPerSide];
     DelayLine predelay;
 
@@ -116,6 +118,9 @@ private:
     // Both return whether they wrote only zeros.
     bool runCombs(const float* x, float* sumL, float* sumR, int n, float room, float damp);
     bool runAllpasses(float* left, float* right, int n);
+    // The same, sample by sample: for lines shorter than a sub-block.
+    void runCombsSerially(const float* x, float* sumL, float* sumR, int n, float room, float damp);
+    void runAllpassesSerially(float* left, float* right, int n);
     void readPredelay(const float* inL, const float* inR, float* x, int n, float delay);
     void mixOutputs(const float* inL, const float* inR, const float* aL, const float* aR, int n);
     bool isSilent(const float* inL, const float* inR, int n) const;
