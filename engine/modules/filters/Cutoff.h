@@ -28,9 +28,15 @@ struct CutoffAngle
     float cos;
 };
 
+// The prewarped angle pi f / fs itself.
+LW_INLINE float prewarpedAngle(float frequency, float invSampleRate)
+{
+    return fast::pi * frequency * invSampleRate;
+}
+
 LW_INLINE CutoffAngle cutoffAngle(float frequency, float invSampleRate)
 {
-    const float w = fast::pi * frequency * invSampleRate;
+    const float w = prewarpedAngle(frequency, invSampleRate);
     return { fast::sinHalfRange(w), fast::cosHalfRange(w) };
 }
 
