@@ -35,8 +35,9 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
     };
     auto damping = [&](float resoIn) LW_LAMBDA_INLINE { return 2.0f - 1.97f * fast::clampFinite(reso + 0.1f * resoIn, 0.0f, 1.0f); };
     // The coefficients in three steps (angle, its sine and cosine, the rest):
-    // run as separate passes over a sub-block, each pass's chain is short
-    // enough for the samples' chains to overlap.
+    // in voice lanes each runs in its own pass over the sub-block, the last
+    // inside the recursion, so every chain is short enough for the samples'
+    // chains to overlap.
     auto angleOf = [&](float cvIn, float pitch) LW_LAMBDA_INLINE
     { return prewarpedAngle(cutoffFrequency(cutoff, cvIn, cvDepth, pitch, keytrack, fs), invFs); };
     auto fromSinCos = [](float sin, float cos, float k) LW_LAMBDA_INLINE
@@ -122,19 +123,6 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
                 sines[s][v] = fast::sinHalfRange(angle[s][v]);
                 cosines[s][v] = fast::cosHalfRange(angle[s][v]);
             }
-        alignas(32) float a1[subBlockSize][maxVoices], a2[subBlockSize][maxVoices], a3[subBlockSize][maxVoices];
-        for (int s = 0; s < rows; ++s)
-        {
-            const float* kAt = damp[resoCv.steady ? 0 : s];
-            for (int v = 0; v < maxVoices; ++v)
-            {
-                const Coefficients c = fromSinCos(sines[s][v], cosines[s][v], kAt[v]);
-                a1[s][v] = c.a1;
-                a2[s][v] = c.a2;
-                a3[s][v] = c.a3;
-            }
-        }
-
         // Lanes above the voice count start silent and stay so; their states are not kept.
         alignas(32) float s1[maxVoices], s2[maxVoices];
         for (int v = 0; v < maxVoices; ++v)
@@ -145,12 +133,30 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
         // Only the two integrator outputs leave the recursion; the four filter
         // outputs are formed from them in rows.
         alignas(32) float low[subBlockSize][maxVoices], band[subBlockSize][maxVoices];
-        for (int s = 0; s < numSamples; ++s)
+        // Moving coefficients are finished while the recursion waits on its last step.
+        auto run = [&](auto coefficientsAt) LW_LAMBDA_INLINE
         {
-            const int c = steady ? 0 : s;
+            for (int s = 0; s < numSamples; ++s)
+                for (int v = 0; v < maxVoices; ++v)
+                {
+                    const Coefficients c = coefficientsAt(s, v);
+                    step(input[s][v], c.a1, c.a2, c.a3, s1[v], s2[v], band[s][v], low[s][v]);
+                }
+        };
+        if (steady)
+        {
+            alignas(32) float a1[maxVoices], a2[maxVoices], a3[maxVoices];
             for (int v = 0; v < maxVoices; ++v)
-                step(input[s][v], a1[c][v], a2[c][v], a3[c][v], s1[v], s2[v], band[s][v], low[s][v]);
+            {
+                const Coefficients c = fromSinCos(sines[0][v], cosines[0][v], damp[0][v]);
+                a1[v] = c.a1;
+                a2[v] = c.a2;
+                a3[v] = c.a3;
+            }
+            run([&](int, int v) LW_LAMBDA_INLINE { return Coefficients { a1[v], a2[v], a3[v], 0.0f }; });
         }
+        else
+            run([&](int s, int v) LW_LAMBDA_INLINE { return fromSinCos(sines[s][v], cosines[s][v], damp[resoCv.steady ? 0 : s][v]); });
         for (int s = numSamples; s < length; ++s)
             for (int v = 0; v < maxVoices; ++v)
                 low[s][v] = band[s][v] = 0.0f;
