@@ -49,8 +49,8 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
     };
     auto coefficients = [&](float cvIn, float k, float pitch) LW_LAMBDA_INLINE
     {
-        const float w = angleOf(cvIn, pitch);
-        return fromSinCos(fast::sinHalfRange(w), fast::cosHalfRange(w), k);
+        const CutoffAngle scaled = scaledCutoffAngle(angleOf(cvIn, pitch));
+        return fromSinCos(scaled.sin, scaled.cos, k);
     };
 
     // Calls fill(shape) with the input's shaping, chosen once for the sub-block.
@@ -120,8 +120,9 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
         for (int s = 0; s < rows; ++s)
             for (int v = 0; v < maxVoices; ++v)
             {
-                sines[s][v] = fast::sinHalfRange(angle[s][v]);
-                cosines[s][v] = fast::cosHalfRange(angle[s][v]);
+                const CutoffAngle scaled = scaledCutoffAngle(angle[s][v]);
+                sines[s][v] = scaled.sin;
+                cosines[s][v] = scaled.cos;
             }
         // Lanes above the voice count start silent and stay so; their states are not kept.
         alignas(32) float s1[maxVoices], s2[maxVoices];
@@ -133,30 +134,18 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
         // Only the two integrator outputs leave the recursion; the four filter
         // outputs are formed from them in rows.
         alignas(32) float low[subBlockSize][maxVoices], band[subBlockSize][maxVoices];
-        // Moving coefficients are finished while the recursion waits on its last step.
-        auto run = [&](auto coefficientsAt) LW_LAMBDA_INLINE
+        // The last part of the coefficients, one division and four products,
+        // is formed while the recursion waits on its previous step.
+        for (int s = 0; s < numSamples; ++s)
         {
-            for (int s = 0; s < numSamples; ++s)
-                for (int v = 0; v < maxVoices; ++v)
-                {
-                    const Coefficients c = coefficientsAt(s, v);
-                    step(input[s][v], c.a1, c.a2, c.a3, s1[v], s2[v], band[s][v], low[s][v]);
-                }
-        };
-        if (steady)
-        {
-            alignas(32) float a1[maxVoices], a2[maxVoices], a3[maxVoices];
+            const int c = steady ? 0 : s;
+            const float* kAt = damp[resoCv.steady ? 0 : s];
             for (int v = 0; v < maxVoices; ++v)
             {
-                const Coefficients c = fromSinCos(sines[0][v], cosines[0][v], damp[0][v]);
-                a1[v] = c.a1;
-                a2[v] = c.a2;
-                a3[v] = c.a3;
+                const Coefficients k = fromSinCos(sines[c][v], cosines[c][v], kAt[v]);
+                step(input[s][v], k.a1, k.a2, k.a3, s1[v], s2[v], band[s][v], low[s][v]);
             }
-            run([&](int, int v) LW_LAMBDA_INLINE { return Coefficients { a1[v], a2[v], a3[v], 0.0f }; });
         }
-        else
-            run([&](int s, int v) LW_LAMBDA_INLINE { return fromSinCos(sines[s][v], cosines[s][v], damp[resoCv.steady ? 0 : s][v]); });
         for (int s = numSamples; s < length; ++s)
             for (int v = 0; v < maxVoices; ++v)
                 low[s][v] = band[s][v] = 0.0f;
