@@ -113,9 +113,15 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
             for (int v = 0; v < maxVoices; ++v)
                 damp[s][v] = damping(resoCv.at[s][v]);
         alignas(32) float angle[subBlockSize][maxVoices];
-        for (int s = 0; s < rows; ++s)
-            for (int v = 0; v < maxVoices; ++v)
-                angle[s][v] = angleOf(cv.row(s)[v], pitch.row(s)[v]);
+        // Without a key pitch its term is exactly 0 and needs no rows.
+        if (block.voct == nullptr)
+            for (int s = 0; s < rows; ++s)
+                for (int v = 0; v < maxVoices; ++v)
+                    angle[s][v] = angleOf(cv.row(s)[v], 0.0f);
+        else
+            for (int s = 0; s < rows; ++s)
+                for (int v = 0; v < maxVoices; ++v)
+                    angle[s][v] = angleOf(cv.row(s)[v], pitch.row(s)[v]);
         alignas(32) float sines[subBlockSize][maxVoices], cosines[subBlockSize][maxVoices];
         for (int s = 0; s < rows; ++s)
             for (int v = 0; v < maxVoices; ++v)
