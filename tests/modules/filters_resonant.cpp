@@ -154,6 +154,23 @@ TEST(CutoffLaw, ClampsBetweenEightHertzAndNearNyquist)
     EXPECT_NEAR(lw::cutoffFrequency(1000.0f, 1.0f, 0.5f, 2.0f, 0.25f, 48000.0f), 2000.0f, 0.01f);
 }
 
+// The filters' coefficients need only the ratio of the scaled pair: it must be
+// tan of the angle from 8 Hz at 96 kHz up to the highest cutoff, with both
+// parts positive so no coefficient changes sign.
+TEST(CutoffLaw, ScaledAngleGivesTheTangentUpToTheHighestCutoff)
+{
+    double worst = 0.0;
+    for (int i = 0; i <= 20000; ++i)
+    {
+        const float w = static_cast<float>(M_PI * 8.0 / 96000.0 + i * (0.48 * M_PI - M_PI * 8.0 / 96000.0) / 20000.0);
+        const lw::CutoffAngle a = lw::scaledCutoffAngle(w);
+        ASSERT_GT(a.sin, 0.0f) << w;
+        ASSERT_GT(a.cos, 0.0f) << w;
+        worst = std::max(worst, std::abs(static_cast<double>(a.sin) / a.cos / std::tan(static_cast<double>(w)) - 1.0));
+    }
+    EXPECT_LT(worst, 2e-6);
+}
+
 TEST(Multimode, CutoffInputClampsToEightHertz)
 {
     lw::ScopedFlushDenormals flush;

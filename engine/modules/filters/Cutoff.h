@@ -28,10 +28,27 @@ struct CutoffAngle
     float cos;
 };
 
+// The prewarped angle pi f / fs itself.
+LW_INLINE float prewarpedAngle(float frequency, float invSampleRate)
+{
+    return fast::pi * frequency * invSampleRate;
+}
+
 LW_INLINE CutoffAngle cutoffAngle(float frequency, float invSampleRate)
 {
-    const float w = fast::pi * frequency * invSampleRate;
+    const float w = prewarpedAngle(frequency, invSampleRate);
     return { fast::sinHalfRange(w), fast::cosHalfRange(w) };
+}
+
+// sin and cos of the prewarped angle w (0 to 0.48 pi) times one common factor,
+// for coefficient formulas in which it cancels: numerator and denominator of
+// a convergent of Lambert's continued fraction for tan. Their ratio is within
+// 2.4e-8 of tan w in exact arithmetic and within 1.4e-6 in float, about as
+// close as the polynomial sine over cosine (1.8e-6), at half the work.
+LW_INLINE CutoffAngle scaledCutoffAngle(float w)
+{
+    const float w2 = w * w;
+    return { w * (135135.0f + w2 * (-17325.0f + w2 * (378.0f - w2))), 135135.0f + w2 * (-62370.0f + w2 * (3150.0f - 28.0f * w2)) };
 }
 
 // What both resonant filters read at the start of a sub-block: their knobs,

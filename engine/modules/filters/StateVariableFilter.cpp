@@ -34,14 +34,23 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
         float a1, a2, a3, k;
     };
     auto damping = [&](float resoIn) LW_LAMBDA_INLINE { return 2.0f - 1.97f * fast::clampFinite(reso + 0.1f * resoIn, 0.0f, 1.0f); };
+    // The coefficients in three steps (angle, its sine and cosine, the rest):
+    // in voice lanes each runs in its own pass over the sub-block, the last
+    // inside the recursion, so every chain is short enough for the samples'
+    // chains to overlap.
+    auto angleOf = [&](float cvIn, float pitch) LW_LAMBDA_INLINE
+    { return prewarpedAngle(cutoffFrequency(cutoff, cvIn, cvDepth, pitch, keytrack, fs), invFs); };
+    auto fromSinCos = [](float sin, float cos, float k) LW_LAMBDA_INLINE
+    {
+        // With g = sin / cos: a1 = 1 / (1 + g (g + k)) and so on, over one common denominator.
+        const float c2 = cos * cos;
+        const float scale = 1.0f / (c2 + sin * (sin + k * cos));
+        return Coefficients { c2 * scale, sin * cos * scale, sin * sin * scale, k };
+    };
     auto coefficients = [&](float cvIn, float k, float pitch) LW_LAMBDA_INLINE
     {
-        const float f = cutoffFrequency(cutoff, cvIn, cvDepth, pitch, keytrack, fs);
-        const CutoffAngle angle = cutoffAngle(f, invFs);
-        // With g = sin / cos: a1 = 1 / (1 + g (g + k)) and so on, over one common denominator.
-        const float c2 = angle.cos * angle.cos;
-        const float scale = 1.0f / (c2 + angle.sin * (angle.sin + k * angle.cos));
-        return Coefficients { c2 * scale, angle.sin * angle.cos * scale, angle.sin * angle.sin * scale, k };
+        const CutoffAngle scaled = scaledCutoffAngle(angleOf(cvIn, pitch));
+        return fromSinCos(scaled.sin, scaled.cos, k);
     };
 
     // Calls fill(shape) with the input's shaping, chosen once for the sub-block.
@@ -70,46 +79,57 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
         // Many voices: the sub-block in voice lanes, [sample][voice], so the
         // coefficients of all voices come in one vector per sample and one
         // recursion step serves every voice.
-        InputLanes audio, cv, resoCv, pitch;
-        fillLanes(audio, block.in, n, numSamples);
+        InputLanes cv, resoCv, pitch;
         fillLanes(cv, block.cv, n, numSamples);
         fillLanes(resoCv, block.resoCv, n, numSamples);
         fillLanes(pitch, block.voct, n, numSamples);
-        // Held cutoff CV, resonance CV and pitch need one row of coefficients;
-        // a held resonance CV one row of damping.
-        const bool steady = cv.steady && resoCv.steady && pitch.steady;
-        alignas(32) float a1[subBlockSize][maxVoices], a2[subBlockSize][maxVoices], a3[subBlockSize][maxVoices];
-        alignas(32) float damp[subBlockSize][maxVoices], input[subBlockSize][maxVoices];
-        for (int s = 0; s < (resoCv.steady ? 1 : length); ++s)
-            for (int v = 0; v < maxVoices; ++v)
-                damp[s][v] = damping(resoCv.at[s][v]);
-        // Coefficients of two samples side by side: one sample's chain from the
-        // cutoff to the division is long.
-        const int rows = steady ? 2 : length;
-        spreadLanes(cv, rows);
-        spreadLanes(pitch, rows);
-        for (int s = resoCv.steady ? 1 : rows; s < rows; ++s)
-            std::copy(damp[0], damp[0] + maxVoices, damp[s]);
-        for (int s = 0; s < rows; s += 2)
-        {
-            const float *cvAt = cv.at[s], *kAt = damp[s], *pitchAt = pitch.at[s];
-            float *a1At = a1[s], *a2At = a2[s], *a3At = a3[s];
-            for (int i = 0; i < 2 * maxVoices; ++i)
-            {
-                const Coefficients c = coefficients(cvAt[i], kAt[i], pitchAt[i]);
-                a1At[i] = c.a1;
-                a2At[i] = c.a2;
-                a3At[i] = c.a3;
-            }
-        }
+        const float* audioRows[maxVoices];
+        laneRows(block.in, n, audioRows);
+
+        // The shaped input in rows, for the high-pass and notch formed in rows
+        // below, and in lanes for the recursion.
+        alignas(32) float shaped[maxVoices][subBlockSize], input[subBlockSize][maxVoices];
         withDrive(
             [&](auto shape) LW_LAMBDA_INLINE
             {
-                for (int s = 0; s < length; ++s)
-                    for (int v = 0; v < maxVoices; ++v)
-                        input[s][v] = shape(audio.row(s)[v]);
+                for (int v = 0; v < maxVoices; ++v)
+                    for (int s = 0; s < length; ++s)
+                        shaped[v][s] = shape(audioRows[v][s]);
             });
+        for (int v = 0; v < maxVoices; ++v)
+            for (int s = numSamples; s < length; ++s)
+                shaped[v][s] = 0.0f;
+        const float* shapedRows[maxVoices];
+        for (int v = 0; v < maxVoices; ++v)
+            shapedRows[v] = shaped[v];
+        rowsToLanes(shapedRows, input, numSamples);
 
+        // Held cutoff CV, resonance CV and pitch need one row of coefficients;
+        // a held resonance CV one row of damping.
+        const bool steady = cv.steady && resoCv.steady && pitch.steady;
+        const int rows = steady ? 1 : length;
+        alignas(32) float damp[subBlockSize][maxVoices];
+        for (int s = 0; s < (resoCv.steady ? 1 : length); ++s)
+            for (int v = 0; v < maxVoices; ++v)
+                damp[s][v] = damping(resoCv.at[s][v]);
+        alignas(32) float angle[subBlockSize][maxVoices];
+        // Without a key pitch its term is exactly 0 and needs no rows.
+        if (block.voct == nullptr)
+            for (int s = 0; s < rows; ++s)
+                for (int v = 0; v < maxVoices; ++v)
+                    angle[s][v] = angleOf(cv.row(s)[v], 0.0f);
+        else
+            for (int s = 0; s < rows; ++s)
+                for (int v = 0; v < maxVoices; ++v)
+                    angle[s][v] = angleOf(cv.row(s)[v], pitch.row(s)[v]);
+        alignas(32) float sines[subBlockSize][maxVoices], cosines[subBlockSize][maxVoices];
+        for (int s = 0; s < rows; ++s)
+            for (int v = 0; v < maxVoices; ++v)
+            {
+                const CutoffAngle scaled = scaledCutoffAngle(angle[s][v]);
+                sines[s][v] = scaled.sin;
+                cosines[s][v] = scaled.cos;
+            }
         // Lanes above the voice count start silent and stay so; their states are not kept.
         alignas(32) float s1[maxVoices], s2[maxVoices];
         for (int v = 0; v < maxVoices; ++v)
@@ -117,37 +137,50 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
             s1[v] = v < n ? state[v][0] : 0.0f;
             s2[v] = v < n ? state[v][1] : 0.0f;
         }
-        // The recursion waits on its last step; the outputs are formed in that time.
+        // Only the two integrator outputs leave the recursion; the four filter
+        // outputs are formed from them in rows.
         alignas(32) float low[subBlockSize][maxVoices], band[subBlockSize][maxVoices];
-        alignas(32) float high[subBlockSize][maxVoices], notch[subBlockSize][maxVoices];
+        // The last part of the coefficients, one division and four products,
+        // is formed while the recursion waits on its previous step.
         for (int s = 0; s < numSamples; ++s)
         {
             const int c = steady ? 0 : s;
+            const float* kAt = damp[resoCv.steady ? 0 : s];
             for (int v = 0; v < maxVoices; ++v)
             {
-                float b, l;
-                step(input[s][v], a1[c][v], a2[c][v], a3[c][v], s1[v], s2[v], b, l);
-                const float h = highPass(input[s][v], damp[c][v], b, l);
-                low[s][v] = 5.0f * l;
-                band[s][v] = 5.0f * b;
-                high[s][v] = 5.0f * h;
-                notch[s][v] = 5.0f * (h + l);
+                const Coefficients k = fromSinCos(sines[c][v], cosines[c][v], kAt[v]);
+                step(input[s][v], k.a1, k.a2, k.a3, s1[v], s2[v], band[s][v], low[s][v]);
             }
         }
         for (int s = numSamples; s < length; ++s)
             for (int v = 0; v < maxVoices; ++v)
-                low[s][v] = band[s][v] = high[s][v] = notch[s][v] = 0.0f;
+                low[s][v] = band[s][v] = 0.0f;
+        alignas(32) float lowRows[maxVoices][subBlockSize], bandRows[maxVoices][subBlockSize];
+        lanesToRows(low, lowRows, numSamples);
+        lanesToRows(band, bandRows, numSamples);
+        alignas(32) float dampRows[maxVoices][subBlockSize];
+        if (! resoCv.steady)
+            lanesToRows(damp, dampRows, numSamples);
 
         // Only outputs a cable reads are formed.
-        auto write = [&](int port, const float(*lanes)[maxVoices]) LW_LAMBDA_INLINE
+        for (int v = 0; v < n; ++v)
         {
-            if (outputRead(port))
-                lanesToSignal(lanes, outputs[port], numSamples);
-        };
-        write(lpOutput, low);
-        write(bpOutput, band);
-        write(hpOutput, high);
-        write(notchOutput, notch);
+            const float k = damp[0][v];
+            const float* kRow = dampRows[v];
+            auto high = [&](int s) LW_LAMBDA_INLINE { return highPass(shaped[v][s], resoCv.steady ? k : kRow[s], bandRows[v][s], lowRows[v][s]); };
+            auto write = [&](int port, auto volts) LW_LAMBDA_INLINE
+            {
+                if (! outputRead(port))
+                    return;
+                float* out = outputs[port].data[v];
+                for (int s = 0; s < length; ++s)
+                    out[s] = 5.0f * volts(s);
+            };
+            write(lpOutput, [&](int s) LW_LAMBDA_INLINE { return lowRows[v][s]; });
+            write(bpOutput, [&](int s) LW_LAMBDA_INLINE { return bandRows[v][s]; });
+            write(hpOutput, high);
+            write(notchOutput, [&](int s) LW_LAMBDA_INLINE { return high(s) + lowRows[v][s]; });
+        }
 
         // A state poisoned by a non-finite input starts afresh in the next sub-block.
         for (int v = 0; v < n; ++v)

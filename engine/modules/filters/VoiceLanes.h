@@ -9,6 +9,7 @@
 #include "engine/modules/VoiceBlock.h"
 #include "engine/Signal.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace lw
@@ -84,6 +85,13 @@ struct InputLanes
 
 LW_INLINE void fillLanes(InputLanes& lanes, const Signal* buffer, int voices, int numSamples)
 {
+    // An unpatched input is silence in every lane, known without a look at its rows.
+    if (buffer == nullptr)
+    {
+        lanes.steady = true;
+        std::fill(lanes.at[0], lanes.at[0] + maxVoices, 0.0f);
+        return;
+    }
     const float* rows[maxVoices];
     laneRows(buffer, voices, rows);
     bool steady = true;
