@@ -167,7 +167,8 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
         {
             const float k = damp[0][v];
             const float* kRow = dampRows[v];
-            auto high = [&](int s) LW_LAMBDA_INLINE { return highPass(shaped[v][s], resoCv.steady ? k : kRow[s], bandRows[v][s], lowRows[v][s]); };
+            auto high = [&](int s) LW_LAMBDA_INLINE
+            { return highPass(shaped[v][s], resoCv.steady ? k : kRow[s], bandRows[v][s], lowRows[v][s]); };
             auto write = [&](int port, auto volts) LW_LAMBDA_INLINE
             {
                 if (! outputRead(port))
