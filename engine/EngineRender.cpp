@@ -120,6 +120,7 @@ void Engine::process(float* left, float* right, int numSamples, const MidiEvent*
     context.velocity = &keyVelocity;
     context.pressure = &keyPressure;
     context.gateLevel = &keyGateLevel;
+    context.keyRowsSteady = true;
     context.bpm = std::isfinite(transport.bpm) && transport.bpm > 1.0 ? transport.bpm : 120.0;
     context.playing = transport.playing;
     context.ppqValid = transport.ppqValid;

@@ -80,6 +80,9 @@ struct ProcessContext
     const Signal* velocity = nullptr;
     const Signal* pressure = nullptr;
     const Signal* gateLevel = nullptr;
+    // Every row of `pitch` and `gate` holds one value for the whole sub-block
+    // (the engine's keyboard), so modules need not look.
+    bool keyRowsSteady = false;
     float pitchBend = 0.0f;
     float modWheel = 0.0f;
     double bpm = 120.0;

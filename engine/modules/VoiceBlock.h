@@ -115,6 +115,13 @@ LW_INLINE bool isConstant(const float* row, int n)
     return differs == 0;
 }
 
+// Whether `input` is the keyboard's pitch or gate and its rows are known to
+// hold one value each for the sub-block, which spares isConstant's look.
+LW_INLINE bool isSteadyKeyboard(const Signal* input, const ProcessContext& context)
+{
+    return context.keyRowsSteady && input != nullptr && (input == context.pitch || input == context.gate);
+}
+
 // fast::advancePhase, with the floor only when the step leaves [0, 1): a
 // phase slower than the sample rate rarely does, and the serial chain from
 // sample to sample is then a single addition. The same result in every case.

@@ -62,7 +62,7 @@ LW_UNFUSED_CLONES void CombFilter::render(const ProcessContext& context)
             const float f = fast::clampFinite(middleC * fast::exp2(p + offset), 20.0f, 0.3f * fs);
             return std::clamp(fs / f, 1.0f, longest);
         };
-        const bool held = isConstant(pitch, numSamples);
+        const bool held = isSteadyKeyboard(voct, context) || isConstant(pitch, numSamples);
         tuning[v] = v;
         if (v > 0 && pitch == inputRow(voct, v - 1))
             tuning[v] = tuning[v - 1];

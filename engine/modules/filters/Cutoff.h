@@ -60,6 +60,7 @@ struct FilterBlock
     const Signal* cv;
     const Signal* resoCv;
     const Signal* voct;
+    bool voctSteady; // the keyboard's pitch, one value per row
     int voices;
 };
 
@@ -78,6 +79,7 @@ FilterBlock beginFilterBlock(Filter& filter, const ProcessContext& context)
     b.resoCv = patchedInput(filter, Filter::resoInput);
     // The key pitch counts only while it moves the cutoff.
     b.voct = b.keytrack > 0.0f ? pitchInput(filter, Filter::voctInput, context) : nullptr;
+    b.voctSteady = isSteadyKeyboard(b.voct, context);
     b.voices = voiceCount({ b.in, b.cv, b.resoCv, b.voct });
     setOutputVoices(filter, b.voices);
     return b;
@@ -93,7 +95,7 @@ LW_INLINE void fillCoefficients(const FilterBlock& b, int voice, int numSamples,
     const float* reso = inputRow(b.resoCv, voice);
     const float* pitch = inputRow(b.voct, voice);
     const int length = rowLength(numSamples);
-    if (isConstant(cv, numSamples) && isConstant(reso, numSamples) && isConstant(pitch, numSamples))
+    if (isConstant(cv, numSamples) && isConstant(reso, numSamples) && (b.voctSteady || isConstant(pitch, numSamples)))
     {
         const auto c = make(cv[0], reso[0], pitch[0]);
         for (int s = 0; s < length; ++s)

@@ -86,7 +86,7 @@ LW_VECTOR_CLONES LW_KEEP_STATES_APART void LadderFilter::render(const ProcessCon
         fillLanes(audio, block.in, n, numSamples);
         fillLanes(cv, block.cv, n, numSamples);
         fillLanes(resoCv, block.resoCv, n, numSamples);
-        fillLanes(pitch, block.voct, n, numSamples);
+        fillLanes(pitch, block.voct, n, numSamples, block.voctSteady);
         spreadLanes(audio, length);
 
         // Lanes above the voice count start silent and stay so; their states are not kept.

@@ -82,7 +82,7 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
         InputLanes cv, resoCv, pitch;
         fillLanes(cv, block.cv, n, numSamples);
         fillLanes(resoCv, block.resoCv, n, numSamples);
-        fillLanes(pitch, block.voct, n, numSamples);
+        fillLanes(pitch, block.voct, n, numSamples, block.voctSteady);
         const float* audioRows[maxVoices];
         laneRows(block.in, n, audioRows);
 

@@ -83,7 +83,8 @@ struct InputLanes
     LW_INLINE const float* row(int s) const { return at[steady ? 0 : s]; }
 };
 
-LW_INLINE void fillLanes(InputLanes& lanes, const Signal* buffer, int voices, int numSamples)
+// `rowsSteady`: the rows are known to hold one value each (the keyboard's).
+LW_INLINE void fillLanes(InputLanes& lanes, const Signal* buffer, int voices, int numSamples, bool rowsSteady = false)
 {
     // An unpatched input is silence in every lane, known without a look at its rows.
     if (buffer == nullptr)
@@ -95,8 +96,9 @@ LW_INLINE void fillLanes(InputLanes& lanes, const Signal* buffer, int voices, in
     const float* rows[maxVoices];
     laneRows(buffer, voices, rows);
     bool steady = true;
-    for (int v = 0; v < maxVoices; ++v)
-        steady = steady && isConstant(rows[v], numSamples);
+    if (! rowsSteady)
+        for (int v = 0; v < maxVoices; ++v)
+            steady = steady && isConstant(rows[v], numSamples);
     lanes.steady = steady;
     if (steady)
         for (int v = 0; v < maxVoices; ++v)

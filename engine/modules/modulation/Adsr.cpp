@@ -102,6 +102,7 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
 {
     const Signal* gate = lw::gateInput(*this, gateInput, context);
     const Signal* retrig = patchedInput(*this, retrigInput);
+    const bool keyboardGate = isSteadyKeyboard(gate, context);
     const int voices = voiceCount({ gate, retrig });
     setOutputVoices(*this, voices);
     const int numSamples = context.numSamples;
@@ -144,7 +145,7 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
         // the one-pole factor for decay and release.
         bool closedForm = false;
         bool written = false;
-        if (isConstant(gateRow, numSamples) && (retrig == nullptr || isConstant(retrigRow, numSamples)))
+        if ((keyboardGate || isConstant(gateRow, numSamples)) && (retrig == nullptr || isConstant(retrigRow, numSamples)))
         {
             GateDetector gateAfter = gateState;
             GateDetector retrigAfter = retrigState;

@@ -134,7 +134,7 @@ LW_UNFUSED_CLONES void PluckedString::render(const ProcessContext& context)
     {
         const DelayLine& line = lines[v];
         const float* pitch = inputRow(voct, v);
-        const bool held = isConstant(pitch, numSamples);
+        const bool held = isSteadyKeyboard(voct, context) || isConstant(pitch, numSamples);
         tuning[v] = v;
         if (v > 0 && pitch == inputRow(voct, v - 1))
             tuning[v] = tuning[v - 1];
