@@ -4,6 +4,8 @@
 #include "engine/dsp/FastMath.h"
 #include "engine/modules/VoiceBlock.h"
 
+#include <algorithm>
+#include <type_traits>
 #include <utility>
 
 namespace lw
@@ -18,6 +20,31 @@ LW_INLINE float stepCorrection(float t, float dt, float invDt)
     const float rising = 2.0f * early - early * early - 1.0f;
     const float falling = late * late + 2.0f * late + 1.0f;
     return t < dt ? rising : (t > 1.0f - dt ? falling : 0.0f);
+}
+
+// Bits for the first `pieces` pieces of eight samples.
+LW_INLINE int pieceMask(int pieces)
+{
+    return (1 << pieces) - 1;
+}
+
+// The pieces of eight samples whose phases, a line from `start` in [0, 1)
+// rising by `step` (1 / `inverse` samples a cycle) and wrapped, may lie within
+// a step of the wrap, where stepCorrection is not zero: those within two
+// samples of a wrap, which leaves room for the rounding of the line.
+LW_INLINE int piecesNearWrap(float start, float step, float inverse, int rows)
+{
+    if (step > 0.125f)
+        return pieceMask(rows / 8);
+    // A wrap just before the first sample.
+    int pieces = start < 3.0f * step ? 1 : 0;
+    for (float wrap = (1.0f - start) * inverse; wrap - 2.0f < static_cast<float>(rows); wrap += inverse)
+    {
+        const int first = std::max(static_cast<int>(wrap) - 2, 0);
+        const int last = std::min(static_cast<int>(wrap) + 2, rows - 1);
+        pieces |= pieceMask(last / 8 + 1) & ~pieceMask(first / 8);
+    }
+    return pieces;
 }
 
 // A voice's phase step per sample: one value at a steady pitch, a row otherwise.
@@ -72,8 +99,39 @@ LW_INLINE void renderShapes(const Shapes& shapes, const float* t, Step step, con
     };
     produce(shapes.sine, sine, out[Vco::sinOutput], [&](int s) LW_LAMBDA_INLINE { return fast::sinCycle(t[s]); });
     produce(shapes.triangle, triangle, out[Vco::triOutput], [&](int s) LW_LAMBDA_INLINE { return 1.0f - 4.0f * std::abs(t[s] - 0.5f); });
-    produce(shapes.saw, saw, out[Vco::sawOutput],
-            [&](int s) LW_LAMBDA_INLINE { return 2.0f * t[s] - 1.0f - stepCorrection(t[s], step.dt(s), step.inv(s)); });
+    if (shapes.saw)
+    {
+        // The rounding is zero away from the wrap: at a steady pitch the plain
+        // ramp, with only the pieces of eight near a wrap rounded off.
+        auto sawInto = [&](float* row, float scale) LW_LAMBDA_INLINE
+        {
+            int rounding = pieceMask(rows / 8);
+            if constexpr (std::is_same_v<Step, SteadyStep>)
+            {
+                rounding = piecesNearWrap(t[0], step.step, step.inverse, rows);
+                for (int s = 0; s < rows; ++s)
+                    row[s] = scale * (2.0f * t[s] - 1.0f);
+            }
+            for (; rounding != 0; rounding &= rounding - 1)
+            {
+                const int from = 8 * __builtin_ctz(static_cast<unsigned>(rounding));
+                for (int s = from; s < from + 8; ++s)
+                    row[s] = scale * (2.0f * t[s] - 1.0f - stepCorrection(t[s], step.dt(s), step.inv(s)));
+            }
+        };
+        float* to = out[Vco::sawOutput];
+        if (formRead)
+        {
+            sawInto(saw, 1.0f);
+            if (to != nullptr)
+                for (int s = 0; s < rows; ++s)
+                    to[s] = 5.0f * saw[s];
+        }
+        else
+        {
+            sawInto(to, 5.0f);
+        }
+    }
     produce(shapes.square, square, out[Vco::sqrOutput],
             [&](int s) LW_LAMBDA_INLINE
             {
@@ -109,6 +167,7 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
     const Signal* fm = patchedInput(*this, fmInput);
     const Signal* pwm = patchedInput(*this, pwmInput);
     const Signal* sync = patchedInput(*this, syncInput);
+    const bool keyboardPitch = isSteadyKeyboard(voct, context);
     const int n = voiceCount({ voct, fm, pwm, sync });
     setOutputVoices(*this, n);
 
@@ -170,7 +229,7 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
         const float* mod = inputRow(fm, v);
         // A steady pitch (the usual case: a held key) needs one step, and its
         // exp2 only when it differs from the last one.
-        steady[v] = isConstant(pitch, numSamples) && (fm == nullptr || isConstant(mod, numSamples));
+        steady[v] = (keyboardPitch || isConstant(pitch, numSamples)) && (fm == nullptr || isConstant(mod, numSamples));
         if (steady[v])
         {
             StepCache& c = steps[v];
