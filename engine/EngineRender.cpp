@@ -2,6 +2,7 @@
 #include "engine/dsp/FastMath.h"
 #include "engine/ModuleRules.h"
 #include "engine/dsp/Peak.h"
+#include "engine/dsp/ZeroRow.h"
 #include "engine/modules/VoiceBlock.h"
 
 #include <algorithm>
@@ -23,18 +24,29 @@ LW_INLINE void clipRow(const float* __restrict sum, const float* __restrict gain
     }
 }
 
+// Silence (zeros of either sign, the idle patch's usual output) clips to +0
+// without the curve.
+LW_INLINE void clipOrClearRow(const float* sum, const float* gains, int numSamples, int length, float* out)
+{
+    if (isZeroRow(sum, numSamples))
+        clearRow(out, length);
+    else
+        clipRow(sum, gains, length, out);
+}
+
 // A single voice is clipped from its own row: its sum (0 + x) differs from it
 // only in the sign of a zero, which the clipper maps to +0 either way.
-LW_INLINE void saturateRow(const Signal* in, const float* gains, int length, float* out)
+LW_INLINE void saturateRow(const Signal* in, const float* gains, int numSamples, float* out)
 {
+    const int length = rowLength(numSamples);
     if (in != nullptr && in->voices == 1)
     {
-        clipRow(in->data[0], gains, length, out);
+        clipOrClearRow(in->data[0], gains, numSamples, length, out);
         return;
     }
     alignas(32) float sum[subBlockSize];
     sumVoicesRow(in, sum, length);
-    clipRow(sum, gains, length, out);
+    clipOrClearRow(sum, gains, numSamples, length, out);
 }
 
 // Both sides in one call, with their peaks added into `peaks`; a right side
@@ -42,12 +54,11 @@ LW_INLINE void saturateRow(const Signal* in, const float* gains, int length, flo
 LW_VECTOR_CLONES void saturate(const Signal* inL, const Signal* inR, const float* gains, int numSamples, float* outL, float* outR,
                                float* peaks)
 {
-    const int length = rowLength(numSamples);
-    saturateRow(inL, gains, length, outL);
+    saturateRow(inL, gains, numSamples, outL);
     if (inR == inL)
-        copyRow(outL, outR, length);
+        copyRow(outL, outR, rowLength(numSamples));
     else
-        saturateRow(inR, gains, length, outR);
+        saturateRow(inR, gains, numSamples, outR);
     peaks[0] = std::max(peaks[0], rowPeak(outL, numSamples));
     peaks[1] = std::max(peaks[1], rowPeak(outR, numSamples));
 }

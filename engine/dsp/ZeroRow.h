@@ -7,11 +7,13 @@
 
 namespace lw
 {
+// Without an early exit, so the look vectorises: silence is the case that
+// matters, and it reads every sample anyway.
 LW_INLINE bool isZeroRow(const float* row, int numSamples)
 {
-    bool sound = false;
+    int sound = 0;
     for (int s = 0; s < numSamples; ++s)
-        sound = sound || row[s] != 0.0f;
-    return ! sound;
+        sound |= static_cast<int>(row[s] != 0.0f);
+    return sound == 0;
 }
 } // namespace lw
