@@ -33,21 +33,22 @@ LW_INLINE float peakOf(const float* samples, int numSamples)
 }
 
 // peakOf of a sub-block's row (no NaN in its first numSamples), such as a
-// row of running maxima, folded to one vector with the samples past
-// numSamples left out. The four loads of a lane in one statement keep the
-// fold a vector loop; they are made whatever numSamples, and the samples
-// past it set aside afterwards, so the loads need no masks.
+// row of running maxima, folded to one vector. The four loads of a lane in
+// one statement keep the fold a vector loop; a short sub-block's row may be
+// unwritten past its end, so it takes peakOf.
 LW_INLINE float rowPeak(const float* row, int numSamples)
 {
+    if (numSamples < subBlockSize)
+        return peakOf(row, numSamples);
     alignas(32) float folded[8];
     for (int s = 0; s < 8; ++s)
     {
         const float a = std::abs(row[s]), b = std::abs(row[s + 8]), c = std::abs(row[s + 16]), d = std::abs(row[s + 24]);
-        folded[s] = std::max(std::max(s < numSamples ? a : 0.0f, s + 8 < numSamples ? b : 0.0f),
-                             std::max(s + 16 < numSamples ? c : 0.0f, s + 24 < numSamples ? d : 0.0f));
+        folded[s] = std::max(std::max(a, b), std::max(c, d));
     }
     return peakOfLanes(folded);
 }
+
 // Running maxima of eight lanes raised by a block of eight samples starting
 // at sample s, with the samples at or past numSamples left out. When to use:
 // peaks gathered block by block in a register, for peakOfVector at the end.

@@ -153,6 +153,8 @@ Samples ModuleHarness::render(long numSamples, const std::string& port, int voic
     context.velocity = &velocity;
     context.pressure = &pressure;
     context.gateLevel = &gateLevel;
+    // As in the engine: setKeyboard fills whole rows with one value.
+    context.keyRowsSteady = true;
     context.bpm = bpm;
     context.playing = playing;
     context.ppqValid = ppqValid;

@@ -42,7 +42,7 @@ LW_VECTOR_CLONES void MidiToCv::render(const ProcessContext& context)
         float* retrig = outputs[retrigOutput].data[v];
         // A held or released key gives at most one edge, at the first sample:
         // the pulse is then a run of high samples from the start.
-        if (context.keyRowsSteady || isConstant(gate, numSamples))
+        if (isSteadyKeyboard(context.gate, context) || isConstant(gate, numSamples))
         {
             if (gateHigh[v].update(gate[0]))
                 retrigCount[v] = pulseSamples(context.sampleRate, triggerSeconds);
