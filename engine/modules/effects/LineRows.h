@@ -59,38 +59,41 @@ LW_INLINE int32_t copyToRing(float* ring, int32_t size, int32_t pos, int n, cons
     return pos + n < size ? pos + n : pos + n - size;
 }
 
-// rowInPlace's copy, for a row across the end of its buffer.
-LW_RARE inline float* rowToScratch(const std::vector<float>& buffer, int32_t pos, int n, float* scratch)
+// Rows worked on in place in a circular buffer of `length` samples followed
+// by a sub-block of spare ones (length >= subBlockSize): a row across the end
+// runs on into the spare samples, which hold the first samples of the buffer
+// while it is worked on.
+LW_RARE inline void openRowAcrossEnd(float* memory, int32_t length)
 {
-    copyFromRing(buffer.data(), static_cast<int32_t>(buffer.size()), pos, n, scratch);
-    std::fill(scratch + n, scratch + rowLength(n), 0.0f);
-    return scratch;
+    const float* __restrict head = memory;
+    float* __restrict spare = memory + length;
+    for (int s = 0; s < subBlockSize; ++s)
+        spare[s] = head[s];
 }
 
-// The n samples of a circular buffer from `pos` on, for a row loop over
-// rowLength(n) samples that reads and rewrites them in place (writing back
-// unchanged what lies past n): the buffer itself while the row fits before its
-// end, else `scratch` holding them, followed by zeros.
-LW_INLINE float* rowInPlace(std::vector<float>& buffer, int32_t pos, int n, float* scratch)
+LW_RARE inline void closeRowAcrossEnd(float* memory, int32_t length, int32_t over)
 {
-    if (pos + rowLength(n) <= static_cast<int32_t>(buffer.size()))
-        return buffer.data() + pos;
-    return rowToScratch(buffer, pos, n, scratch);
+    float* __restrict head = memory;
+    const float* __restrict spare = memory + length;
+    for (int s = 0; s < subBlockSize; ++s)
+        head[s] = s < over ? spare[s] : head[s];
 }
 
-LW_RARE inline void rowFromScratch(std::vector<float>& buffer, int32_t pos, int n, const float* scratch)
+// The row of `rows` samples from `pos` on, to be read and rewritten in place.
+LW_INLINE float* openRow(std::vector<float>& buffer, int32_t length, int32_t pos, int rows)
 {
-    copyToRing(buffer.data(), static_cast<int32_t>(buffer.size()), pos, n, scratch);
+    if (pos + rows > length)
+        openRowAcrossEnd(buffer.data(), length);
+    return buffer.data() + pos;
 }
 
-// After rowInPlace: a row rewritten in `scratch` copied back. Returns the
-// position after the row.
-LW_INLINE int32_t rowBack(std::vector<float>& buffer, int32_t pos, int n, const float* row, const float* scratch)
+// After openRow, once the row is rewritten: what ran on past the end goes
+// back to the start. Returns the position n samples on.
+LW_INLINE int32_t closeRow(std::vector<float>& buffer, int32_t length, int32_t pos, int n, int rows)
 {
-    const int32_t size = static_cast<int32_t>(buffer.size());
-    if (row == scratch)
-        rowFromScratch(buffer, pos, n, scratch);
-    return pos + n < size ? pos + n : pos + n - size;
+    if (pos + rows > length)
+        closeRowAcrossEnd(buffer.data(), length, pos + rows - length);
+    return pos + n < length ? pos + n : pos + n - length;
 }
 
 // n samples into a line as its sample-by-sample write stores them: a

@@ -15,15 +15,17 @@ namespace lw
 const int Reverb::combTuning[Reverb::combsPerSide] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
 const int Reverb::allpassTuning[Reverb::allpassesPerSide] = { 556, 441, 341, 225 };
 
-void Reverb::Comb::resize(int length)
+void Reverb::Comb::resize(int samples)
 {
-    buffer.assign(static_cast<size_t>(std::max(length, 1)), 0.0f);
+    length = std::max(samples, 1);
+    buffer.assign(static_cast<size_t>(length + subBlockSize), 0.0f);
     pos = 0;
 }
 
-void Reverb::Allpass::resize(int length)
+void Reverb::Allpass::resize(int samples)
 {
-    buffer.assign(static_cast<size_t>(std::max(length, 1)), 0.0f);
+    length = std::max(samples, 1);
+    buffer.assign(static_cast<size_t>(length + subBlockSize), 0.0f);
     pos = 0;
 }
 
@@ -44,9 +46,9 @@ void Reverb::prepare(float newSampleRate)
     predelay.allocate(4 + static_cast<int>(newSampleRate / 4.0f));
     longestLine = predelay.mask + 1;
     for (const Comb& c : combs)
-        longestLine = std::max(longestLine, static_cast<int32_t>(c.buffer.size()));
+        longestLine = std::max(longestLine, c.length);
     for (const Allpass& a : allpasses)
-        longestLine = std::max(longestLine, static_cast<int32_t>(a.buffer.size()));
+        longestLine = std::max(longestLine, a.length);
     std::fill(std::begin(combStores), std::end(combStores), 0.0f);
     silentWrites = longestLine; // fresh lines hold only zeros
 }
@@ -163,33 +165,32 @@ LW_INLINE bool anyHeard(const LaneBits& bits)
 // Whether every stage's line holds a sub-block, so the row paths apply; a
 // compiler without vector types never takes them.
 template <typename Stage, int count>
-LW_INLINE bool rowsFit(const Stage (&stages)[count], int n)
+LW_INLINE bool rowsFit(const Stage (&stages)[count])
 {
 #if defined(__GNUC__)
     for (const Stage& stage : stages)
-        if (static_cast<int>(stage.buffer.size()) < n)
+        if (stage.length < subBlockSize)
             return false;
     return true;
 #else
     (void)stages;
-    (void)n;
     return false;
 #endif
 }
 
-// rowInPlace for every stage, and rowBack once the row work is done.
+// openRow for every stage, and closeRow once the row work is done.
 template <typename Stage, int count>
-LW_INLINE void rowsInPlace(Stage (&stages)[count], int n, float (&scratch)[count][subBlockSize], float* (&line)[count])
+LW_INLINE void openRows(Stage (&stages)[count], int rows, float* (&line)[count])
 {
     for (int i = 0; i < count; ++i)
-        line[i] = rowInPlace(stages[i].buffer, stages[i].pos, n, scratch[i]);
+        line[i] = openRow(stages[i].buffer, stages[i].length, stages[i].pos, rows);
 }
 
 template <typename Stage, int count>
-LW_INLINE void rowsBack(Stage (&stages)[count], int n, const float (&scratch)[count][subBlockSize], float* const (&line)[count])
+LW_INLINE void closeRows(Stage (&stages)[count], int n, int rows)
 {
     for (int i = 0; i < count; ++i)
-        stages[i].pos = rowBack(stages[i].buffer, stages[i].pos, n, line[i], scratch[i]);
+        stages[i].pos = closeRow(stages[i].buffer, stages[i].length, stages[i].pos, n, rows);
 }
 } // namespace
 
@@ -215,7 +216,7 @@ LW_RARE void Reverb::runAllpassesSerially(float* left, float* right, int n)
 
 // Every line is longer than a sub-block, so no sample a sub-block reads was
 // written in it, and each step reads and writes the same position: the reads
-// and writes are whole rows, in place in the line unless it wraps. Only the
+// and writes are whole rows, in place in the line, across its end too. Only the
 // damping recursions are serial, run in lanes: one step of a side's eight
 // combs is one vector operation. Eight samples at a time, so the transposes
 // overlap the recursions' latency. A line shorter than a sub-block (only at
@@ -223,7 +224,7 @@ LW_RARE void Reverb::runAllpassesSerially(float* left, float* right, int n)
 // sample-by-sample path.
 LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR, int n, float room, float damp)
 {
-    if (! rowsFit(combs, n))
+    if (! rowsFit(combs))
     {
         runCombsSerially(x, sumL, sumR, n, room, damp);
         return false;
@@ -231,9 +232,8 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
 
 #if defined(__GNUC__)
     const int length = rowLength(n);
-    alignas(32) float scratch[2 * combsPerSide][subBlockSize];
     float* line[2 * combsPerSide];
-    rowsInPlace(combs, n, scratch, line);
+    openRows(combs, length, line);
 
     const float keep = 1.0f - damp;
     LaneBits heard = {};
@@ -262,20 +262,20 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
     }
     storeLanes(combStores, storeL);
     storeLanes(combStores + combsPerSide, storeR);
-    rowsBack(combs, n, scratch, line);
+    closeRows(combs, n, length);
     return ! anyHeard(heard);
 #endif
 }
 
-// Each stage reads and writes the same positions, a row in place in the line
-// unless it wraps; a side's four stages run eight samples at a time, the
+// Each stage reads and writes the same positions, a row in place in the line,
+// across its end too; a side's four stages run eight samples at a time, the
 // signal staying in a register from stage to stage. A line shorter than a
 // sub-block, or a compiler without vector types, takes the sample-by-sample
 // path.
 LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n)
 {
     float* signals[2] = { left, right };
-    if (! rowsFit(allpasses, n))
+    if (! rowsFit(allpasses))
     {
         runAllpassesSerially(left, right, n);
         return false;
@@ -283,9 +283,8 @@ LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n)
 
 #if defined(__GNUC__)
     const int length = rowLength(n);
-    alignas(32) float scratch[2 * allpassesPerSide][subBlockSize];
     float* line[2 * allpassesPerSide];
-    rowsInPlace(allpasses, n, scratch, line);
+    openRows(allpasses, length, line);
 
     const LaneBits lane = { 0, 1, 2, 3, 4, 5, 6, 7 };
     LaneBits heard = {};
@@ -310,7 +309,7 @@ LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n)
             storeLanes(signals[side] + b, signal);
         }
     }
-    rowsBack(allpasses, n, scratch, line);
+    closeRows(allpasses, n, length);
     return ! anyHeard(heard);
 #endif
 }
@@ -405,9 +404,9 @@ void Reverb::passSilence(int n)
 {
     predelay.writePos = (predelay.writePos + n) & predelay.mask;
     for (Comb& c : combs)
-        c.pos = advance(c.pos, n, static_cast<int32_t>(c.buffer.size()));
+        c.pos = advance(c.pos, n, c.length);
     for (Allpass& a : allpasses)
-        a.pos = advance(a.pos, n, static_cast<int32_t>(a.buffer.size()));
+        a.pos = advance(a.pos, n, a.length);
     std::fill(outputs[leftOutput].data[0], outputs[leftOutput].data[0] + n, 0.0f);
     std::fill(outputs[rightOutput].data[0], outputs[rightOutput].data[0] + n, 0.0f);
 }
