@@ -60,39 +60,25 @@ LW_INLINE int32_t copyToRing(float* ring, int32_t size, int32_t pos, int n, cons
 }
 
 // Rows worked on in place in a circular buffer of `length` samples followed
-// by a sub-block of spare ones (length >= subBlockSize): a row across the end
-// runs on into the spare samples, which hold the first samples of the buffer
-// while it is worked on.
-LW_RARE inline void openRowAcrossEnd(float* memory, int32_t length)
-{
-    const float* __restrict head = memory;
-    float* __restrict spare = memory + length;
-    for (int s = 0; s < subBlockSize; ++s)
-        spare[s] = head[s];
-}
-
-LW_RARE inline void closeRowAcrossEnd(float* memory, int32_t length, int32_t over)
-{
-    float* __restrict head = memory;
-    const float* __restrict spare = memory + length;
-    for (int s = 0; s < subBlockSize; ++s)
-        head[s] = s < over ? spare[s] : head[s];
-}
-
-// The row of `rows` samples from `pos` on, to be read and rewritten in place.
+// by a sub-block of spare ones (length >= 2 * subBlockSize): a row across the
+// end runs on into the spare samples, which hold the first samples of the
+// buffer while it is worked on. Such a row never reaches the first sub-block
+// itself, so whole sub-blocks go back and forth: fixed-size vector copies.
 LW_INLINE float* openRow(std::vector<float>& buffer, int32_t length, int32_t pos, int rows)
 {
+    float* memory = buffer.data();
     if (pos + rows > length)
-        openRowAcrossEnd(buffer.data(), length);
-    return buffer.data() + pos;
+        std::memcpy(memory + length, memory, sizeof(float) * subBlockSize);
+    return memory + pos;
 }
 
 // After openRow, once the row is rewritten: what ran on past the end goes
 // back to the start. Returns the position n samples on.
 LW_INLINE int32_t closeRow(std::vector<float>& buffer, int32_t length, int32_t pos, int n, int rows)
 {
+    float* memory = buffer.data();
     if (pos + rows > length)
-        closeRowAcrossEnd(buffer.data(), length, pos + rows - length);
+        std::memcpy(memory, memory + length, sizeof(float) * subBlockSize);
     return pos + n < length ? pos + n : pos + n - length;
 }
 

@@ -162,14 +162,14 @@ LW_INLINE bool anyHeard(const LaneBits& bits)
     return (any & 0x7fffffff) != 0;
 }
 #endif
-// Whether every stage's line holds a sub-block, so the row paths apply; a
-// compiler without vector types never takes them.
+// Whether every stage's line holds two sub-blocks, as openRow needs, so the
+// row paths apply; a compiler without vector types never takes them.
 template <typename Stage, int count>
 LW_INLINE bool rowsFit(const Stage (&stages)[count])
 {
 #if defined(__GNUC__)
     for (const Stage& stage : stages)
-        if (stage.length < subBlockSize)
+        if (stage.length < 2 * subBlockSize)
             return false;
     return true;
 #else
@@ -219,7 +219,7 @@ LW_RARE void Reverb::runAllpassesSerially(float* left, float* right, int n)
 // and writes are whole rows, in place in the line, across its end too. Only the
 // damping recursions are serial, run in lanes: one step of a side's eight
 // combs is one vector operation. Eight samples at a time, so the transposes
-// overlap the recursions' latency. A line shorter than a sub-block (only at
+// overlap the recursions' latency. A line shorter than two sub-blocks (only at
 // very low rates), or a compiler without vector types, takes the
 // sample-by-sample path.
 LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR, int n, float room, float damp)
@@ -269,8 +269,8 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
 
 // Each stage reads and writes the same positions, a row in place in the line,
 // across its end too; a side's four stages run eight samples at a time, the
-// signal staying in a register from stage to stage. A line shorter than a
-// sub-block, or a compiler without vector types, takes the sample-by-sample
+// signal staying in a register from stage to stage. A line shorter than two
+// sub-blocks, or a compiler without vector types, takes the sample-by-sample
 // path.
 LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n)
 {

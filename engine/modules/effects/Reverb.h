@@ -120,7 +120,7 @@ private:
     // Both return whether they wrote only zeros.
     bool runCombs(const float* x, float* sumL, float* sumR, int n, float room, float damp);
     bool runAllpasses(float* left, float* right, int n);
-    // The same, sample by sample: for lines shorter than a sub-block.
+    // The same, sample by sample: for lines shorter than two sub-blocks.
     void runCombsSerially(const float* x, float* sumL, float* sumR, int n, float room, float damp);
     void runAllpassesSerially(float* left, float* right, int n);
     void readPredelay(const float* inL, const float* inR, float* x, int n, float delay);
