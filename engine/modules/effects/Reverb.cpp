@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -316,23 +317,32 @@ LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n)
 
 // The sub-block's input goes into the predelay first, then the tap reads
 // behind it: the same samples as writing and reading in turn, as long as the
-// writes cannot reach what the tap still has to read.
-LW_UNFUSED_CLONES void Reverb::readPredelay(const float* inL, const float* inR, float* x, int n, float delay)
+// writes cannot reach what the tap still has to read. Returns whether it wrote
+// only zeros.
+LW_UNFUSED_CLONES bool Reverb::readPredelay(const float* inL, const float* inR, float* x, int n, float delay)
 {
     const int32_t lineLength = predelay.mask + 1;
+    const int length = rowLength(n);
+    alignas(32) float in[subBlockSize];
+    int32_t heard = 0;
+    for (int s = 0; s < length; ++s)
+    {
+        in[s] = (inL[s] + inR[s]) * inputGain;
+        int32_t bits;
+        std::memcpy(&bits, &in[s], sizeof bits);
+        heard |= s < n ? bits : 0;
+    }
+    // Zero, NaN aside, whatever its sign.
+    const bool zeros = (heard & 0x7fffffff) == 0;
     if (! (delay + static_cast<float>(subBlockSize + 2) < static_cast<float>(lineLength)))
     {
         for (int s = 0; s < n; ++s)
         {
-            predelay.write((inL[s] + inR[s]) * inputGain);
+            predelay.write(in[s]);
             x[s] = predelay.readLinear(delay);
         }
-        return;
+        return zeros;
     }
-    const int length = rowLength(n);
-    alignas(32) float in[subBlockSize];
-    for (int s = 0; s < length; ++s)
-        in[s] = (inL[s] + inR[s]) * inputGain;
     const int32_t start = predelay.writePos;
     writeFiniteRow(predelay, in, n);
     if (delay == std::floor(delay))
@@ -341,11 +351,12 @@ LW_UNFUSED_CLONES void Reverb::readPredelay(const float* inL, const float* inR, 
         // tap reads a plain stretch of the line.
         const int32_t from = (start + 1 - static_cast<int32_t>(delay)) & predelay.mask;
         copyFromRing(predelay.buffer.data(), lineLength, from, n, x);
-        return;
+        return zeros;
     }
     alignas(32) float delays[subBlockSize];
     std::fill(delays, delays + subBlockSize, delay);
     readDelayedRow(predelay, start + 1, delays, n, x);
+    return zeros;
 }
 
 LW_UNFUSED_CLONES void Reverb::mixOutputs(const float* inL, const float* inR, const float* aL, const float* aR, int n)
@@ -434,9 +445,8 @@ void Reverb::process(const ProcessContext& context)
         passSilence(n);
         return;
     }
-    readPredelay(inL, inR, x, n, p);
+    bool zeros = readPredelay(inL, inR, x, n, p);
     alignas(32) float aL[subBlockSize], aR[subBlockSize];
-    bool zeros = isZeroRow(inL, n) && isZeroRow(inR, n);
     zeros = runCombs(x, aL, aR, n, room, damp) && zeros;
     zeros = runAllpasses(aL, aR, n) && zeros;
     silentWrites = zeros ? std::min(silentWrites + n, longestLine) : 0;

@@ -123,7 +123,7 @@ private:
     // The same, sample by sample: for lines shorter than two sub-blocks.
     void runCombsSerially(const float* x, float* sumL, float* sumR, int n, float room, float damp);
     void runAllpassesSerially(float* left, float* right, int n);
-    void readPredelay(const float* inL, const float* inR, float* x, int n, float delay);
+    bool readPredelay(const float* inL, const float* inR, float* x, int n, float delay);
     void mixOutputs(const float* inL, const float* inR, const float* aL, const float* aR, int n);
     bool isSilent(const float* inL, const float* inR, int n) const;
     void passSilence(int n);
