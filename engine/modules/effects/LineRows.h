@@ -61,9 +61,10 @@ LW_INLINE int32_t copyToRing(float* ring, int32_t size, int32_t pos, int n, cons
 
 // Rows worked on in place in a circular buffer of `length` samples followed
 // by a sub-block of spare ones (length >= 2 * subBlockSize): a row across the
-// end runs on into the spare samples, which hold the first samples of the
-// buffer while it is worked on. Such a row never reaches the first sub-block
-// itself, so whole sub-blocks go back and forth: fixed-size vector copies.
+// end runs on into the spare samples, which hold the buffer's first samples
+// while it is worked on. The row itself never overlaps the buffer's first
+// sub-block, so that whole sub-block goes out and back: fixed-size copies
+// instead of a scratch row and copies of varying length.
 LW_INLINE float* openRow(std::vector<float>& buffer, int32_t length, int32_t pos, int rows)
 {
     float* memory = buffer.data();

@@ -332,7 +332,7 @@ LW_UNFUSED_CLONES bool Reverb::readPredelay(const float* inL, const float* inR, 
         std::memcpy(&bits, &in[s], sizeof bits);
         heard |= s < n ? bits : 0;
     }
-    // Zero, NaN aside, whatever its sign.
+    // Zeros of either sign; a NaN counts as sound.
     const bool zeros = (heard & 0x7fffffff) == 0;
     if (! (delay + static_cast<float>(subBlockSize + 2) < static_cast<float>(lineLength)))
     {
