@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <type_traits>
 
 namespace lw
 {
@@ -223,7 +224,7 @@ LW_RARE void Reverb::runAllpassesSerially(float* left, float* right, int n)
 // overlap the recursions' latency. A line shorter than two sub-blocks (only at
 // very low rates), or a compiler without vector types, takes the
 // sample-by-sample path.
-LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR, int n, float room, float damp)
+LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR, int n, float room, float damp, bool listen)
 {
     if (! rowsFit(combs))
     {
@@ -242,24 +243,35 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
     loadLanes(storeL, combStores);
     loadLanes(storeR, combStores + combsPerSide);
     // The two sides' chains side by side, each step's latency shared.
-    for (int b = 0; b < length; b += 8)
+    auto run = [&](auto listening) LW_LAMBDA_INLINE
     {
-        Lanes left[8], right[8];
-        combLanes(line, b, sumL, left);
-        combLanes(line + combsPerSide, b, sumR, right);
-        const int steps = std::min(8, n - b);
-        // Past the sub-block each line gets back what it held.
-        for (int s = 0; s < 8; ++s)
-            if (steps == 8 || s < steps)
-            {
-                storeL = left[s] * keep + storeL * damp;
-                storeR = right[s] * keep + storeR * damp;
-                left[s] = storeL * room + x[b + s];
-                right[s] = storeR * room + x[b + s];
-                heard |= (LaneBits)left[s] | (LaneBits)right[s];
-            }
-        laneCombs(left, b, line);
-        laneCombs(right, b, line + combsPerSide);
+        for (int b = 0; b < length; b += 8)
+        {
+            Lanes left[8], right[8];
+            combLanes(line, b, sumL, left);
+            combLanes(line + combsPerSide, b, sumR, right);
+            const int steps = std::min(8, n - b);
+            // Past the sub-block each line gets back what it held.
+            for (int s = 0; s < 8; ++s)
+                if (steps == 8 || s < steps)
+                {
+                    storeL = left[s] * keep + storeL * damp;
+                    storeR = right[s] * keep + storeR * damp;
+                    left[s] = storeL * room + x[b + s];
+                    right[s] = storeR * room + x[b + s];
+                    if constexpr (decltype(listening)::value)
+                        heard |= (LaneBits)left[s] | (LaneBits)right[s];
+                }
+            laneCombs(left, b, line);
+            laneCombs(right, b, line + combsPerSide);
+        }
+    };
+    if (listen)
+        run(std::true_type {});
+    else
+    {
+        run(std::false_type {});
+        heard = LaneBits {} - 1;
     }
     storeLanes(combStores, storeL);
     storeLanes(combStores + combsPerSide, storeR);
@@ -273,7 +285,7 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
 // signal staying in a register from stage to stage. A line shorter than two
 // sub-blocks, or a compiler without vector types, takes the sample-by-sample
 // path.
-LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n)
+LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n, bool listen)
 {
     float* signals[2] = { left, right };
     if (! rowsFit(allpasses))
@@ -289,26 +301,37 @@ LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n)
 
     const LaneBits lane = { 0, 1, 2, 3, 4, 5, 6, 7 };
     LaneBits heard = {};
-    for (int b = 0; b < length; b += 8)
+    auto run = [&](auto listening) LW_LAMBDA_INLINE
     {
-        // Past the sub-block each line keeps what it held.
-        const LaneBits due = lane + b < n;
-        for (int side = 0; side < 2; ++side)
+        for (int b = 0; b < length; b += 8)
         {
-            Lanes signal;
-            loadLanes(signal, signals[side] + b);
-            for (int i = 0; i < allpassesPerSide; ++i)
+            // Past the sub-block each line keeps what it held.
+            const LaneBits due = lane + b < n;
+            for (int side = 0; side < 2; ++side)
             {
-                float* row = line[side * allpassesPerSide + i] + b;
-                Lanes held;
-                loadLanes(held, row);
-                const Lanes fed = 0.5f * held + signal;
-                storeLanes(row, due ? fed : held);
-                signal = held - signal;
-                heard |= (LaneBits)fed & due;
+                Lanes signal;
+                loadLanes(signal, signals[side] + b);
+                for (int i = 0; i < allpassesPerSide; ++i)
+                {
+                    float* row = line[side * allpassesPerSide + i] + b;
+                    Lanes held;
+                    loadLanes(held, row);
+                    const Lanes fed = 0.5f * held + signal;
+                    storeLanes(row, due ? fed : held);
+                    signal = held - signal;
+                    if constexpr (decltype(listening)::value)
+                        heard |= (LaneBits)fed & due;
+                }
+                storeLanes(signals[side] + b, signal);
             }
-            storeLanes(signals[side] + b, signal);
         }
+    };
+    if (listen)
+        run(std::true_type {});
+    else
+    {
+        run(std::false_type {});
+        heard = LaneBits {} - 1;
     }
     closeRows(allpasses, n, length);
     return ! anyHeard(heard);
@@ -447,8 +470,8 @@ void Reverb::process(const ProcessContext& context)
     }
     bool zeros = readPredelay(inL, inR, x, n, p);
     alignas(32) float aL[subBlockSize], aR[subBlockSize];
-    zeros = runCombs(x, aL, aR, n, room, damp) && zeros;
-    zeros = runAllpasses(aL, aR, n) && zeros;
+    zeros = runCombs(x, aL, aR, n, room, damp, zeros) && zeros;
+    zeros = runAllpasses(aL, aR, n, zeros) && zeros;
     silentWrites = zeros ? std::min(silentWrites + n, longestLine) : 0;
     mixOutputs(inL, inR, aL, aR, n);
 }

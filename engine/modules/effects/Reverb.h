@@ -117,9 +117,10 @@ private:
     void clearMemory();
     // Both sides' combs summed into `sumL`/`sumR`, and both allpass chains over
     // `left`/`right`, a whole sub-block at a time (see Reverb.cpp).
-    // Both return whether they wrote only zeros.
-    bool runCombs(const float* x, float* sumL, float* sumR, int n, float room, float damp);
-    bool runAllpasses(float* left, float* right, int n);
+    // Both return whether they wrote only zeros; told not to `listen` (the
+    // sub-block is known to hold sound already) they skip the check and say no.
+    bool runCombs(const float* x, float* sumL, float* sumR, int n, float room, float damp, bool listen);
+    bool runAllpasses(float* left, float* right, int n, bool listen);
     // The same, sample by sample: for lines shorter than two sub-blocks.
     void runCombsSerially(const float* x, float* sumL, float* sumR, int n, float room, float damp);
     void runAllpassesSerially(float* left, float* right, int n);
