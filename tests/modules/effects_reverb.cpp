@@ -28,9 +28,9 @@ TEST_P(ReverbLineLengths, StagesScaleWithTheRate)
     ModuleHarness h("reverb", c.sampleRate);
     auto& reverb = moduleAs<lw::Reverb>(h);
     for (size_t i = 0; i < c.combs.size(); ++i)
-        EXPECT_EQ(reverb.combs[i].buffer.size(), static_cast<size_t>(c.combs[i])) << "comb " << i;
+        EXPECT_EQ(reverb.combs[i].length, c.combs[i]) << "comb " << i;
     for (size_t i = 0; i < c.allpasses.size(); ++i)
-        EXPECT_EQ(reverb.allpasses[i].buffer.size(), static_cast<size_t>(c.allpasses[i])) << "allpass " << i;
+        EXPECT_EQ(reverb.allpasses[i].length, c.allpasses[i]) << "allpass " << i;
     EXPECT_EQ(reverb.predelay.buffer.size(), 16384u);
 }
 

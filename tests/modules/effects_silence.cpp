@@ -61,9 +61,9 @@ TEST(Silence, EchoAndReverbLinesAdvanceThroughSilenceAsIfWritten)
     EXPECT_EQ(e.right.writePos, written & e.right.mask);
     const auto& r = static_cast<const lw::Reverb&>(*reverb);
     for (const auto& c : r.combs)
-        EXPECT_EQ(c.pos, written % static_cast<long>(c.buffer.size()));
+        EXPECT_EQ(c.pos, written % c.length);
     for (const auto& a : r.allpasses)
-        EXPECT_EQ(a.pos, written % static_cast<long>(a.buffer.size()));
+        EXPECT_EQ(a.pos, written % a.length);
     EXPECT_EQ(r.predelay.writePos, written & r.predelay.mask);
     for (int s = 0; s < 17; ++s)
     {

@@ -59,38 +59,28 @@ LW_INLINE int32_t copyToRing(float* ring, int32_t size, int32_t pos, int n, cons
     return pos + n < size ? pos + n : pos + n - size;
 }
 
-// rowInPlace's copy, for a row across the end of its buffer.
-LW_RARE inline float* rowToScratch(const std::vector<float>& buffer, int32_t pos, int n, float* scratch)
+// Rows worked on in place in a circular buffer of `length` samples followed
+// by a sub-block of spare ones (length >= 2 * subBlockSize): a row across the
+// end runs on into the spare samples, which hold the buffer's first samples
+// while it is worked on. The row itself never overlaps the buffer's first
+// sub-block, so that whole sub-block goes out and back: fixed-size copies
+// instead of a scratch row and copies of varying length.
+LW_INLINE float* openRow(std::vector<float>& buffer, int32_t length, int32_t pos, int rows)
 {
-    copyFromRing(buffer.data(), static_cast<int32_t>(buffer.size()), pos, n, scratch);
-    std::fill(scratch + n, scratch + rowLength(n), 0.0f);
-    return scratch;
+    float* memory = buffer.data();
+    if (pos + rows > length)
+        std::memcpy(memory + length, memory, sizeof(float) * subBlockSize);
+    return memory + pos;
 }
 
-// The n samples of a circular buffer from `pos` on, for a row loop over
-// rowLength(n) samples that reads and rewrites them in place (writing back
-// unchanged what lies past n): the buffer itself while the row fits before its
-// end, else `scratch` holding them, followed by zeros.
-LW_INLINE float* rowInPlace(std::vector<float>& buffer, int32_t pos, int n, float* scratch)
+// After openRow, once the row is rewritten: what ran on past the end goes
+// back to the start. Returns the position n samples on.
+LW_INLINE int32_t closeRow(std::vector<float>& buffer, int32_t length, int32_t pos, int n, int rows)
 {
-    if (pos + rowLength(n) <= static_cast<int32_t>(buffer.size()))
-        return buffer.data() + pos;
-    return rowToScratch(buffer, pos, n, scratch);
-}
-
-LW_RARE inline void rowFromScratch(std::vector<float>& buffer, int32_t pos, int n, const float* scratch)
-{
-    copyToRing(buffer.data(), static_cast<int32_t>(buffer.size()), pos, n, scratch);
-}
-
-// After rowInPlace: a row rewritten in `scratch` copied back. Returns the
-// position after the row.
-LW_INLINE int32_t rowBack(std::vector<float>& buffer, int32_t pos, int n, const float* row, const float* scratch)
-{
-    const int32_t size = static_cast<int32_t>(buffer.size());
-    if (row == scratch)
-        rowFromScratch(buffer, pos, n, scratch);
-    return pos + n < size ? pos + n : pos + n - size;
+    float* memory = buffer.data();
+    if (pos + rows > length)
+        std::memcpy(memory, memory + length, sizeof(float) * subBlockSize);
+    return pos + n < length ? pos + n : pos + n - length;
 }
 
 // n samples into a line as its sample-by-sample write stores them: a

@@ -7,23 +7,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
+#include <type_traits>
 
 namespace lw
 {
 const int Reverb::combTuning[Reverb::combsPerSide] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
 const int Reverb::allpassTuning[Reverb::allpassesPerSide] = { 556, 441, 341, 225 };
 
-void Reverb::Comb::resize(int length)
+void Reverb::Comb::resize(int samples)
 {
-    buffer.assign(static_cast<size_t>(std::max(length, 1)), 0.0f);
+    length = std::max(samples, 1);
+    buffer.assign(static_cast<size_t>(length + subBlockSize), 0.0f);
     pos = 0;
 }
 
-void Reverb::Allpass::resize(int length)
+void Reverb::Allpass::resize(int samples)
 {
-    buffer.assign(static_cast<size_t>(std::max(length, 1)), 0.0f);
+    length = std::max(samples, 1);
+    buffer.assign(static_cast<size_t>(length + subBlockSize), 0.0f);
     pos = 0;
 }
 
@@ -44,9 +48,9 @@ void Reverb::prepare(float newSampleRate)
     predelay.allocate(4 + static_cast<int>(newSampleRate / 4.0f));
     longestLine = predelay.mask + 1;
     for (const Comb& c : combs)
-        longestLine = std::max(longestLine, static_cast<int32_t>(c.buffer.size()));
+        longestLine = std::max(longestLine, c.length);
     for (const Allpass& a : allpasses)
-        longestLine = std::max(longestLine, static_cast<int32_t>(a.buffer.size()));
+        longestLine = std::max(longestLine, a.length);
     std::fill(std::begin(combStores), std::end(combStores), 0.0f);
     silentWrites = longestLine; // fresh lines hold only zeros
 }
@@ -160,36 +164,35 @@ LW_INLINE bool anyHeard(const LaneBits& bits)
     return (any & 0x7fffffff) != 0;
 }
 #endif
-// Whether every stage's line holds a sub-block, so the row paths apply; a
-// compiler without vector types never takes them.
+// Whether every stage's line holds two sub-blocks, as openRow needs, so the
+// row paths apply; a compiler without vector types never takes them.
 template <typename Stage, int count>
-LW_INLINE bool rowsFit(const Stage (&stages)[count], int n)
+LW_INLINE bool rowsFit(const Stage (&stages)[count])
 {
 #if defined(__GNUC__)
     for (const Stage& stage : stages)
-        if (static_cast<int>(stage.buffer.size()) < n)
+        if (stage.length < 2 * subBlockSize)
             return false;
     return true;
 #else
     (void)stages;
-    (void)n;
     return false;
 #endif
 }
 
-// rowInPlace for every stage, and rowBack once the row work is done.
+// openRow for every stage, and closeRow once the row work is done.
 template <typename Stage, int count>
-LW_INLINE void rowsInPlace(Stage (&stages)[count], int n, float (&scratch)[count][subBlockSize], float* (&line)[count])
+LW_INLINE void openRows(Stage (&stages)[count], int rows, float* (&line)[count])
 {
     for (int i = 0; i < count; ++i)
-        line[i] = rowInPlace(stages[i].buffer, stages[i].pos, n, scratch[i]);
+        line[i] = openRow(stages[i].buffer, stages[i].length, stages[i].pos, rows);
 }
 
 template <typename Stage, int count>
-LW_INLINE void rowsBack(Stage (&stages)[count], int n, const float (&scratch)[count][subBlockSize], float* const (&line)[count])
+LW_INLINE void closeRows(Stage (&stages)[count], int n, int rows)
 {
     for (int i = 0; i < count; ++i)
-        stages[i].pos = rowBack(stages[i].buffer, stages[i].pos, n, line[i], scratch[i]);
+        stages[i].pos = closeRow(stages[i].buffer, stages[i].length, stages[i].pos, n, rows);
 }
 } // namespace
 
@@ -215,15 +218,15 @@ LW_RARE void Reverb::runAllpassesSerially(float* left, float* right, int n)
 
 // Every line is longer than a sub-block, so no sample a sub-block reads was
 // written in it, and each step reads and writes the same position: the reads
-// and writes are whole rows, in place in the line unless it wraps. Only the
+// and writes are whole rows, in place in the line, across its end too. Only the
 // damping recursions are serial, run in lanes: one step of a side's eight
 // combs is one vector operation. Eight samples at a time, so the transposes
-// overlap the recursions' latency. A line shorter than a sub-block (only at
+// overlap the recursions' latency. A line shorter than two sub-blocks (only at
 // very low rates), or a compiler without vector types, takes the
 // sample-by-sample path.
-LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR, int n, float room, float damp)
+LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR, int n, float room, float damp, bool listen)
 {
-    if (! rowsFit(combs, n))
+    if (! rowsFit(combs))
     {
         runCombsSerially(x, sumL, sumR, n, room, damp);
         return false;
@@ -231,9 +234,8 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
 
 #if defined(__GNUC__)
     const int length = rowLength(n);
-    alignas(32) float scratch[2 * combsPerSide][subBlockSize];
     float* line[2 * combsPerSide];
-    rowsInPlace(combs, n, scratch, line);
+    openRows(combs, length, line);
 
     const float keep = 1.0f - damp;
     LaneBits heard = {};
@@ -241,41 +243,52 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
     loadLanes(storeL, combStores);
     loadLanes(storeR, combStores + combsPerSide);
     // The two sides' chains side by side, each step's latency shared.
-    for (int b = 0; b < length; b += 8)
+    auto run = [&](auto listening) LW_LAMBDA_INLINE
     {
-        Lanes left[8], right[8];
-        combLanes(line, b, sumL, left);
-        combLanes(line + combsPerSide, b, sumR, right);
-        const int steps = std::min(8, n - b);
-        // Past the sub-block each line gets back what it held.
-        for (int s = 0; s < 8; ++s)
-            if (steps == 8 || s < steps)
-            {
-                storeL = left[s] * keep + storeL * damp;
-                storeR = right[s] * keep + storeR * damp;
-                left[s] = storeL * room + x[b + s];
-                right[s] = storeR * room + x[b + s];
-                heard |= (LaneBits)left[s] | (LaneBits)right[s];
-            }
-        laneCombs(left, b, line);
-        laneCombs(right, b, line + combsPerSide);
+        for (int b = 0; b < length; b += 8)
+        {
+            Lanes left[8], right[8];
+            combLanes(line, b, sumL, left);
+            combLanes(line + combsPerSide, b, sumR, right);
+            const int steps = std::min(8, n - b);
+            // Past the sub-block each line gets back what it held.
+            for (int s = 0; s < 8; ++s)
+                if (steps == 8 || s < steps)
+                {
+                    storeL = left[s] * keep + storeL * damp;
+                    storeR = right[s] * keep + storeR * damp;
+                    left[s] = storeL * room + x[b + s];
+                    right[s] = storeR * room + x[b + s];
+                    if constexpr (decltype(listening)::value)
+                        heard |= (LaneBits)left[s] | (LaneBits)right[s];
+                }
+            laneCombs(left, b, line);
+            laneCombs(right, b, line + combsPerSide);
+        }
+    };
+    if (listen)
+        run(std::true_type {});
+    else
+    {
+        run(std::false_type {});
+        heard = LaneBits {} - 1;
     }
     storeLanes(combStores, storeL);
     storeLanes(combStores + combsPerSide, storeR);
-    rowsBack(combs, n, scratch, line);
+    closeRows(combs, n, length);
     return ! anyHeard(heard);
 #endif
 }
 
-// Each stage reads and writes the same positions, a row in place in the line
-// unless it wraps; a side's four stages run eight samples at a time, the
-// signal staying in a register from stage to stage. A line shorter than a
-// sub-block, or a compiler without vector types, takes the sample-by-sample
+// Each stage reads and writes the same positions, a row in place in the line,
+// across its end too; a side's four stages run eight samples at a time, the
+// signal staying in a register from stage to stage. A line shorter than two
+// sub-blocks, or a compiler without vector types, takes the sample-by-sample
 // path.
-LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n)
+LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n, bool listen)
 {
     float* signals[2] = { left, right };
-    if (! rowsFit(allpasses, n))
+    if (! rowsFit(allpasses))
     {
         runAllpassesSerially(left, right, n);
         return false;
@@ -283,57 +296,76 @@ LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n)
 
 #if defined(__GNUC__)
     const int length = rowLength(n);
-    alignas(32) float scratch[2 * allpassesPerSide][subBlockSize];
     float* line[2 * allpassesPerSide];
-    rowsInPlace(allpasses, n, scratch, line);
+    openRows(allpasses, length, line);
 
     const LaneBits lane = { 0, 1, 2, 3, 4, 5, 6, 7 };
     LaneBits heard = {};
-    for (int b = 0; b < length; b += 8)
+    auto run = [&](auto listening) LW_LAMBDA_INLINE
     {
-        // Past the sub-block each line keeps what it held.
-        const LaneBits due = lane + b < n;
-        for (int side = 0; side < 2; ++side)
+        for (int b = 0; b < length; b += 8)
         {
-            Lanes signal;
-            loadLanes(signal, signals[side] + b);
-            for (int i = 0; i < allpassesPerSide; ++i)
+            // Past the sub-block each line keeps what it held.
+            const LaneBits due = lane + b < n;
+            for (int side = 0; side < 2; ++side)
             {
-                float* row = line[side * allpassesPerSide + i] + b;
-                Lanes held;
-                loadLanes(held, row);
-                const Lanes fed = 0.5f * held + signal;
-                storeLanes(row, due ? fed : held);
-                signal = held - signal;
-                heard |= (LaneBits)fed & due;
+                Lanes signal;
+                loadLanes(signal, signals[side] + b);
+                for (int i = 0; i < allpassesPerSide; ++i)
+                {
+                    float* row = line[side * allpassesPerSide + i] + b;
+                    Lanes held;
+                    loadLanes(held, row);
+                    const Lanes fed = 0.5f * held + signal;
+                    storeLanes(row, due ? fed : held);
+                    signal = held - signal;
+                    if constexpr (decltype(listening)::value)
+                        heard |= (LaneBits)fed & due;
+                }
+                storeLanes(signals[side] + b, signal);
             }
-            storeLanes(signals[side] + b, signal);
         }
+    };
+    if (listen)
+        run(std::true_type {});
+    else
+    {
+        run(std::false_type {});
+        heard = LaneBits {} - 1;
     }
-    rowsBack(allpasses, n, scratch, line);
+    closeRows(allpasses, n, length);
     return ! anyHeard(heard);
 #endif
 }
 
 // The sub-block's input goes into the predelay first, then the tap reads
 // behind it: the same samples as writing and reading in turn, as long as the
-// writes cannot reach what the tap still has to read.
-LW_UNFUSED_CLONES void Reverb::readPredelay(const float* inL, const float* inR, float* x, int n, float delay)
+// writes cannot reach what the tap still has to read. Returns whether it wrote
+// only zeros.
+LW_UNFUSED_CLONES bool Reverb::readPredelay(const float* inL, const float* inR, float* x, int n, float delay)
 {
     const int32_t lineLength = predelay.mask + 1;
+    const int length = rowLength(n);
+    alignas(32) float in[subBlockSize];
+    int32_t heard = 0;
+    for (int s = 0; s < length; ++s)
+    {
+        in[s] = (inL[s] + inR[s]) * inputGain;
+        int32_t bits;
+        std::memcpy(&bits, &in[s], sizeof bits);
+        heard |= s < n ? bits : 0;
+    }
+    // Zeros of either sign; a NaN counts as sound.
+    const bool zeros = (heard & 0x7fffffff) == 0;
     if (! (delay + static_cast<float>(subBlockSize + 2) < static_cast<float>(lineLength)))
     {
         for (int s = 0; s < n; ++s)
         {
-            predelay.write((inL[s] + inR[s]) * inputGain);
+            predelay.write(in[s]);
             x[s] = predelay.readLinear(delay);
         }
-        return;
+        return zeros;
     }
-    const int length = rowLength(n);
-    alignas(32) float in[subBlockSize];
-    for (int s = 0; s < length; ++s)
-        in[s] = (inL[s] + inR[s]) * inputGain;
     const int32_t start = predelay.writePos;
     writeFiniteRow(predelay, in, n);
     if (delay == std::floor(delay))
@@ -342,11 +374,12 @@ LW_UNFUSED_CLONES void Reverb::readPredelay(const float* inL, const float* inR, 
         // tap reads a plain stretch of the line.
         const int32_t from = (start + 1 - static_cast<int32_t>(delay)) & predelay.mask;
         copyFromRing(predelay.buffer.data(), lineLength, from, n, x);
-        return;
+        return zeros;
     }
     alignas(32) float delays[subBlockSize];
     std::fill(delays, delays + subBlockSize, delay);
     readDelayedRow(predelay, start + 1, delays, n, x);
+    return zeros;
 }
 
 LW_UNFUSED_CLONES void Reverb::mixOutputs(const float* inL, const float* inR, const float* aL, const float* aR, int n)
@@ -405,9 +438,9 @@ void Reverb::passSilence(int n)
 {
     predelay.writePos = (predelay.writePos + n) & predelay.mask;
     for (Comb& c : combs)
-        c.pos = advance(c.pos, n, static_cast<int32_t>(c.buffer.size()));
+        c.pos = advance(c.pos, n, c.length);
     for (Allpass& a : allpasses)
-        a.pos = advance(a.pos, n, static_cast<int32_t>(a.buffer.size()));
+        a.pos = advance(a.pos, n, a.length);
     std::fill(outputs[leftOutput].data[0], outputs[leftOutput].data[0] + n, 0.0f);
     std::fill(outputs[rightOutput].data[0], outputs[rightOutput].data[0] + n, 0.0f);
 }
@@ -435,11 +468,10 @@ void Reverb::process(const ProcessContext& context)
         passSilence(n);
         return;
     }
-    readPredelay(inL, inR, x, n, p);
+    bool zeros = readPredelay(inL, inR, x, n, p);
     alignas(32) float aL[subBlockSize], aR[subBlockSize];
-    bool zeros = isZeroRow(inL, n) && isZeroRow(inR, n);
-    zeros = runCombs(x, aL, aR, n, room, damp) && zeros;
-    zeros = runAllpasses(aL, aR, n) && zeros;
+    zeros = runCombs(x, aL, aR, n, room, damp, zeros) && zeros;
+    zeros = runAllpasses(aL, aR, n, zeros) && zeros;
     silentWrites = zeros ? std::min(silentWrites + n, longestLine) : 0;
     mixOutputs(inL, inR, aL, aR, n);
 }

@@ -39,12 +39,15 @@ public:
 
     static ModuleSpec record();
 
+    // A stage's line: `length` samples, then a sub-block of spare ones that
+    // stand in for its first samples while a row across its end is worked on.
     struct Comb
     {
         std::vector<float> buffer;
+        int32_t length = 0;
         int32_t pos = 0;
 
-        void resize(int length);
+        void resize(int samples);
 
         // Comb steps over a sub-block, each output added into `sum`: read,
         // damp (`filterStore` is the damping filter's state), write back with
@@ -52,7 +55,6 @@ public:
         void run(const float* x, float* sum, int n, float room, float damp, float& filterStore)
         {
             float* memory = buffer.data();
-            const int32_t length = static_cast<int32_t>(buffer.size());
             int32_t p = pos;
             float store = filterStore;
             for (int s = 0; s < n; ++s)
@@ -72,15 +74,15 @@ public:
     struct Allpass
     {
         std::vector<float> buffer;
+        int32_t length = 0;
         int32_t pos = 0;
 
-        void resize(int length);
+        void resize(int samples);
 
         // Allpass steps over a sub-block, in place.
         void run(float* signal, int n)
         {
             float* memory = buffer.data();
-            const int32_t length = static_cast<int32_t>(buffer.size());
             int32_t p = pos;
             for (int s = 0; s < n; ++s)
             {
@@ -115,13 +117,14 @@ private:
     void clearMemory();
     // Both sides' combs summed into `sumL`/`sumR`, and both allpass chains over
     // `left`/`right`, a whole sub-block at a time (see Reverb.cpp).
-    // Both return whether they wrote only zeros.
-    bool runCombs(const float* x, float* sumL, float* sumR, int n, float room, float damp);
-    bool runAllpasses(float* left, float* right, int n);
-    // The same, sample by sample: for lines shorter than a sub-block.
+    // Both return whether they wrote only zeros; told not to `listen` (the
+    // sub-block is known to hold sound already) they skip the check and say no.
+    bool runCombs(const float* x, float* sumL, float* sumR, int n, float room, float damp, bool listen);
+    bool runAllpasses(float* left, float* right, int n, bool listen);
+    // The same, sample by sample: for lines shorter than two sub-blocks.
     void runCombsSerially(const float* x, float* sumL, float* sumR, int n, float room, float damp);
     void runAllpassesSerially(float* left, float* right, int n);
-    void readPredelay(const float* inL, const float* inR, float* x, int n, float delay);
+    bool readPredelay(const float* inL, const float* inR, float* x, int n, float delay);
     void mixOutputs(const float* inL, const float* inR, const float* aL, const float* aR, int n);
     bool isSilent(const float* inL, const float* inR, int n) const;
     void passSilence(int n);
