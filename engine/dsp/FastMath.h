@@ -27,6 +27,15 @@
 #define LW_LAMBDA_INLINE
 #endif
 
+// Out of line and out of the way: rarely taken paths (a row across the end of
+// its buffer, a line too short for rows) kept from swelling the code of the
+// loops around them, which is fetched afresh every sub-block.
+#if defined(__GNUC__)
+#define LW_RARE __attribute__((noinline, cold))
+#else
+#define LW_RARE
+#endif
+
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) && ! defined(__SANITIZE_THREAD__)
 // Per-sample loops are built twice, for plain x86-64 and for CPUs with AVX2
 // and FMA; the loader picks one. Not under ThreadSanitizer: the loader's

@@ -15,15 +15,6 @@
 #include <cstring>
 #include <vector>
 
-// Out of line and out of the way: rarely taken paths (a row across the end of
-// its buffer, a line too short for rows) kept from swelling the code of the
-// loops around them, which is fetched afresh every sub-block.
-#if defined(__GNUC__)
-#define LW_RARE __attribute__((noinline, cold))
-#else
-#define LW_RARE
-#endif
-
 namespace lw
 {
 LW_RARE inline void copyFromRingWrapped(const float* ring, int32_t size, int32_t pos, int n, float* row)

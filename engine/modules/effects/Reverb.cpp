@@ -277,6 +277,8 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
     storeLanes(combStores + combsPerSide, storeR);
     closeRows(combs, n, length);
     return ! anyHeard(heard);
+#else
+    return false; // not reached: without vector types no rows fit
 #endif
 }
 
@@ -335,6 +337,8 @@ LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n, bo
     }
     closeRows(allpasses, n, length);
     return ! anyHeard(heard);
+#else
+    return false; // not reached: without vector types no rows fit
 #endif
 }
 
