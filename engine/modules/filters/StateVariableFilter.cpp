@@ -112,16 +112,17 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
         for (int s = 0; s < (resoCv.steady ? 1 : length); ++s)
             for (int v = 0; v < maxVoices; ++v)
                 damp[s][v] = damping(resoCv.at[s][v]);
+        // The key pitch's share of the cutoff, one row while it is held.
+        alignas(32) float keyOctaves[subBlockSize][maxVoices];
+        for (int s = 0; s < (pitch.steady ? 1 : rows); ++s)
+            for (int v = 0; v < maxVoices; ++v)
+                keyOctaves[s][v] = pitch.at[s][v] * keytrack;
         alignas(32) float angle[subBlockSize][maxVoices];
-        // Without a key pitch its term is exactly 0 and needs no rows.
-        if (block.voct == nullptr)
-            for (int s = 0; s < rows; ++s)
-                for (int v = 0; v < maxVoices; ++v)
-                    angle[s][v] = angleOf(cv.row(s)[v], 0.0f);
-        else
-            for (int s = 0; s < rows; ++s)
-                for (int v = 0; v < maxVoices; ++v)
-                    angle[s][v] = angleOf(cv.row(s)[v], pitch.row(s)[v]);
+        for (int s = 0; s < rows; ++s)
+        {
+            const RowVector octaves = rowVector(cv.row(s), 0) * cvDepth + rowVector(keyOctaves[pitch.steady ? 0 : s], 0);
+            prewarpedAngles(cutoff, octaves, fs, invFs, rowVector(angle[s], 0));
+        }
         alignas(32) float sines[subBlockSize][maxVoices], cosines[subBlockSize][maxVoices];
         for (int s = 0; s < rows; ++s)
             for (int v = 0; v < maxVoices; ++v)
