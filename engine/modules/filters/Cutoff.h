@@ -65,10 +65,20 @@ LW_INLINE CutoffAngle cutoffAngle(float frequency, float invSampleRate)
 // a convergent of Lambert's continued fraction for tan. Their ratio is within
 // 2.4e-8 of tan w in exact arithmetic and within 1.4e-6 in float, about as
 // close as the polynomial sine over cosine (1.8e-6), at half the work.
+// Generic over a float and a GCC float vector, whose lanes come out the same.
+template <typename Lanes>
+LW_INLINE void scaledCutoffAngle(const Lanes& w, Lanes& sin, Lanes& cos)
+{
+    const Lanes w2 = w * w;
+    sin = w * (135135.0f + w2 * (-17325.0f + w2 * (378.0f - w2)));
+    cos = 135135.0f + w2 * (-62370.0f + w2 * (3150.0f - 28.0f * w2));
+}
+
 LW_INLINE CutoffAngle scaledCutoffAngle(float w)
 {
-    const float w2 = w * w;
-    return { w * (135135.0f + w2 * (-17325.0f + w2 * (378.0f - w2))), 135135.0f + w2 * (-62370.0f + w2 * (3150.0f - 28.0f * w2)) };
+    CutoffAngle scaled;
+    scaledCutoffAngle(w, scaled.sin, scaled.cos);
+    return scaled;
 }
 
 // What both resonant filters read at the start of a sub-block: their knobs,

@@ -64,9 +64,12 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
 
     // One step of the recursion; only the two integrator outputs are carried
     // through it, the four filter outputs follow from them.
-    auto step = [](float x, float a1, float a2, float a3, float& s1, float& s2, float& band, float& low) LW_LAMBDA_INLINE
+    // Generic over single voices and whole lane vectors (by reference: the
+    // plain x86-64 build passes vectors differently).
+    auto step = [](const auto& x, const auto& a1, const auto& a2, const auto& a3, auto& s1, auto& s2, auto& band, auto& low)
+                    LW_LAMBDA_INLINE
     {
-        const float d = x - s2;
+        const auto d = x - s2;
         band = a1 * s1 + a2 * d;
         low = s2 + a2 * s1 + a3 * d;
         s1 = 2.0f * band - s1;
@@ -123,14 +126,6 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
             const RowVector octaves = rowVector(cv.row(s), 0) * cvDepth + rowVector(keyOctaves[pitch.steady ? 0 : s], 0);
             prewarpedAngles(cutoff, octaves, fs, invFs, rowVector(angle[s], 0));
         }
-        alignas(32) float sines[subBlockSize][maxVoices], cosines[subBlockSize][maxVoices];
-        for (int s = 0; s < rows; ++s)
-            for (int v = 0; v < maxVoices; ++v)
-            {
-                const CutoffAngle scaled = scaledCutoffAngle(angle[s][v]);
-                sines[s][v] = scaled.sin;
-                cosines[s][v] = scaled.cos;
-            }
         // Lanes above the voice count start silent and stay so; their states are not kept.
         alignas(32) float s1[maxVoices], s2[maxVoices];
         for (int v = 0; v < maxVoices; ++v)
@@ -141,18 +136,24 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
         // Only the two integrator outputs leave the recursion; the four filter
         // outputs are formed from them in rows.
         alignas(32) float low[subBlockSize][maxVoices], band[subBlockSize][maxVoices];
-        // The last part of the coefficients, one division and four products,
-        // is formed while the recursion waits on its previous step.
+        // The rest of the coefficients, from the angle's scaled sine and
+        // cosine, is formed while the recursion waits on its previous step.
+        // Written on whole lane vectors, so the loop is vectorised whatever
+        // the compiler makes of its cost.
+        RowVector laneS1 = rowVector(s1, 0), laneS2 = rowVector(s2, 0);
         for (int s = 0; s < numSamples; ++s)
         {
             const int c = steady ? 0 : s;
-            const float* kAt = damp[resoCv.steady ? 0 : s];
-            for (int v = 0; v < maxVoices; ++v)
-            {
-                const Coefficients k = fromSinCos(sines[c][v], cosines[c][v], kAt[v]);
-                step(input[s][v], k.a1, k.a2, k.a3, s1[v], s2[v], band[s][v], low[s][v]);
-            }
+            RowVector sin, cos;
+            scaledCutoffAngle(rowVector(angle[c], 0), sin, cos);
+            const RowVector& k = rowVector(damp[resoCv.steady ? 0 : s], 0);
+            const RowVector c2 = cos * cos;
+            const RowVector scale = 1.0f / (c2 + sin * (sin + k * cos));
+            step(rowVector(input[s], 0), c2 * scale, sin * cos * scale, sin * sin * scale, laneS1, laneS2, rowVector(band[s], 0),
+                 rowVector(low[s], 0));
         }
+        rowVector(s1, 0) = laneS1;
+        rowVector(s2, 0) = laneS2;
         for (int s = numSamples; s < length; ++s)
             for (int v = 0; v < maxVoices; ++v)
                 low[s][v] = band[s][v] = 0.0f;
