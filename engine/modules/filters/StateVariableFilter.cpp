@@ -141,17 +141,33 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
         // Written on whole lane vectors, so the loop is vectorised whatever
         // the compiler makes of its cost.
         RowVector laneS1 = rowVector(s1, 0), laneS2 = rowVector(s2, 0);
-        for (int s = 0; s < numSamples; ++s)
+        auto coefficientsAt = [&](int s, RowVector& a1, RowVector& a2, RowVector& a3) LW_LAMBDA_INLINE
         {
-            const int c = steady ? 0 : s;
             RowVector sin, cos;
-            scaledCutoffAngle(rowVector(angle[c], 0), sin, cos);
+            scaledCutoffAngle(rowVector(angle[steady ? 0 : s], 0), sin, cos);
             const RowVector& k = rowVector(damp[resoCv.steady ? 0 : s], 0);
             const RowVector c2 = cos * cos;
             const RowVector scale = 1.0f / (c2 + sin * (sin + k * cos));
-            step(rowVector(input[s], 0), c2 * scale, sin * cos * scale, sin * sin * scale, laneS1, laneS2, rowVector(band[s], 0),
-                 rowVector(low[s], 0));
+            a1 = c2 * scale;
+            a2 = sin * cos * scale;
+            a3 = sin * sin * scale;
+        };
+        auto stepAt = [&](int s, const RowVector& a1, const RowVector& a2, const RowVector& a3) LW_LAMBDA_INLINE
+        { step(rowVector(input[s], 0), a1, a2, a3, laneS1, laneS2, rowVector(band[s], 0), rowVector(low[s], 0)); };
+        if (steady)
+        {
+            RowVector a1, a2, a3;
+            coefficientsAt(0, a1, a2, a3);
+            for (int s = 0; s < numSamples; ++s)
+                stepAt(s, a1, a2, a3);
         }
+        else
+            for (int s = 0; s < numSamples; ++s)
+            {
+                RowVector a1, a2, a3;
+                coefficientsAt(s, a1, a2, a3);
+                stepAt(s, a1, a2, a3);
+            }
         rowVector(s1, 0) = laneS1;
         rowVector(s2, 0) = laneS2;
         for (int s = numSamples; s < length; ++s)
