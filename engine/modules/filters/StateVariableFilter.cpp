@@ -66,8 +66,8 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
     // through it, the four filter outputs follow from them.
     // Generic over single voices and whole lane vectors (by reference: the
     // plain x86-64 build passes vectors differently).
-    auto step = [](const auto& x, const auto& a1, const auto& a2, const auto& a3, auto& s1, auto& s2, auto& band, auto& low)
-                    LW_LAMBDA_INLINE
+    auto step
+        = [](const auto& x, const auto& a1, const auto& a2, const auto& a3, auto& s1, auto& s2, auto& band, auto& low) LW_LAMBDA_INLINE
     {
         const auto d = x - s2;
         band = a1 * s1 + a2 * d;
