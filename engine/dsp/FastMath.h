@@ -84,6 +84,26 @@ LW_INLINE float exp2(float x)
     return p * scale;
 }
 
+// exp2 above for every lane of a GCC float vector, to the bit the same. On a
+// whole vector its limits are plain selects, where the scalar form, inlined in
+// a loop, is vectorised into both sides of each limit and a blend.
+template <typename Lanes>
+LW_INLINE void exp2(const Lanes& in, Lanes& out)
+{
+    using Ints = decltype(in < in);
+    Lanes x = in > -126.0f ? in : -126.0f;
+    x = x < 126.0f ? x : 126.0f;
+    const Ints whole = __builtin_convertvector(x + 126.5f, Ints) - 126;
+    const Lanes f = x - __builtin_convertvector(whole, Lanes);
+    const Lanes p
+        = 1.0f
+          + f
+                * (0.693147181f
+                   + f * (0.240226507f + f * (0.0555041087f + f * (0.00961812911f + f * (0.00133335581f + f * 0.000154035304f)))));
+    const Ints bits = (whole + 127) << 23;
+    out = p * reinterpret_cast<Lanes>(bits);
+}
+
 // e^x, through exp2.
 LW_INLINE float exp(float x)
 {

@@ -9,6 +9,31 @@
 
 namespace
 {
+// exp2 on a lane vector gives each lane the scalar exp2's bits, over every
+// 64th float (NaN, infinities and both clamps among them).
+TEST(FastMath, Exp2OnLanesCarriesTheScalarBits)
+{
+    typedef float Lanes __attribute__((vector_size(32)));
+    for (uint32_t bits = 0;; bits += 64 * 8)
+    {
+        Lanes x, y;
+        for (int i = 0; i < 8; ++i)
+        {
+            const uint32_t laneBits = bits + 64u * static_cast<uint32_t>(i);
+            std::memcpy(&x[i], &laneBits, sizeof(float));
+        }
+        lw::fast::exp2(x, y);
+        for (int i = 0; i < 8; ++i)
+        {
+            const float expected = lw::fast::exp2(x[i]);
+            const float lane = y[i];
+            ASSERT_EQ(std::memcmp(&lane, &expected, sizeof(float)), 0) << x[i];
+        }
+        if (bits > UINT32_MAX - 64 * 8)
+            break;
+    }
+}
+
 // The output stage's curve, over every 64th float from the tiniest to far
 // past saturation, on both sides.
 TEST(FastMath, AccurateTanhAcrossTheWholeRange)

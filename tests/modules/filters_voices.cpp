@@ -153,8 +153,8 @@ TEST_P(FilterVoices, NonFiniteInputStaysInItsVoice)
 }
 
 // A cutoff or resonance moving on every sample, different per voice, as an
-// envelope moves it: eight voices side by side give each voice what it gives
-// alone, in blocks of any length.
+// envelope moves it, or both held: eight voices side by side give each voice
+// what it gives alone, in blocks of any length.
 struct MovingCase
 {
     const char* type;
@@ -211,8 +211,9 @@ TEST_P(MovingFilterVoices, EachVoiceSoundsAsItDoesAlone)
 
 INSTANTIATE_TEST_SUITE_P(Types, MovingFilterVoices,
                          ::testing::Values(MovingCase { "vcf", "lp", true, false }, MovingCase { "vcf", "hp", false, true },
-                                           MovingCase { "vcf", "notch", true, true }, MovingCase { "ladder", "lp24", true, false },
-                                           MovingCase { "ladder", "bp", false, true }, MovingCase { "ladder", "lp12", true, true }),
+                                           MovingCase { "vcf", "notch", true, true }, MovingCase { "vcf", "bp", false, false },
+                                           MovingCase { "ladder", "lp24", true, false }, MovingCase { "ladder", "bp", false, true },
+                                           MovingCase { "ladder", "lp12", true, true }),
                          [](const ::testing::TestParamInfo<MovingCase>& info)
                          {
                              return std::string(info.param.type) + "_" + info.param.port + (info.param.cutoffMoves ? "_cutoff" : "")

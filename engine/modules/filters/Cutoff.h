@@ -10,13 +10,33 @@ namespace lw
 // The cutoff knob both resonant filters share.
 ParamSpec cutoffKnobSpec();
 
-// Cutoff in Hz from the knob, the CV input (1 V per octave at depth 1) and the
-// key pitch, kept between 8 Hz and just below Nyquist.
-LW_INLINE float cutoffFrequency(float base, float cv, float depth, float pitch, float keytrack, float sampleRate)
+// Cutoff in Hz from the knob moved by `octaves`, kept between 8 Hz and just
+// below Nyquist.
+LW_INLINE float cutoffFrequencyAt(float base, float octaves, float sampleRate)
 {
-    const float f = base * fast::exp2(cv * depth + pitch * keytrack);
+    const float f = base * fast::exp2(octaves);
     // Never NaN (exp2 reads NaN as -126), so plain min and max serve.
     return std::max(std::min(f, 0.48f * sampleRate), 8.0f);
+}
+
+// The same moved by the CV input (1 V per octave at depth 1) and the key pitch.
+LW_INLINE float cutoffFrequency(float base, float cv, float depth, float pitch, float keytrack, float sampleRate)
+{
+    return cutoffFrequencyAt(base, cv * depth + pitch * keytrack, sampleRate);
+}
+
+// prewarpedAngle(cutoffFrequencyAt(base, octaves, sampleRate), invSampleRate)
+// for every lane of a GCC float vector, to the bit the same.
+template <typename Lanes>
+LW_INLINE void prewarpedAngles(float base, const Lanes& octaves, float sampleRate, float invSampleRate, Lanes& angle)
+{
+    Lanes f;
+    fast::exp2(octaves, f);
+    f = base * f;
+    const float highest = 0.48f * sampleRate;
+    f = highest < f ? highest : f; // std::min and std::max as above
+    f = f < 8.0f ? 8.0f : f;
+    angle = fast::pi * f * invSampleRate;
 }
 
 // sin and cos of the prewarped cutoff angle pi f / fs (at most 0.48 pi), from
@@ -45,10 +65,20 @@ LW_INLINE CutoffAngle cutoffAngle(float frequency, float invSampleRate)
 // a convergent of Lambert's continued fraction for tan. Their ratio is within
 // 2.4e-8 of tan w in exact arithmetic and within 1.4e-6 in float, about as
 // close as the polynomial sine over cosine (1.8e-6), at half the work.
+// Generic over a float and a GCC float vector, whose lanes come out the same.
+template <typename Lanes>
+LW_INLINE void scaledCutoffAngle(const Lanes& w, Lanes& sin, Lanes& cos)
+{
+    const Lanes w2 = w * w;
+    sin = w * (135135.0f + w2 * (-17325.0f + w2 * (378.0f - w2)));
+    cos = 135135.0f + w2 * (-62370.0f + w2 * (3150.0f - 28.0f * w2));
+}
+
 LW_INLINE CutoffAngle scaledCutoffAngle(float w)
 {
-    const float w2 = w * w;
-    return { w * (135135.0f + w2 * (-17325.0f + w2 * (378.0f - w2))), 135135.0f + w2 * (-62370.0f + w2 * (3150.0f - 28.0f * w2)) };
+    CutoffAngle scaled;
+    scaledCutoffAngle(w, scaled.sin, scaled.cos);
+    return scaled;
 }
 
 // What both resonant filters read at the start of a sub-block: their knobs,

@@ -64,9 +64,12 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
 
     // One step of the recursion; only the two integrator outputs are carried
     // through it, the four filter outputs follow from them.
-    auto step = [](float x, float a1, float a2, float a3, float& s1, float& s2, float& band, float& low) LW_LAMBDA_INLINE
+    // Generic over single voices and whole lane vectors (by reference: the
+    // plain x86-64 build passes vectors differently).
+    auto step
+        = [](const auto& x, const auto& a1, const auto& a2, const auto& a3, auto& s1, auto& s2, auto& band, auto& low) LW_LAMBDA_INLINE
     {
-        const float d = x - s2;
+        const auto d = x - s2;
         band = a1 * s1 + a2 * d;
         low = s2 + a2 * s1 + a3 * d;
         s1 = 2.0f * band - s1;
@@ -112,24 +115,17 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
         for (int s = 0; s < (resoCv.steady ? 1 : length); ++s)
             for (int v = 0; v < maxVoices; ++v)
                 damp[s][v] = damping(resoCv.at[s][v]);
-        alignas(32) float angle[subBlockSize][maxVoices];
-        // Without a key pitch its term is exactly 0 and needs no rows.
-        if (block.voct == nullptr)
-            for (int s = 0; s < rows; ++s)
-                for (int v = 0; v < maxVoices; ++v)
-                    angle[s][v] = angleOf(cv.row(s)[v], 0.0f);
-        else
-            for (int s = 0; s < rows; ++s)
-                for (int v = 0; v < maxVoices; ++v)
-                    angle[s][v] = angleOf(cv.row(s)[v], pitch.row(s)[v]);
-        alignas(32) float sines[subBlockSize][maxVoices], cosines[subBlockSize][maxVoices];
-        for (int s = 0; s < rows; ++s)
+        // The key pitch's share of the cutoff, one row while it is held.
+        alignas(32) float keyOctaves[subBlockSize][maxVoices];
+        for (int s = 0; s < (pitch.steady ? 1 : rows); ++s)
             for (int v = 0; v < maxVoices; ++v)
-            {
-                const CutoffAngle scaled = scaledCutoffAngle(angle[s][v]);
-                sines[s][v] = scaled.sin;
-                cosines[s][v] = scaled.cos;
-            }
+                keyOctaves[s][v] = pitch.at[s][v] * keytrack;
+        alignas(32) float angle[subBlockSize][maxVoices];
+        for (int s = 0; s < rows; ++s)
+        {
+            const RowVector octaves = rowVector(cv.row(s), 0) * cvDepth + rowVector(keyOctaves[pitch.steady ? 0 : s], 0);
+            prewarpedAngles(cutoff, octaves, fs, invFs, rowVector(angle[s], 0));
+        }
         // Lanes above the voice count start silent and stay so; their states are not kept.
         alignas(32) float s1[maxVoices], s2[maxVoices];
         for (int v = 0; v < maxVoices; ++v)
@@ -140,18 +136,40 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
         // Only the two integrator outputs leave the recursion; the four filter
         // outputs are formed from them in rows.
         alignas(32) float low[subBlockSize][maxVoices], band[subBlockSize][maxVoices];
-        // The last part of the coefficients, one division and four products,
-        // is formed while the recursion waits on its previous step.
-        for (int s = 0; s < numSamples; ++s)
+        // The rest of the coefficients, from the angle's scaled sine and
+        // cosine, is formed while the recursion waits on its previous step.
+        // Written on whole lane vectors, so the loop is vectorised whatever
+        // the compiler makes of its cost.
+        RowVector laneS1 = rowVector(s1, 0), laneS2 = rowVector(s2, 0);
+        auto coefficientsAt = [&](int s, RowVector& a1, RowVector& a2, RowVector& a3) LW_LAMBDA_INLINE
         {
-            const int c = steady ? 0 : s;
-            const float* kAt = damp[resoCv.steady ? 0 : s];
-            for (int v = 0; v < maxVoices; ++v)
-            {
-                const Coefficients k = fromSinCos(sines[c][v], cosines[c][v], kAt[v]);
-                step(input[s][v], k.a1, k.a2, k.a3, s1[v], s2[v], band[s][v], low[s][v]);
-            }
+            RowVector sin, cos;
+            scaledCutoffAngle(rowVector(angle[steady ? 0 : s], 0), sin, cos);
+            const RowVector& k = rowVector(damp[resoCv.steady ? 0 : s], 0);
+            const RowVector c2 = cos * cos;
+            const RowVector scale = 1.0f / (c2 + sin * (sin + k * cos));
+            a1 = c2 * scale;
+            a2 = sin * cos * scale;
+            a3 = sin * sin * scale;
+        };
+        auto stepAt = [&](int s, const RowVector& a1, const RowVector& a2, const RowVector& a3) LW_LAMBDA_INLINE
+        { step(rowVector(input[s], 0), a1, a2, a3, laneS1, laneS2, rowVector(band[s], 0), rowVector(low[s], 0)); };
+        if (steady)
+        {
+            RowVector a1, a2, a3;
+            coefficientsAt(0, a1, a2, a3);
+            for (int s = 0; s < numSamples; ++s)
+                stepAt(s, a1, a2, a3);
         }
+        else
+            for (int s = 0; s < numSamples; ++s)
+            {
+                RowVector a1, a2, a3;
+                coefficientsAt(s, a1, a2, a3);
+                stepAt(s, a1, a2, a3);
+            }
+        rowVector(s1, 0) = laneS1;
+        rowVector(s2, 0) = laneS2;
         for (int s = numSamples; s < length; ++s)
             for (int v = 0; v < maxVoices; ++v)
                 low[s][v] = band[s][v] = 0.0f;
