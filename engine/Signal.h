@@ -28,9 +28,10 @@ struct Signal
     alignas(32) float data[maxVoices][subBlockSize] = {};
 };
 
-// Eight samples of a row as one vector, for loops that keep running values
-// (peaks, sums over voices) in registers across voices. Rows of a Signal, the
-// silent row and alignas(32) locals start on a vector boundary.
+// Eight samples of a row as one vector. When to use: loops that keep running
+// values (peaks, sums over voices) in registers across voices, where a plain
+// loop would not stay vectorised. Rows of a Signal, the silent row and
+// alignas(32) locals start on a vector boundary. GCC and Clang vector types.
 typedef float RowVector __attribute__((vector_size(32), may_alias));
 typedef int32_t RowVectorBits __attribute__((vector_size(32), may_alias));
 
@@ -42,15 +43,6 @@ LW_INLINE const RowVector& rowVector(const float* row, int s)
 LW_INLINE RowVector& rowVector(float* row, int s)
 {
     return *reinterpret_cast<RowVector*>(__builtin_assume_aligned(row + s, 32));
-}
-
-// Running peaks raised to |x| where it stands higher (std::max lane by lane,
-// so a NaN in x is passed over). By reference: the plain x86-64 build passes
-// these vectors differently.
-LW_INLINE void raisePeaks(RowVector& peaks, const RowVector& x)
-{
-    const RowVector size = reinterpret_cast<RowVector>(reinterpret_cast<RowVectorBits>(x) & 0x7fffffff);
-    peaks = peaks < size ? size : peaks;
 }
 
 struct Transport

@@ -49,9 +49,19 @@ LW_INLINE float rowPeak(const float* row, int numSamples)
     return peakOfLanes(folded);
 }
 
+// Running peaks raised to |x| where it stands higher (std::max lane by lane,
+// so a NaN in x is passed over). By reference: the plain x86-64 build passes
+// these vectors differently.
+LW_INLINE void raisePeaks(RowVector& peaks, const RowVector& x)
+{
+    const RowVector size = reinterpret_cast<RowVector>(reinterpret_cast<RowVectorBits>(x) & 0x7fffffff);
+    peaks = peaks < size ? size : peaks;
+}
+
 // Running maxima of eight lanes raised by a block of eight samples starting
-// at sample s, with the samples at or past numSamples left out. When to use:
-// peaks gathered block by block in a register, for peakOfVector at the end.
+// at sample s, with the samples at or past numSamples left out (as 0, so the
+// block must hold magnitudes, never below 0). When to use: peaks gathered
+// block by block in a register, for peakOfVector at the end.
 LW_INLINE void gatherPeaks(RowVector& peaks, const RowVector& block, int s, int numSamples)
 {
     const RowVectorBits lane = { 0, 1, 2, 3, 4, 5, 6, 7 };
