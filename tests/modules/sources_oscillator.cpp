@@ -1,6 +1,7 @@
 #include "tests/kit/ModuleTestKit.h"
 
 #include "engine/Denormals.h"
+#include "engine/modules/sources/Vco.h"
 
 #include <gtest/gtest.h>
 
@@ -284,33 +285,36 @@ TEST(Oscillator, NonFinitePitchLeavesThePhaseIntact)
     EXPECT_NEAR(lwtest::frequencyByZeroCrossings(out, rate), 440.0, 0.1);
 }
 // The saw's step is rounded off around every wrap, whether the pitch holds
-// still (worked out in closed form) or arrives sample by sample (a moving FM
-// input at zero depth gives the same pitch): missing rounding would differ by
-// volts right at the wraps.
+// still (worked out in closed form, with the other shapes or alone) or
+// arrives sample by sample (a moving FM input at zero depth gives the same
+// pitch): missing rounding would differ by volts right at the wraps.
 TEST(Oscillator, SteadySawRoundsOffEveryWrapLikeAMovingOne)
 {
     lw::ScopedFlushDenormals flush;
-    for (const float pitch : { 0.0f, 0.4f, 2.0f, 3.5f, 4.6f })
-    {
-        Samples steady, moving;
-        for (const bool moved : { false, true })
+    for (const bool sawAlone : { false, true })
+        for (const float pitch : { 0.0f, 0.4f, 2.0f, 3.5f, 4.6f })
         {
-            ModuleHarness h("vco", rate, 1);
-            h.setParam("fm", 0.0f);
-            h.setInput("voct", pitch);
-            if (moved)
-                h.setInputFunction("fm", [](long t) { return static_cast<float>(t % 3); });
-            Samples& out = moved ? moving : steady;
-            lwtest::renderInPieces(1200,
-                                   [&](long n)
-                                   {
-                                       const Samples part = h.render(n, "saw");
-                                       out.insert(out.end(), part.begin(), part.end());
-                                   });
+            Samples steady, moving;
+            for (const bool moved : { false, true })
+            {
+                ModuleHarness h("vco", rate, 1);
+                h.setParam("fm", 0.0f);
+                h.setInput("voct", pitch);
+                if (moved)
+                    h.setInputFunction("fm", [](long t) { return static_cast<float>(t % 3); });
+                else if (sawAlone)
+                    h.module().readOutputs = 1u << lw::Vco::sawOutput;
+                Samples& out = moved ? moving : steady;
+                lwtest::renderInPieces(1200,
+                                       [&](long n)
+                                       {
+                                           const Samples part = h.render(n, "saw");
+                                           out.insert(out.end(), part.begin(), part.end());
+                                       });
+            }
+            ASSERT_EQ(steady.size(), moving.size());
+            for (size_t s = 0; s < steady.size(); ++s)
+                ASSERT_NEAR(steady[s], moving[s], 0.05f) << "pitch " << pitch << " V, saw alone " << sawAlone << ", sample " << s;
         }
-        ASSERT_EQ(steady.size(), moving.size());
-        for (size_t s = 0; s < steady.size(); ++s)
-            ASSERT_NEAR(steady[s], moving[s], 0.05f) << "pitch " << pitch << " V, sample " << s;
-    }
 }
 } // namespace

@@ -47,6 +47,59 @@ LW_INLINE int piecesNearWrap(float start, float step, float inverse, int rows)
     return pieces;
 }
 
+// A phase from its line in double: x >= 0, so truncation is floor; a fraction
+// that rounds up to 1 wraps.
+LW_INLINE float wrappedPhase(double x)
+{
+    const float t = static_cast<float>(x - static_cast<int>(x));
+    return t < 1.0f ? t : 0.0f;
+}
+
+// stepCorrection for a step below half a cycle, with one polynomial instead
+// of two: the falling side is the rising one mirrored, -rising(1 - t), with
+// 1 - t exact there; equal to stepCorrection within a rounding.
+LW_INLINE float mirroredStepCorrection(float t, float dt, float invDt)
+{
+    const float early = std::min(t, 1.0f - t) * invDt;
+    const float rising = 2.0f * early - early * early - 1.0f;
+    const float mirrored = t < 0.5f ? rising : -rising;
+    return t < dt || t > 1.0f - dt ? mirrored : 0.0f;
+}
+
+// The sample indices of a sub-block as doubles, for lines in closed form.
+struct SampleIndices
+{
+    alignas(32) double index[subBlockSize];
+    constexpr SampleIndices() : index()
+    {
+        for (int s = 0; s < subBlockSize; ++s)
+            index[s] = s;
+    }
+};
+constexpr SampleIndices sampleIndices;
+
+// The saw alone at a steady pitch: the phase line (as the shared loop below
+// works it out) and the saw in one pass. stepCorrection is zero unless a
+// sample lies within a step of the wrap: a row whose line stays two steps
+// clear of 0 and 1 is the plain ramp, and does not wrap.
+LW_INLINE void steadySaw(double start, double step, float dt, float invDt, float* out, int rows)
+{
+    const double* index = sampleIndices.index;
+    if (start >= 2.0 * step && start + (rows + 2) * step < 1.0)
+    {
+        for (int s = 0; s < rows; ++s)
+            out[s] = 5.0f * (2.0f * static_cast<float>(start + index[s] * step) - 1.0f);
+    }
+    else
+    {
+        for (int s = 0; s < rows; ++s)
+        {
+            const float t = wrappedPhase(start + index[s] * step);
+            out[s] = 5.0f * (2.0f * t - 1.0f - mirroredStepCorrection(t, dt, invDt));
+        }
+    }
+}
+
 // A voice's phase step per sample: one value at a steady pitch, a row otherwise.
 struct SteadyStep
 {
@@ -214,9 +267,11 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
     shapes.square = outputRead(sqrOutput) || (formRead && weight[3] != 0.0f);
     std::copy(weight, weight + 4, shapes.weight);
     const int rows = rowLength(numSamples);
+    // The usual case of a plain saw, worked out with the phase.
+    const bool sawAlone = readOutputs == 1u << sawOutput;
 
     alignas(32) float dt[maxVoices][subBlockSize], invDt[maxVoices][subBlockSize], pulse[maxVoices][subBlockSize];
-    bool steady[maxVoices];
+    bool steady[maxVoices], written[maxVoices];
     alignas(32) float phases[maxVoices][subBlockSize];
     // Samples past a short sub-block are computed and ignored; they read zeros.
     if (numSamples < rows)
@@ -274,18 +329,17 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
                 p = 0.0f;
             // In double, so the phase holds its float precision many cycles on.
             const double d = steps[v].step;
-            // x >= 0, so truncation is floor; a fraction that rounds up to 1 wraps.
-            auto wrapped = [](double x) LW_LAMBDA_INLINE
-            {
-                const float t = static_cast<float>(x - static_cast<int>(x));
-                return t < 1.0f ? t : 0.0f;
-            };
-            for (int s = 0; s < rows; ++s)
-                phases[v][s] = wrapped(p + s * d);
-            phase[v] = wrapped(p + numSamples * d);
+            if (sawAlone)
+                steadySaw(p, d, steps[v].step, steps[v].inverse, outputs[sawOutput].data[v], rows);
+            else
+                for (int s = 0; s < rows; ++s)
+                    phases[v][s] = wrappedPhase(p + s * d);
+            written[v] = sawAlone;
+            phase[v] = wrappedPhase(p + numSamples * d);
         }
         else
         {
+            written[v] = false;
             const float* d = dt[v];
             if (steady[v])
                 std::fill(dt[v], dt[v] + rows, steps[v].step);
@@ -303,6 +357,8 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
 
     for (int v = 0; v < n; ++v)
     {
+        if (written[v])
+            continue;
         float* out[outputsLen];
         for (int port = 0; port < outputsLen; ++port)
             out[port] = outputRead(port) ? outputs[port].data[v] : nullptr;
