@@ -317,4 +317,23 @@ TEST(Oscillator, SteadySawRoundsOffEveryWrapLikeAMovingOne)
                 ASSERT_NEAR(steady[s], moving[s], 0.05f) << "pitch " << pitch << " V, saw alone " << sawAlone << ", sample " << s;
         }
 }
+// A sync edge restarts the phase inside a sub-block: the saw's step there is
+// rounded off like a wrap's, whether the pitch holds still or moves.
+TEST(Oscillator, SteadySawRoundsOffASyncRestartLikeAMovingOne)
+{
+    lw::ScopedFlushDenormals flush;
+    Samples steady, moving;
+    for (const bool moved : { false, true })
+    {
+        ModuleHarness h("vco", rate, 1);
+        h.setParam("fm", 0.0f);
+        h.setInput("voct", 0.0f);
+        h.setInputFunction("sync", 1, [](int, long t) { return t % 37 < 5 ? 5.0f : 0.0f; });
+        if (moved)
+            h.setInputFunction("fm", [](long t) { return static_cast<float>(t % 3); });
+        (moved ? moving : steady) = h.render(320, "saw");
+    }
+    for (size_t s = 0; s < steady.size(); ++s)
+        ASSERT_NEAR(steady[s], moving[s], 0.05f) << "sample " << s;
+}
 } // namespace

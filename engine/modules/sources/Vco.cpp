@@ -104,6 +104,7 @@ LW_INLINE void steadySaw(double start, double step, float dt, float invDt, float
 struct SteadyStep
 {
     float step, inverse;
+    bool line; // the phases rise in one line from the first: no sync edge inside
     LW_INLINE float dt(int) const { return step; }
     LW_INLINE float inv(int) const { return inverse; }
 };
@@ -160,11 +161,12 @@ LW_INLINE void renderShapes(const Shapes& shapes, const float* t, Step step, con
         {
             int rounding = pieceMask(rows / 8);
             if constexpr (std::is_same_v<Step, SteadyStep>)
-            {
-                rounding = piecesNearWrap(t[0], step.step, step.inverse, rows);
-                for (int s = 0; s < rows; ++s)
-                    row[s] = scale * (2.0f * t[s] - 1.0f);
-            }
+                if (step.line)
+                {
+                    rounding = piecesNearWrap(t[0], step.step, step.inverse, rows);
+                    for (int s = 0; s < rows; ++s)
+                        row[s] = scale * (2.0f * t[s] - 1.0f);
+                }
             for (; rounding != 0; rounding &= rounding - 1)
             {
                 const int from = 8 * __builtin_ctz(static_cast<unsigned>(rounding));
@@ -271,7 +273,7 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
     const bool sawAlone = readOutputs == 1u << sawOutput;
 
     alignas(32) float dt[maxVoices][subBlockSize], invDt[maxVoices][subBlockSize], pulse[maxVoices][subBlockSize];
-    bool steady[maxVoices], written[maxVoices];
+    bool steady[maxVoices], written[maxVoices], line[maxVoices];
     alignas(32) float phases[maxVoices][subBlockSize];
     // Samples past a short sub-block are computed and ignored; they read zeros.
     if (numSamples < rows)
@@ -335,11 +337,13 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
                 for (int s = 0; s < rows; ++s)
                     phases[v][s] = wrappedPhase(p + s * d);
             written[v] = sawAlone;
+            line[v] = true;
             phase[v] = wrappedPhase(p + numSamples * d);
         }
         else
         {
             written[v] = false;
+            line[v] = false;
             const float* d = dt[v];
             if (steady[v])
                 std::fill(dt[v], dt[v] + rows, steps[v].step);
@@ -363,7 +367,7 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
         for (int port = 0; port < outputsLen; ++port)
             out[port] = outputRead(port) ? outputs[port].data[v] : nullptr;
         if (steady[v])
-            renderShapes(shapes, phases[v], SteadyStep { steps[v].step, steps[v].inverse }, pulse[v], out, rows);
+            renderShapes(shapes, phases[v], SteadyStep { steps[v].step, steps[v].inverse, line[v] }, pulse[v], out, rows);
         else
             renderShapes(shapes, phases[v], MovingStep { dt[v], invDt[v] }, pulse[v], out, rows);
     }
