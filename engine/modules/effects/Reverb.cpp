@@ -71,48 +71,46 @@ namespace
 constexpr float inputGain = 0.2f * 0.015f * 2.0f;
 
 #if defined(__GNUC__)
-// GCC's and Clang's vector types; other compilers take the serial path.
-// Eight floats, one AVX register: the eight combs of a side, one per lane.
-typedef float Lanes __attribute__((vector_size(32)));
-typedef int32_t LaneBits __attribute__((vector_size(32)));
+// Row vectors (GCC's and Clang's vector types; other compilers take the
+// serial path): the eight combs of a side, one per lane.
 static_assert(Reverb::combsPerSide == 8, "one lane per comb");
 
-// The same, read from or written to any float.
-typedef float UnalignedLanes __attribute__((vector_size(32), aligned(4), may_alias));
+// A row vector read from or written to any float.
+typedef float UnalignedRowVector __attribute__((vector_size(32), aligned(4), may_alias));
 
 // By reference: the plain x86-64 build passes these vectors differently.
-LW_INLINE void loadLanes(Lanes& v, const float* p)
+LW_INLINE void loadLanes(RowVector& v, const float* p)
 {
-    v = *reinterpret_cast<const UnalignedLanes*>(p);
+    v = *reinterpret_cast<const UnalignedRowVector*>(p);
 }
 
-LW_INLINE void storeLanes(float* p, const Lanes& v)
+LW_INLINE void storeLanes(float* p, const RowVector& v)
 {
-    *reinterpret_cast<UnalignedLanes*>(p) = v;
+    *reinterpret_cast<UnalignedRowVector*>(p) = v;
 }
 
 // Eight rows of eight samples in, eight vectors of one sample each out
 // (o_j[i] = r_i[j]): the usual unpack, shuffle and swap-halves transpose.
-LW_INLINE void transpose(const Lanes& r0, const Lanes& r1, const Lanes& r2, const Lanes& r3, const Lanes& r4, const Lanes& r5,
-                         const Lanes& r6, const Lanes& r7, Lanes& o0, Lanes& o1, Lanes& o2, Lanes& o3, Lanes& o4, Lanes& o5, Lanes& o6,
-                         Lanes& o7)
+LW_INLINE void transpose(const RowVector& r0, const RowVector& r1, const RowVector& r2, const RowVector& r3, const RowVector& r4,
+                         const RowVector& r5, const RowVector& r6, const RowVector& r7, RowVector& o0, RowVector& o1, RowVector& o2,
+                         RowVector& o3, RowVector& o4, RowVector& o5, RowVector& o6, RowVector& o7)
 {
-    const Lanes t0 = __builtin_shufflevector(r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
-    const Lanes t1 = __builtin_shufflevector(r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
-    const Lanes t2 = __builtin_shufflevector(r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
-    const Lanes t3 = __builtin_shufflevector(r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
-    const Lanes t4 = __builtin_shufflevector(r4, r5, 0, 8, 1, 9, 4, 12, 5, 13);
-    const Lanes t5 = __builtin_shufflevector(r4, r5, 2, 10, 3, 11, 6, 14, 7, 15);
-    const Lanes t6 = __builtin_shufflevector(r6, r7, 0, 8, 1, 9, 4, 12, 5, 13);
-    const Lanes t7 = __builtin_shufflevector(r6, r7, 2, 10, 3, 11, 6, 14, 7, 15);
-    const Lanes u0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
-    const Lanes u1 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
-    const Lanes u2 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
-    const Lanes u3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
-    const Lanes u4 = __builtin_shufflevector(t4, t6, 0, 1, 8, 9, 4, 5, 12, 13);
-    const Lanes u5 = __builtin_shufflevector(t4, t6, 2, 3, 10, 11, 6, 7, 14, 15);
-    const Lanes u6 = __builtin_shufflevector(t5, t7, 0, 1, 8, 9, 4, 5, 12, 13);
-    const Lanes u7 = __builtin_shufflevector(t5, t7, 2, 3, 10, 11, 6, 7, 14, 15);
+    const RowVector t0 = __builtin_shufflevector(r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
+    const RowVector t1 = __builtin_shufflevector(r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
+    const RowVector t2 = __builtin_shufflevector(r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
+    const RowVector t3 = __builtin_shufflevector(r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
+    const RowVector t4 = __builtin_shufflevector(r4, r5, 0, 8, 1, 9, 4, 12, 5, 13);
+    const RowVector t5 = __builtin_shufflevector(r4, r5, 2, 10, 3, 11, 6, 14, 7, 15);
+    const RowVector t6 = __builtin_shufflevector(r6, r7, 0, 8, 1, 9, 4, 12, 5, 13);
+    const RowVector t7 = __builtin_shufflevector(r6, r7, 2, 10, 3, 11, 6, 14, 7, 15);
+    const RowVector u0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+    const RowVector u1 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+    const RowVector u2 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    const RowVector u3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+    const RowVector u4 = __builtin_shufflevector(t4, t6, 0, 1, 8, 9, 4, 5, 12, 13);
+    const RowVector u5 = __builtin_shufflevector(t4, t6, 2, 3, 10, 11, 6, 7, 14, 15);
+    const RowVector u6 = __builtin_shufflevector(t5, t7, 0, 1, 8, 9, 4, 5, 12, 13);
+    const RowVector u7 = __builtin_shufflevector(t5, t7, 2, 3, 10, 11, 6, 7, 14, 15);
     o0 = __builtin_shufflevector(u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
     o1 = __builtin_shufflevector(u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
     o2 = __builtin_shufflevector(u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
@@ -125,20 +123,20 @@ LW_INLINE void transpose(const Lanes& r0, const Lanes& r1, const Lanes& r2, cons
 
 // Eight samples from b on of a side's eight comb rows: their sum in comb order
 // into `sum`, and one vector per sample, [sample][comb].
-LW_INLINE void combLanes(float* const* bank, int b, float* sum, Lanes* lanes)
+LW_INLINE void combLanes(float* const* bank, int b, float* sum, RowVector* lanes)
 {
-    Lanes r[8];
+    RowVector r[8];
     for (int i = 0; i < 8; ++i)
         loadLanes(r[i], bank[i] + b);
-    storeLanes(sum + b, Lanes {} + r[0] + r[1] + r[2] + r[3] + r[4] + r[5] + r[6] + r[7]);
+    storeLanes(sum + b, RowVector {} + r[0] + r[1] + r[2] + r[3] + r[4] + r[5] + r[6] + r[7]);
     transpose(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], lanes[0], lanes[1], lanes[2], lanes[3], lanes[4], lanes[5], lanes[6],
               lanes[7]);
 }
 
 // And back into the rows.
-LW_INLINE void laneCombs(const Lanes* lanes, int b, float* const* bank)
+LW_INLINE void laneCombs(const RowVector* lanes, int b, float* const* bank)
 {
-    Lanes r[8];
+    RowVector r[8];
     transpose(lanes[0], lanes[1], lanes[2], lanes[3], lanes[4], lanes[5], lanes[6], lanes[7], r[0], r[1], r[2], r[3], r[4], r[5], r[6],
               r[7]);
     for (int i = 0; i < 8; ++i)
@@ -156,7 +154,7 @@ LW_INLINE int32_t advance(int32_t pos, int n, int32_t size)
 #if defined(__GNUC__)
 // Whether any of the samples whose bits were ORed into `bits` is not zero
 // (NaN counts, -0 does not): all but the sign bits, across the lanes.
-LW_INLINE bool anyHeard(const LaneBits& bits)
+LW_INLINE bool anyHeard(const RowVectorBits& bits)
 {
     int32_t any = 0;
     for (int i = 0; i < 8; ++i)
@@ -238,8 +236,8 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
     openRows(combs, length, line);
 
     const float keep = 1.0f - damp;
-    LaneBits heard = {};
-    Lanes storeL, storeR;
+    RowVectorBits heard = {};
+    RowVector storeL, storeR;
     loadLanes(storeL, combStores);
     loadLanes(storeR, combStores + combsPerSide);
     // The two sides' chains side by side, each step's latency shared.
@@ -247,7 +245,7 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
     {
         for (int b = 0; b < length; b += 8)
         {
-            Lanes left[8], right[8];
+            RowVector left[8], right[8];
             combLanes(line, b, sumL, left);
             combLanes(line + combsPerSide, b, sumR, right);
             const int steps = std::min(8, n - b);
@@ -260,7 +258,7 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
                     left[s] = storeL * room + x[b + s];
                     right[s] = storeR * room + x[b + s];
                     if constexpr (decltype(listening)::value)
-                        heard |= (LaneBits)left[s] | (LaneBits)right[s];
+                        heard |= (RowVectorBits)left[s] | (RowVectorBits)right[s];
                 }
             laneCombs(left, b, line);
             laneCombs(right, b, line + combsPerSide);
@@ -271,7 +269,7 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
     else
     {
         run(std::false_type {});
-        heard = LaneBits {} - 1;
+        heard = RowVectorBits {} - 1;
     }
     storeLanes(combStores, storeL);
     storeLanes(combStores + combsPerSide, storeR);
@@ -301,28 +299,28 @@ LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n, bo
     float* line[2 * allpassesPerSide];
     openRows(allpasses, length, line);
 
-    const LaneBits lane = { 0, 1, 2, 3, 4, 5, 6, 7 };
-    LaneBits heard = {};
+    const RowVectorBits lane = { 0, 1, 2, 3, 4, 5, 6, 7 };
+    RowVectorBits heard = {};
     auto run = [&](auto listening) LW_LAMBDA_INLINE
     {
         for (int b = 0; b < length; b += 8)
         {
             // Past the sub-block each line keeps what it held.
-            const LaneBits due = lane + b < n;
+            const RowVectorBits due = lane + b < n;
             for (int side = 0; side < 2; ++side)
             {
-                Lanes signal;
+                RowVector signal;
                 loadLanes(signal, signals[side] + b);
                 for (int i = 0; i < allpassesPerSide; ++i)
                 {
                     float* row = line[side * allpassesPerSide + i] + b;
-                    Lanes held;
+                    RowVector held;
                     loadLanes(held, row);
-                    const Lanes fed = 0.5f * held + signal;
+                    const RowVector fed = 0.5f * held + signal;
                     storeLanes(row, due ? fed : held);
                     signal = held - signal;
                     if constexpr (decltype(listening)::value)
-                        heard |= (LaneBits)fed & due;
+                        heard |= (RowVectorBits)fed & due;
                 }
                 storeLanes(signals[side] + b, signal);
             }
@@ -333,7 +331,7 @@ LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n, bo
     else
     {
         run(std::false_type {});
-        heard = LaneBits {} - 1;
+        heard = RowVectorBits {} - 1;
     }
     closeRows(allpasses, n, length);
     return ! anyHeard(heard);
