@@ -28,6 +28,14 @@ inline float smoothTowards(float current, float target, float coefficient)
     return current + (target - current) * coefficient;
 }
 
+// The same move as a weighted sum, current * keep + target * coefficient with
+// keep = 1 - coefficient: its serial part is one product and one addition.
+// When to use: a one-pole low-pass inside a sample-by-sample feedback loop.
+inline float smoothWeighted(float current, float target, float coefficient, float keep)
+{
+    return current * keep + target * coefficient;
+}
+
 // Coefficient of a one-pole low-pass at `frequency` Hz (impulse-invariant).
 inline float onePoleLowpassCoefficient(float frequency, float sampleRate)
 {

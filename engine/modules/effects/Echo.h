@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/DelayLine.h"
+#include "engine/dsp/OnePole.h"
 #include "engine/Module.h"
 #include "engine/modules/Memo.h"
 
@@ -65,9 +66,7 @@ private:
         float feedback, mix, alpha, keep; // keep = 1 - alpha
         bool pingPong;
 
-        // One step of a tone filter's one-pole low-pass, as a weighted sum:
-        // its serial part is one product and one addition.
-        float step(float state, float input) const { return state * keep + input * alpha; }
+        float step(float state, float input) const { return smoothWeighted(state, input, alpha, keep); }
     };
     bool isSilent(const float* inL, const float* inR, int n) const;
     void passSilence(int n);
