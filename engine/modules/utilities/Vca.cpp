@@ -24,9 +24,10 @@ LW_INLINE void gainOf(const RowVector& level, RowVector& gain)
 }
 
 // Every voice's audio times its gain and the level ramp, eight samples at a
-// time with the voices in turn, so the lamp's peaks stay in a register and
-// each output row is written once; gives the largest gain. A cable from the output back to an input
-// reads each sample before it is written.
+// time with the voices in turn, so the meter's running peaks stay in a
+// register and each output row is written once. Returns the largest gain of
+// any voice and sample, which the meter shows. A cable from the output back
+// to an input reads each sample before it is written.
 template <bool fromCv, bool expo>
 LW_INLINE float amplify(const float* const* audio, const float* const* levels, const float* ramp, int voices, float (*out)[subBlockSize],
                         int numSamples)
