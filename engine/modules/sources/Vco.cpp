@@ -5,7 +5,6 @@
 #include "engine/modules/VoiceBlock.h"
 
 #include <algorithm>
-#include <type_traits>
 #include <utility>
 
 namespace lw
@@ -20,31 +19,6 @@ LW_INLINE float stepCorrection(float t, float dt, float invDt)
     const float rising = 2.0f * early - early * early - 1.0f;
     const float falling = late * late + 2.0f * late + 1.0f;
     return t < dt ? rising : (t > 1.0f - dt ? falling : 0.0f);
-}
-
-// Bits for the first `pieces` pieces of eight samples.
-LW_INLINE int pieceMask(int pieces)
-{
-    return (1 << pieces) - 1;
-}
-
-// The pieces of eight samples whose phases, a line from `start` in [0, 1)
-// rising by `step` (1 / `inverse` samples a cycle) and wrapped, may lie within
-// a step of the wrap, where stepCorrection is not zero: those within two
-// samples of a wrap, which leaves room for the rounding of the line.
-LW_INLINE int piecesNearWrap(float start, float step, float inverse, int rows)
-{
-    if (step > 0.125f)
-        return pieceMask(rows / 8);
-    // A wrap just before the first sample.
-    int pieces = start < 3.0f * step ? 1 : 0;
-    for (float wrap = (1.0f - start) * inverse; wrap - 2.0f < static_cast<float>(rows); wrap += inverse)
-    {
-        const int first = std::max(static_cast<int>(wrap) - 2, 0);
-        const int last = std::min(static_cast<int>(wrap) + 2, rows - 1);
-        pieces |= pieceMask(last / 8 + 1) & ~pieceMask(first / 8);
-    }
-    return pieces;
 }
 
 // A phase from its line in double: x >= 0, so truncation is floor; a fraction
@@ -104,7 +78,6 @@ LW_INLINE void steadySaw(double start, double step, float dt, float invDt, float
 struct SteadyStep
 {
     float step, inverse;
-    bool line; // the phases rise in one line from the first: no sync edge inside
     LW_INLINE float dt(int) const { return step; }
     LW_INLINE float inv(int) const { return inverse; }
 };
@@ -153,40 +126,8 @@ LW_INLINE void renderShapes(const Shapes& shapes, const float* t, Step step, con
     };
     produce(shapes.sine, sine, out[Vco::sinOutput], [&](int s) LW_LAMBDA_INLINE { return fast::sinCycle(t[s]); });
     produce(shapes.triangle, triangle, out[Vco::triOutput], [&](int s) LW_LAMBDA_INLINE { return 1.0f - 4.0f * std::abs(t[s] - 0.5f); });
-    if (shapes.saw)
-    {
-        // The rounding is zero away from the wrap: at a steady pitch the plain
-        // ramp, with only the pieces of eight near a wrap rounded off.
-        auto sawInto = [&](float* row, float scale) LW_LAMBDA_INLINE
-        {
-            int rounding = pieceMask(rows / 8);
-            if constexpr (std::is_same_v<Step, SteadyStep>)
-                if (step.line)
-                {
-                    rounding = piecesNearWrap(t[0], step.step, step.inverse, rows);
-                    for (int s = 0; s < rows; ++s)
-                        row[s] = scale * (2.0f * t[s] - 1.0f);
-                }
-            for (; rounding != 0; rounding &= rounding - 1)
-            {
-                const int from = 8 * __builtin_ctz(static_cast<unsigned>(rounding));
-                for (int s = from; s < from + 8; ++s)
-                    row[s] = scale * (2.0f * t[s] - 1.0f - stepCorrection(t[s], step.dt(s), step.inv(s)));
-            }
-        };
-        float* to = out[Vco::sawOutput];
-        if (formRead)
-        {
-            sawInto(saw, 1.0f);
-            if (to != nullptr)
-                for (int s = 0; s < rows; ++s)
-                    to[s] = 5.0f * saw[s];
-        }
-        else
-        {
-            sawInto(to, 5.0f);
-        }
-    }
+    produce(shapes.saw, saw, out[Vco::sawOutput],
+            [&](int s) LW_LAMBDA_INLINE { return 2.0f * t[s] - 1.0f - stepCorrection(t[s], step.dt(s), step.inv(s)); });
     produce(shapes.square, square, out[Vco::sqrOutput],
             [&](int s) LW_LAMBDA_INLINE
             {
@@ -273,7 +214,7 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
     const bool sawAlone = readOutputs == 1u << sawOutput;
 
     alignas(32) float dt[maxVoices][subBlockSize], invDt[maxVoices][subBlockSize], pulse[maxVoices][subBlockSize];
-    bool steady[maxVoices], written[maxVoices], line[maxVoices];
+    bool steady[maxVoices], written[maxVoices];
     alignas(32) float phases[maxVoices][subBlockSize];
     // Samples past a short sub-block are computed and ignored; they read zeros.
     if (numSamples < rows)
@@ -337,13 +278,11 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
                 for (int s = 0; s < rows; ++s)
                     phases[v][s] = wrappedPhase(p + s * d);
             written[v] = sawAlone;
-            line[v] = true;
             phase[v] = wrappedPhase(p + numSamples * d);
         }
         else
         {
             written[v] = false;
-            line[v] = false;
             const float* d = dt[v];
             if (steady[v])
                 std::fill(dt[v], dt[v] + rows, steps[v].step);
@@ -367,7 +306,7 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
         for (int port = 0; port < outputsLen; ++port)
             out[port] = outputRead(port) ? outputs[port].data[v] : nullptr;
         if (steady[v])
-            renderShapes(shapes, phases[v], SteadyStep { steps[v].step, steps[v].inverse, line[v] }, pulse[v], out, rows);
+            renderShapes(shapes, phases[v], SteadyStep { steps[v].step, steps[v].inverse }, pulse[v], out, rows);
         else
             renderShapes(shapes, phases[v], MovingStep { dt[v], invDt[v] }, pulse[v], out, rows);
     }
