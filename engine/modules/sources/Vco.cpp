@@ -213,24 +213,27 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
     // The usual case of a plain saw, worked out with the phase.
     const bool sawAlone = readOutputs == 1u << sawOutput;
 
-    alignas(32) float dt[maxVoices][subBlockSize], invDt[maxVoices][subBlockSize], pulse[maxVoices][subBlockSize];
-    bool steady[maxVoices], written[maxVoices];
-    alignas(32) float phases[maxVoices][subBlockSize];
-    // Samples past a short sub-block are computed and ignored; they read zeros.
-    if (numSamples < rows)
-        for (int v = 0; v < n; ++v)
-            std::fill(phases[v] + numSamples, phases[v] + rows, 0.0f);
+    // The jacks a cable reads, as their first rows (nullptr for the others).
+    float* firstRows[outputsLen];
+    for (int port = 0; port < outputsLen; ++port)
+        firstRows[port] = outputRead(port) ? outputs[port].data[0] : nullptr;
+
+    alignas(32) float dt[subBlockSize], invDt[subBlockSize], pulse[subBlockSize], phases[subBlockSize];
+    // Samples past a short sub-block are computed and ignored; they read
+    // zeros or an earlier voice's phases, never garbage.
+    std::fill(phases + numSamples, phases + rows, 0.0f);
 
     for (int v = 0; v < n; ++v)
     {
         const float* pitch = inputRow(voct, v);
         const float* mod = inputRow(fm, v);
+        const float* syncRow = sync != nullptr ? inputRow(sync, v) : nullptr;
         // A steady pitch (the usual case: a held key) needs one step, and its
         // exp2 only when it differs from the last one.
-        steady[v] = (keyboardPitch || isConstant(pitch, numSamples)) && (fm == nullptr || isConstant(mod, numSamples));
-        if (steady[v])
+        const bool steady = (keyboardPitch || isConstant(pitch, numSamples)) && (fm == nullptr || isConstant(mod, numSamples));
+        StepCache& c = steps[v];
+        if (steady)
         {
-            StepCache& c = steps[v];
             if (! c.valid || pitch[0] != c.pitch || mod[0] != c.mod)
             {
                 c.pitch = pitch[0];
@@ -244,71 +247,61 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
         {
             for (int s = 0; s < rows; ++s)
             {
-                dt[v][s] = increment(pitch[s], mod[s]);
-                invDt[v][s] = 1.0f / dt[v][s];
+                dt[s] = increment(pitch[s], mod[s]);
+                invDt[s] = 1.0f / dt[s];
             }
         }
         if (shapes.square)
         {
             const float* pulseMod = inputRow(pwm, v);
             for (int s = 0; s < rows; ++s)
-                pulse[v][s] = fast::clampFinite(width + 0.1f * pulseMod[s], 0.02f, 0.98f);
+                pulse[s] = fast::clampFinite(width + 0.1f * pulseMod[s], 0.02f, 0.98f);
         }
-    }
 
-    // The phase is the only thing carried from sample to sample. At a steady
-    // pitch, with sync edges only possible on the first sample, it is a line
-    // in closed form; otherwise it advances sample by sample.
-    for (int v = 0; v < n; ++v)
-    {
-        const float* syncRow = sync != nullptr ? inputRow(sync, v) : nullptr;
+        // The phase is the only thing carried from sample to sample. At a
+        // steady pitch, with sync edges only possible on the first sample, it
+        // is a line in closed form; otherwise it advances sample by sample.
         // An unpatched sync reads 0 V, which turns its gate state off.
         if (syncRow == nullptr)
             syncHigh[v].update(0.0f);
         float p = phase[v];
-        if (steady[v] && (syncRow == nullptr || isConstant(syncRow, numSamples)))
+        if (steady && (syncRow == nullptr || isConstant(syncRow, numSamples)))
         {
             if (syncRow != nullptr && syncHigh[v].update(syncRow[0]))
                 p = 0.0f;
             // In double, so the phase holds its float precision many cycles on.
-            const double d = steps[v].step;
-            if (sawAlone)
-                steadySaw(p, d, steps[v].step, steps[v].inverse, outputs[sawOutput].data[v], rows);
-            else
-                for (int s = 0; s < rows; ++s)
-                    phases[v][s] = wrappedPhase(p + s * d);
-            written[v] = sawAlone;
+            const double d = c.step;
             phase[v] = wrappedPhase(p + numSamples * d);
+            if (sawAlone)
+            {
+                steadySaw(p, d, c.step, c.inverse, firstRows[sawOutput] + v * subBlockSize, rows);
+                continue;
+            }
+            for (int s = 0; s < rows; ++s)
+                phases[s] = wrappedPhase(p + s * d);
         }
         else
         {
-            written[v] = false;
-            const float* d = dt[v];
-            if (steady[v])
-                std::fill(dt[v], dt[v] + rows, steps[v].step);
+            if (steady)
+                std::fill(dt, dt + rows, c.step);
             for (int s = 0; s < numSamples; ++s)
             {
                 if (syncRow != nullptr && syncHigh[v].update(syncRow[s]))
                     p = 0.0f;
-                phases[v][s] = p;
-                p += d[s];
+                phases[s] = p;
+                p += dt[s];
                 p = p >= 1.0f ? p - 1.0f : p;
             }
             phase[v] = p;
         }
-    }
 
-    for (int v = 0; v < n; ++v)
-    {
-        if (written[v])
-            continue;
         float* out[outputsLen];
         for (int port = 0; port < outputsLen; ++port)
-            out[port] = outputRead(port) ? outputs[port].data[v] : nullptr;
-        if (steady[v])
-            renderShapes(shapes, phases[v], SteadyStep { steps[v].step, steps[v].inverse }, pulse[v], out, rows);
+            out[port] = firstRows[port] != nullptr ? firstRows[port] + v * subBlockSize : nullptr;
+        if (steady)
+            renderShapes(shapes, phases, SteadyStep { c.step, c.inverse }, pulse, out, rows);
         else
-            renderShapes(shapes, phases[v], MovingStep { dt[v], invDt[v] }, pulse[v], out, rows);
+            renderShapes(shapes, phases, MovingStep { dt, invDt }, pulse, out, rows);
     }
 }
 
