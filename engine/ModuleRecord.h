@@ -12,6 +12,14 @@
 
 namespace lw
 {
+// A new module of class T: the body of every type's named factory and of its
+// record's factory.
+template <class T>
+std::unique_ptr<Module> makeModule()
+{
+    return std::make_unique<T>();
+}
+
 // A record's header fields, in the order they are usually given.
 struct RecordHead
 {
@@ -41,7 +49,7 @@ ModuleSpec moduleRecord(const RecordHead& head)
     spec.display = head.display;
     spec.displayHeight = head.displayHeight;
     spec.meterCount = head.meterCount;
-    spec.factory = [] { return std::unique_ptr<Module>(std::make_unique<T>()); };
+    spec.factory = makeModule<T>;
     return spec;
 }
 } // namespace lw

@@ -18,7 +18,7 @@ const std::vector<TypeRow>& outputRows()
 {
     // clang-format off
     static const std::vector<TypeRow> rows = {
-        { ClassRow { 0, 2, 0, isA<lw::OutputModule> }, "output", "Ausgang",
+        { ClassRow { 0, 2, 0, isA<lw::OutputModule>, lw::makeOutputModule }, "output", "Ausgang",
           "Fester Stereo-Ausgang des Instruments.",
           lw::system, 10, 0, lw::DisplayKind::none, 0, 0,
           {},

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -37,13 +38,14 @@ struct PortRow
     int meter;
 };
 
-// The class a type's factory makes and how many parameters, inputs and
-// outputs it names: a record whose lists no longer match those names would
-// silently swap two controls or jacks.
+// The class a type's factory makes, its named factory, and how many
+// parameters, inputs and outputs it names: a record whose lists no longer
+// match those names would silently swap two controls or jacks.
 struct ClassRow
 {
     size_t params, inputs, outputs;
     bool (*madeByFactory)(const lw::Module&);
+    std::unique_ptr<lw::Module> (*namedFactory)();
 };
 
 template <class T>
@@ -53,9 +55,9 @@ bool isA(const lw::Module& m)
 }
 
 template <class T>
-ClassRow classOf()
+ClassRow classOf(std::unique_ptr<lw::Module> (*namedFactory)())
 {
-    return { T::paramsLen, T::inputsLen, T::outputsLen, isA<T> };
+    return { T::paramsLen, T::inputsLen, T::outputsLen, isA<T>, namedFactory };
 }
 
 struct TypeRow
@@ -135,6 +137,9 @@ inline void expectRecord(const lw::ModuleSpec& spec, const TypeRow& row)
     auto module = spec.factory();
     ASSERT_NE(module, nullptr);
     EXPECT_TRUE(row.named.madeByFactory(*module));
+    const auto named = row.named.namedFactory();
+    ASSERT_NE(named, nullptr);
+    EXPECT_TRUE(row.named.madeByFactory(*named));
     module->init(spec, 3);
     EXPECT_EQ(module->paramCount, static_cast<int>(spec.params.size()));
     EXPECT_EQ(module->meterCount, std::max(1, spec.meterCount));

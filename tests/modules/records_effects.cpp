@@ -24,7 +24,7 @@ const std::vector<TypeRow>& effectsRows()
 {
     // clang-format off
     static const std::vector<TypeRow> rows = {
-        { classOf<lw::Echo>(), "delay", "Echo",
+        { classOf<lw::Echo>(lw::makeEcho), "delay", "Echo",
           "Stereo-Delay bis 4 Sekunden, frei oder im Takt der DAW, mit Ping-Pong.",
           lw::effects, 12, 3, lw::DisplayKind::none, 0, 0,
           {
@@ -46,7 +46,7 @@ const std::vector<TypeRow>& effectsRows()
               { "l", "L", "", -1 },
               { "r", "R", "", -1 },
           } },
-        { classOf<lw::Reverb>(), "reverb", "Hall",
+        { classOf<lw::Reverb>(lw::makeReverb), "reverb", "Hall",
           "Stereo-Hall vom kleinen Raum bis zur Kathedrale.",
           lw::effects, 12, 3, lw::DisplayKind::none, 0, 0,
           {
@@ -64,7 +64,7 @@ const std::vector<TypeRow>& effectsRows()
               { "l", "L", "", -1 },
               { "r", "R", "", -1 },
           } },
-        { classOf<lw::Chorus>(), "chorus", "Chorus",
+        { classOf<lw::Chorus>(lw::makeChorus), "chorus", "Chorus",
           "Breiter, schwebender Stereo-Chorus.",
           lw::effects, 9, 2, lw::DisplayKind::none, 0, 0,
           {
@@ -80,7 +80,7 @@ const std::vector<TypeRow>& effectsRows()
               { "l", "L", "", -1 },
               { "r", "R", "", -1 },
           } },
-        { classOf<lw::Phaser>(), "phaser", "Phaser",
+        { classOf<lw::Phaser>(lw::makePhaser), "phaser", "Phaser",
           "Sechsstufiger Stereo-Phaser.",
           lw::effects, 9, 2, lw::DisplayKind::none, 0, 0,
           {
@@ -97,7 +97,7 @@ const std::vector<TypeRow>& effectsRows()
               { "l", "L", "", -1 },
               { "r", "R", "", -1 },
           } },
-        { classOf<lw::Overdrive>(), "drive", "Verzerrer",
+        { classOf<lw::Overdrive>(lw::makeOverdrive), "drive", "Verzerrer",
           "Sättigung bis Fuzz, mit Klangfarbe und Pegel.",
           lw::effects, 10, 2, lw::DisplayKind::none, 0, 0,
           {
@@ -114,7 +114,7 @@ const std::vector<TypeRow>& effectsRows()
           {
               { "out", "Ausgang", "", -1 },
           } },
-        { classOf<lw::Wavefolder>(), "folder", "Falter",
+        { classOf<lw::Wavefolder>(lw::makeWavefolder), "folder", "Falter",
           "Wavefolder: faltet die Welle zurück und erzeugt neue Obertöne, ideal mit Hüllkurve am "
           "Falten-Eingang.",
           lw::effects, 8, 1, lw::DisplayKind::none, 0, 0,
@@ -130,7 +130,7 @@ const std::vector<TypeRow>& effectsRows()
           {
               { "out", "Ausgang", "", -1 },
           } },
-        { classOf<lw::Bitcrusher>(), "crush", "Bitreduzierer",
+        { classOf<lw::Bitcrusher>(lw::makeBitcrusher), "crush", "Bitreduzierer",
           "Weniger Bits und Abtastrate: Lo-Fi und Digitalkrach.",
           lw::effects, 8, 1, lw::DisplayKind::none, 0, 0,
           {
@@ -144,7 +144,7 @@ const std::vector<TypeRow>& effectsRows()
           {
               { "out", "Ausgang", "", -1 },
           } },
-        { classOf<lw::RingModulator>(), "ring", "Ringmodulator",
+        { classOf<lw::RingModulator>(lw::makeRingModulator), "ring", "Ringmodulator",
           "Multipliziert zwei Signale: Glocken und Metall. Ohne Träger-Kabel mit eingebautem Sinus.",
           lw::effects, 8, 1, lw::DisplayKind::none, 0, 0,
           {
@@ -158,7 +158,7 @@ const std::vector<TypeRow>& effectsRows()
           {
               { "out", "Ausgang", "", -1 },
           } },
-        { classOf<lw::Compressor>(), "comp", "Kompressor",
+        { classOf<lw::Compressor>(lw::makeCompressor), "comp", "Kompressor",
           "Stereo-Kompressor mit Sidechain-Eingang.",
           lw::effects, 12, 3, lw::DisplayKind::none, 0, 1,
           {

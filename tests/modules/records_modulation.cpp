@@ -21,7 +21,7 @@ const std::vector<TypeRow>& modulationRows()
 {
     // clang-format off
     static const std::vector<TypeRow> rows = {
-        { classOf<lw::Adsr>(), "adsr", "Hüllkurve",
+        { classOf<lw::Adsr>(lw::makeAdsr), "adsr", "Hüllkurve",
           "ADSR-Hüllkurve. Ohne Kabel am Gate startet sie bei jedem Tastenanschlag, pro Stimme.",
           lw::modulation, 12, 4, lw::DisplayKind::envelope, 62, 1,
           {
@@ -38,7 +38,7 @@ const std::vector<TypeRow>& modulationRows()
               { "env", "Hüllkurve", "0 bis 10 V", -1 },
               { "inv", "Invers", "0 bis -10 V", -1 },
           } },
-        { classOf<lw::Lfo>(), "lfo", "LFO",
+        { classOf<lw::Lfo>(lw::makeLfo), "lfo", "LFO",
           "Langsamer Oszillator für Modulation, frei oder im Takt der DAW.",
           lw::modulation, 10, 2, lw::DisplayKind::none, 0, 1,
           {
@@ -59,7 +59,7 @@ const std::vector<TypeRow>& modulationRows()
               { "sqr", "Rechteck", "", -1 },
               { "rnd", "Zufall", "Neuer Zufallswert pro Durchlauf", -1 },
           } },
-        { classOf<lw::SampleHold>(), "sh", "Abtaster",
+        { classOf<lw::SampleHold>(lw::makeSampleHold), "sh", "Abtaster",
           "Sample & Hold: hält bei jedem Trigger den Eingang fest. Ohne Kabel: Zufall bei jedem Tastenanschlag.",
           lw::modulation, 8, 1, lw::DisplayKind::none, 0, 1,
           {
@@ -74,7 +74,7 @@ const std::vector<TypeRow>& modulationRows()
               { "out", "Ausgang", "", -1 },
               { "noise", "Rauschen", "", -1 },
           } },
-        { classOf<lw::Slew>(), "slew", "Gleiter",
+        { classOf<lw::Slew>(lw::makeSlew), "slew", "Gleiter",
           "Portamento und Glättung: Sprünge werden zu Gleitbewegungen. Zwischen Klaviatur-V/Okt und Oszillator "
           "ergibt das Glide.",
           lw::modulation, 7, 1, lw::DisplayKind::none, 0, 0,
@@ -88,7 +88,7 @@ const std::vector<TypeRow>& modulationRows()
           {
               { "out", "Ausgang", "", -1 },
           } },
-        { classOf<lw::EnvelopeFollower>(), "follower", "Hüllkurvenfolger",
+        { classOf<lw::EnvelopeFollower>(lw::makeEnvelopeFollower), "follower", "Hüllkurvenfolger",
           "Macht aus der Lautstärke eines Signals eine Steuerspannung und ein Gate.",
           lw::modulation, 9, 2, lw::DisplayKind::none, 0, 1,
           {
@@ -104,7 +104,7 @@ const std::vector<TypeRow>& modulationRows()
               { "env", "Hüllkurve", "", -1 },
               { "gate", "Gate", "", -1 },
           } },
-        { classOf<lw::Macros>(), "macro", "Makro",
+        { classOf<lw::Macros>(lw::makeMacros), "macro", "Makro",
           "Acht Regler, die die DAW automatisieren kann (Parameter Makro 1–8). Ausgänge 0 bis 10 V.",
           lw::modulation, 14, 4, lw::DisplayKind::none, 0, 0,
           {

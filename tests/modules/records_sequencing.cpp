@@ -20,7 +20,7 @@ const std::vector<TypeRow>& sequencingRows()
 {
     // clang-format off
     static const std::vector<TypeRow> rows = {
-        { classOf<lw::MidiToCv>(), "midi", "MIDI-Eingang",
+        { classOf<lw::MidiToCv>(lw::makeMidiToCv), "midi", "MIDI-Eingang",
           "Die Noten aus DAW, MIDI-Keyboard und Klaviatur als Steuerspannungen, polyphon.",
           lw::sequencing, 10, 0, lw::DisplayKind::none, 0, 0,
           {},
@@ -34,7 +34,7 @@ const std::vector<TypeRow>& sequencingRows()
               { "bend", "Bend", "Pitch-Bend -5 bis +5 V", -1 },
               { "mod", "Modrad", "0 bis 10 V", -1 },
           } },
-        { classOf<lw::Clock>(), "clock", "Taktgeber",
+        { classOf<lw::Clock>(lw::makeClock), "clock", "Taktgeber",
           "Taktimpulse in Vierteln, Achteln, Sechzehnteln, Halben und Ganzen, frei oder im Takt der DAW.",
           lw::sequencing, 10, 2, lw::DisplayKind::none, 0, 1,
           {
@@ -55,7 +55,7 @@ const std::vector<TypeRow>& sequencingRows()
               { "d4", "1/1", "", -1 },
               { "reset", "Reset", "Impuls beim Start", -1 },
           } },
-        { classOf<lw::StepSequencer>(), "seq", "Sequenzer",
+        { classOf<lw::StepSequencer>(lw::makeStepSequencer), "seq", "Sequenzer",
           "Acht Schritte mit Tonhöhe und Gate. Ohne Takt-Kabel läuft er im Tempo der DAW.",
           lw::sequencing, 30, 8, lw::DisplayKind::none, 0, 8,
           {
@@ -91,7 +91,7 @@ const std::vector<TypeRow>& sequencingRows()
               { "gate", "Gate", "", -1 },
               { "eoc", "Ende", "Impuls am letzten Schritt", -1 },
           } },
-        { classOf<lw::Arpeggiator>(), "arp", "Arpeggiator",
+        { classOf<lw::Arpeggiator>(lw::makeArpeggiator), "arp", "Arpeggiator",
           "Spielt die gehaltenen Tasten nacheinander, im Tempo der DAW oder eines Taktgebers.",
           lw::sequencing, 12, 3, lw::DisplayKind::none, 0, 1,
           {
@@ -111,7 +111,7 @@ const std::vector<TypeRow>& sequencingRows()
               { "voct", "V/Okt", "", -1 },
               { "gate", "Gate", "", 0 },
           } },
-        { classOf<lw::Quantizer>(), "quant", "Quantisierer",
+        { classOf<lw::Quantizer>(lw::makeQuantizer), "quant", "Quantisierer",
           "Rastet Tonhöhen auf die Töne einer Tonleiter ein.",
           lw::sequencing, 8, 1, lw::DisplayKind::none, 0, 0,
           {

@@ -22,7 +22,7 @@ const std::vector<TypeRow>& sourcesRows()
 {
     // clang-format off
     static const std::vector<TypeRow> rows = {
-        { classOf<lw::Vco>(), "vco", "Oszillator",
+        { classOf<lw::Vco>(lw::makeVco), "vco", "Oszillator",
           "Sinus, Dreieck, Sägezahn und Rechteck gleichzeitig, dazu ein Ausgang mit stufenloser Form. Ohne "
           "Kabel an V/Okt spielt er die Noten aus der DAW und von der Klaviatur.",
           lw::sources, 15, 3, lw::DisplayKind::wave, 54, 0,
@@ -50,7 +50,7 @@ const std::vector<TypeRow>& sourcesRows()
               { "sqr", "Rechteck", "", -1 },
               { "out", "Form", "Stufenlose Wellenform aus dem Form-Regler", -1 },
           } },
-        { classOf<lw::Noise>(), "noise", "Rauschen",
+        { classOf<lw::Noise>(lw::makeNoise), "noise", "Rauschen",
           "Weißes, rosa und braunes Rauschen.",
           lw::sources, 7, 1, lw::DisplayKind::none, 0, 0,
           {
@@ -64,7 +64,7 @@ const std::vector<TypeRow>& sourcesRows()
               { "pink", "Rosa", "", -1 },
               { "brown", "Braun", "", -1 },
           } },
-        { classOf<lw::PluckedString>(), "string", "Saite",
+        { classOf<lw::PluckedString>(lw::makePluckedString), "string", "Saite",
           "Gezupfte Saite (Karplus-Strong). Spielt ohne Kabel die Noten der Klaviatur und klingt von selbst "
           "aus.",
           lw::sources, 9, 2, lw::DisplayKind::none, 0, 0,
@@ -91,7 +91,7 @@ const std::vector<TypeRow>& filtersRows()
 {
     // clang-format off
     static const std::vector<TypeRow> rows = {
-        { classOf<lw::StateVariableFilter>(), "vcf", "Filter",
+        { classOf<lw::StateVariableFilter>(lw::makeStateVariableFilter), "vcf", "Filter",
           "Multimode-Filter (12 dB) mit Tiefpass, Bandpass, Hochpass und Kerbfilter gleichzeitig.",
           lw::filters, 12, 3, lw::DisplayKind::none, 0, 0,
           {
@@ -115,7 +115,7 @@ const std::vector<TypeRow>& filtersRows()
               { "hp", "Hochpass", "", -1 },
               { "notch", "Kerbe", "", -1 },
           } },
-        { classOf<lw::LadderFilter>(), "ladder", "Leiterfilter",
+        { classOf<lw::LadderFilter>(lw::makeLadderFilter), "ladder", "Leiterfilter",
           "Klassisches 24-dB-Leiterfilter mit warmer Sättigung.",
           lw::filters, 12, 3, lw::DisplayKind::none, 0, 0,
           {
@@ -136,7 +136,7 @@ const std::vector<TypeRow>& filtersRows()
               { "lp12", "TP 12", "", -1 },
               { "bp", "Bandpass", "", -1 },
           } },
-        { classOf<lw::CombFilter>(), "comb", "Kammfilter",
+        { classOf<lw::CombFilter>(lw::makeCombFilter), "comb", "Kammfilter",
           "Gestimmte Rückkopplung: metallische Resonanzen, die der gespielten Note folgen.",
           lw::filters, 9, 2, lw::DisplayKind::none, 0, 0,
           {
@@ -153,7 +153,7 @@ const std::vector<TypeRow>& filtersRows()
           {
               { "out", "Ausgang", "", -1 },
           } },
-        { classOf<lw::Equalizer>(), "eq", "Equalizer",
+        { classOf<lw::Equalizer>(lw::makeEqualizer), "eq", "Equalizer",
           "Dreiband-Klangregelung mit verschiebbaren Mitten.",
           lw::filters, 9, 2, lw::DisplayKind::none, 0, 0,
           {

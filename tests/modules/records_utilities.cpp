@@ -21,7 +21,7 @@ const std::vector<TypeRow>& utilitiesRows()
 {
     // clang-format off
     static const std::vector<TypeRow> rows = {
-        { classOf<lw::Mixer>(), "mixer", "Mischpult",
+        { classOf<lw::Mixer>(lw::makeMixer), "mixer", "Mischpult",
           "Stereo-Mischpult: Sobald ein Kanal belegt ist, kommt ein neuer Fader dazu (bis 12). Die Ausgänge L "
           "und R passen direkt auf den festen Stereo-Ausgang.",
           lw::utilities, 12, 0, lw::DisplayKind::none, 0, 14,
@@ -82,7 +82,7 @@ const std::vector<TypeRow>& utilitiesRows()
               { "l", "L", "", -1 },
               { "r", "R", "", -1 },
           } },
-        { classOf<lw::Vca>(), "vca", "VCA",
+        { classOf<lw::Vca>(lw::makeVca), "vca", "VCA",
           "Spannungsgesteuerter Verstärker: macht aus dem Dauerton eines Oszillators eine Note. Ohne CV-Kabel "
           "öffnet er bei gedrückter Taste (pro Stimme), mit Hüllkurve am CV-Eingang folgt er ihr.",
           lw::utilities, 7, 1, lw::DisplayKind::none, 0, 1,
@@ -97,7 +97,7 @@ const std::vector<TypeRow>& utilitiesRows()
           {
               { "out", "Ausgang", "", -1 },
           } },
-        { classOf<lw::Attenuverter>(), "atten", "Abschwächer",
+        { classOf<lw::Attenuverter>(lw::makeAttenuverter), "atten", "Abschwächer",
           "Zweifach Abschwächen, Umkehren und Verschieben. Ohne Eingang eine feste Spannung.",
           lw::utilities, 8, 2, lw::DisplayKind::none, 0, 0,
           {
@@ -114,7 +114,7 @@ const std::vector<TypeRow>& utilitiesRows()
               { "a", "Aus A", "", -1 },
               { "b", "Aus B", "", -1 },
           } },
-        { classOf<lw::CvMixer>(), "cvmix", "CV-Mischer",
+        { classOf<lw::CvMixer>(lw::makeCvMixer), "cvmix", "CV-Mischer",
           "Addiert Steuerspannungen und Gleichspannung (DC-gekoppelt). Jeder Eingang hat einen Abschwächer von "
           "-100 % (umgepolt) bis +100 %, dazu ein Versatz. Einkanalige Signale wirken auf alle Stimmen, z. B. "
           "ein LFO als Vibrato zur polyphonen Tonhöhe.",
@@ -140,7 +140,7 @@ const std::vector<TypeRow>& utilitiesRows()
               { "sum", "Summe", "Summe aller Eingänge plus Versatz, begrenzt auf ±12 V", -1 },
               { "inv", "Invers", "Die Summe umgepolt", -1 },
           } },
-        { classOf<lw::Crossfader>(), "xfade", "Überblender",
+        { classOf<lw::Crossfader>(lw::makeCrossfader), "xfade", "Überblender",
           "Blendet zwischen zwei Signalen über, von Hand oder per Steuerspannung.",
           lw::utilities, 8, 1, lw::DisplayKind::none, 0, 0,
           {
@@ -155,7 +155,7 @@ const std::vector<TypeRow>& utilitiesRows()
           {
               { "out", "Ausgang", "", -1 },
           } },
-        { classOf<lw::Scope>(), "scope", "Oszilloskop",
+        { classOf<lw::Scope>(lw::makeScope), "scope", "Oszilloskop",
           "Zeigt zwei Signale als Kurve. Gelb: Kanal 1, Blau: Kanal 2 (jeweils die erste Stimme).",
           lw::utilities, 16, 3, lw::DisplayKind::scope, 170, 0,
           {

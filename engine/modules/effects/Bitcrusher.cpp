@@ -63,4 +63,9 @@ ModuleSpec Bitcrusher::record()
     spec.outputs = { PortSpec("out", "Ausgang", "", -1) };
     return spec;
 }
+
+std::unique_ptr<Module> makeBitcrusher()
+{
+    return makeModule<Bitcrusher>();
+}
 } // namespace lw

@@ -42,4 +42,7 @@ private:
 
     void render(const ProcessContext& context);
 };
+
+// The factory of the "crush" type.
+std::unique_ptr<Module> makeBitcrusher();
 } // namespace lw

@@ -101,4 +101,9 @@ ModuleSpec Chorus::record()
     };
     return spec;
 }
+
+std::unique_ptr<Module> makeChorus()
+{
+    return makeModule<Chorus>();
+}
 } // namespace lw

@@ -43,4 +43,7 @@ public:
 private:
     void render(const ProcessContext& context);
 };
+
+// The factory of the "chorus" type.
+std::unique_ptr<Module> makeChorus();
 } // namespace lw

@@ -93,4 +93,9 @@ ModuleSpec Compressor::record()
     spec.inputs.emplace_back("side", "Sidechain", "Steuert die Kompression statt des Eingangs", -1);
     return spec;
 }
+
+std::unique_ptr<Module> makeCompressor()
+{
+    return makeModule<Compressor>();
+}
 } // namespace lw

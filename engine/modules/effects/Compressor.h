@@ -49,4 +49,7 @@ private:
 
     void render(const ProcessContext& context);
 };
+
+// The factory of the "comp" type.
+std::unique_ptr<Module> makeCompressor();
 } // namespace lw

@@ -235,4 +235,9 @@ ModuleSpec Echo::record()
     spec.inputs.emplace_back("time", "Zeit", "Modulation der Zeit (5 V = doppelt so lang)", -1);
     return spec;
 }
+
+std::unique_ptr<Module> makeEcho()
+{
+    return makeModule<Echo>();
+}
 } // namespace lw

@@ -79,4 +79,7 @@ private:
     // The tone filter's coefficient, worked out only when the knob or the rate moves.
     Memo<2> toneCoefficient;
 };
+
+// The factory of the "delay" type.
+std::unique_ptr<Module> makeEcho();
 } // namespace lw

@@ -161,4 +161,9 @@ ModuleSpec Overdrive::record()
     spec.outputs = { PortSpec("out", "Ausgang", "", -1) };
     return spec;
 }
+
+std::unique_ptr<Module> makeOverdrive()
+{
+    return makeModule<Overdrive>();
+}
 } // namespace lw

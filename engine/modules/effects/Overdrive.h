@@ -45,4 +45,7 @@ private:
 
     void render(const ProcessContext& context);
 };
+
+// The factory of the "drive" type.
+std::unique_ptr<Module> makeOverdrive();
 } // namespace lw

@@ -109,4 +109,9 @@ ModuleSpec Phaser::record()
     };
     return spec;
 }
+
+std::unique_ptr<Module> makePhaser()
+{
+    return makeModule<Phaser>();
+}
 } // namespace lw

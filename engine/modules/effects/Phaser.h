@@ -45,4 +45,7 @@ public:
 private:
     void render(const ProcessContext& context);
 };
+
+// The factory of the "phaser" type.
+std::unique_ptr<Module> makePhaser();
 } // namespace lw

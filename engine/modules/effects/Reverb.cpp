@@ -491,4 +491,9 @@ ModuleSpec Reverb::record()
     };
     return spec;
 }
+
+std::unique_ptr<Module> makeReverb()
+{
+    return makeModule<Reverb>();
+}
 } // namespace lw

@@ -134,4 +134,7 @@ private:
     int32_t silentWrites = 0;
     int32_t longestLine = 0;
 };
+
+// The factory of the "reverb" type.
+std::unique_ptr<Module> makeReverb();
 } // namespace lw

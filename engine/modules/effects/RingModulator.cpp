@@ -70,4 +70,9 @@ ModuleSpec RingModulator::record()
     spec.outputs = { PortSpec("out", "Ausgang", "", -1) };
     return spec;
 }
+
+std::unique_ptr<Module> makeRingModulator()
+{
+    return makeModule<RingModulator>();
+}
 } // namespace lw

@@ -56,4 +56,9 @@ ModuleSpec Wavefolder::record()
     spec.outputs = { PortSpec("out", "Ausgang", "", -1) };
     return spec;
 }
+
+std::unique_ptr<Module> makeWavefolder()
+{
+    return makeModule<Wavefolder>();
+}
 } // namespace lw

@@ -37,4 +37,7 @@ public:
 private:
     void render(const ProcessContext& context);
 };
+
+// The factory of the "folder" type.
+std::unique_ptr<Module> makeWavefolder();
 } // namespace lw

@@ -169,4 +169,9 @@ ModuleSpec CombFilter::record()
     spec.outputs = { PortSpec("out", "Ausgang") };
     return spec;
 }
+
+std::unique_ptr<Module> makeCombFilter()
+{
+    return makeModule<CombFilter>();
+}
 } // namespace lw

@@ -5,6 +5,8 @@
 #include "engine/Module.h"
 #include "engine/ModuleRules.h"
 
+#include <memory>
+
 namespace lw
 {
 // Tuned feedback comb: rings at the played note's pitch.
@@ -45,4 +47,7 @@ public:
 private:
     void render(const ProcessContext& context);
 };
+
+// The factory of the "comb" type.
+std::unique_ptr<Module> makeCombFilter();
 } // namespace lw

@@ -2,7 +2,7 @@
 
 namespace lw
 {
-ParamSpec cutoffKnobSpec()
+ParamSpec cutoffParam()
 {
     return ParamSpec("cutoff", "Cutoff", 20.0f, 20000.0f, 1200.0f, Unit::hertz).withCentre(1000.0f).withDescription("Grenzfrequenz");
 }

@@ -8,7 +8,7 @@
 namespace lw
 {
 // The cutoff knob both resonant filters share.
-ParamSpec cutoffKnobSpec();
+ParamSpec cutoffParam();
 
 // Cutoff in Hz from the knob moved by `octaves`, kept between 8 Hz and just
 // below Nyquist.

@@ -158,4 +158,9 @@ ModuleSpec Equalizer::record()
     spec.outputs = { PortSpec("out", "Ausgang") };
     return spec;
 }
+
+std::unique_ptr<Module> makeEqualizer()
+{
+    return makeModule<Equalizer>();
+}
 } // namespace lw

@@ -3,6 +3,8 @@
 #include "engine/Module.h"
 #include "engine/ModuleRules.h"
 
+#include <memory>
+
 namespace lw
 {
 // |a - b| > 1e-6: whether a cached parameter value has moved.
@@ -51,4 +53,7 @@ public:
 private:
     void render(int numSamples, int voices);
 };
+
+// The factory of the "eq" type.
+std::unique_ptr<Module> makeEqualizer();
 } // namespace lw

@@ -234,7 +234,7 @@ ModuleSpec LadderFilter::record()
     ModuleSpec spec
         = moduleRecord<LadderFilter>({ "ladder", "Leiterfilter", "Klassisches 24-dB-Leiterfilter mit warmer Sättigung.", filters, 12, 3 });
     spec.params = {
-        cutoffKnobSpec(),
+        lw::cutoffParam(),
         ParamSpec("reso", "Resonanz", 0.0f, 1.0f, 0.35f, Unit::percent),
         ParamSpec("drive", "Drive", 0.0f, 1.0f, 0.2f, Unit::percent),
         ParamSpec("cvdepth", "CV-Tiefe", -1.0f, 1.0f, 0.5f, Unit::percent).withSmallKnob(),
@@ -252,5 +252,10 @@ ModuleSpec LadderFilter::record()
         PortSpec("bp", "Bandpass"),
     };
     return spec;
+}
+
+std::unique_ptr<Module> makeLadderFilter()
+{
+    return makeModule<LadderFilter>();
 }
 } // namespace lw

@@ -3,6 +3,8 @@
 #include "engine/Module.h"
 #include "engine/ModuleRules.h"
 
+#include <memory>
+
 namespace lw
 {
 // 24 dB four-pole ladder with saturation in its feedback loop.
@@ -45,4 +47,7 @@ public:
 private:
     void render(const ProcessContext& context);
 };
+
+// The factory of the "ladder" type.
+std::unique_ptr<Module> makeLadderFilter();
 } // namespace lw

@@ -280,7 +280,7 @@ ModuleSpec StateVariableFilter::record()
     ModuleSpec spec = moduleRecord<StateVariableFilter>(
         { "vcf", "Filter", "Multimode-Filter (12 dB) mit Tiefpass, Bandpass, Hochpass und Kerbfilter gleichzeitig.", filters, 12, 3 });
     spec.params = {
-        cutoffKnobSpec(),
+        lw::cutoffParam(),
         ParamSpec("reso", "Resonanz", 0.0f, 1.0f, 0.3f, Unit::percent)
             .withDescription("Betonung um die Grenzfrequenz, oben bis zur Selbstoszillation"),
         ParamSpec("drive", "Drive", 0.0f, 1.0f, 0.0f, Unit::percent).withDescription("Sättigung vor dem Filter"),
@@ -304,5 +304,10 @@ ModuleSpec StateVariableFilter::record()
         PortSpec("notch", "Kerbe"),
     };
     return spec;
+}
+
+std::unique_ptr<Module> makeStateVariableFilter()
+{
+    return makeModule<StateVariableFilter>();
 }
 } // namespace lw

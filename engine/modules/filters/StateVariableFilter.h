@@ -3,6 +3,8 @@
 #include "engine/Module.h"
 #include "engine/ModuleRules.h"
 
+#include <memory>
+
 namespace lw
 {
 // 12 dB state-variable filter with low-pass, band-pass, high-pass and notch at once.
@@ -47,4 +49,7 @@ public:
 private:
     void render(const ProcessContext& context);
 };
+
+// The factory of the "vcf" type.
+std::unique_ptr<Module> makeStateVariableFilter();
 } // namespace lw

@@ -243,4 +243,9 @@ ModuleSpec Adsr::record()
     };
     return spec;
 }
+
+std::unique_ptr<Module> makeAdsr()
+{
+    return makeModule<Adsr>();
+}
 } // namespace lw

@@ -70,4 +70,7 @@ private:
 
     void render(const ProcessContext& context);
 };
+
+// The factory of the "adsr" type.
+std::unique_ptr<Module> makeAdsr();
 } // namespace lw

@@ -75,4 +75,9 @@ ModuleSpec EnvelopeFollower::record()
     };
     return spec;
 }
+
+std::unique_ptr<Module> makeEnvelopeFollower()
+{
+    return makeModule<EnvelopeFollower>();
+}
 } // namespace lw

@@ -46,4 +46,7 @@ private:
 
     void render(const ProcessContext& context);
 };
+
+// The factory of the "follower" type.
+std::unique_ptr<Module> makeEnvelopeFollower();
 } // namespace lw

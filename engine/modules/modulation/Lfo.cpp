@@ -169,4 +169,9 @@ ModuleSpec Lfo::record()
     };
     return spec;
 }
+
+std::unique_ptr<Module> makeLfo()
+{
+    return makeModule<Lfo>();
+}
 } // namespace lw

@@ -56,4 +56,7 @@ private:
 
 // The note values of the tempo mode; entry 0 runs free.
 const std::vector<std::string>& lfoDivisions();
+
+// The factory of the "lfo" type.
+std::unique_ptr<Module> makeLfo();
 } // namespace lw

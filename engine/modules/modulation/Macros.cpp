@@ -38,4 +38,9 @@ ModuleSpec Macros::record()
     }
     return spec;
 }
+
+std::unique_ptr<Module> makeMacros()
+{
+    return makeModule<Macros>();
+}
 } // namespace lw

@@ -36,4 +36,7 @@ public:
 private:
     void render(const ProcessContext& context);
 };
+
+// The factory of the "macro" type.
+std::unique_ptr<Module> makeMacros();
 } // namespace lw

@@ -127,4 +127,9 @@ ModuleSpec SampleHold::record()
     };
     return spec;
 }
+
+std::unique_ptr<Module> makeSampleHold()
+{
+    return makeModule<SampleHold>();
+}
 } // namespace lw

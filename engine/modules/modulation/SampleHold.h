@@ -51,4 +51,7 @@ private:
     void render(const ProcessContext& context);
     void glideVoices(double glide, double scale, int voices, int numSamples);
 };
+
+// The factory of the "sh" type.
+std::unique_ptr<Module> makeSampleHold();
 } // namespace lw

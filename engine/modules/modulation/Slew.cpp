@@ -55,4 +55,9 @@ ModuleSpec Slew::record()
     spec.outputs = { PortSpec("out", "Ausgang", "", -1) };
     return spec;
 }
+
+std::unique_ptr<Module> makeSlew()
+{
+    return makeModule<Slew>();
+}
 } // namespace lw

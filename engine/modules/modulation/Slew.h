@@ -43,4 +43,7 @@ private:
 
     void render(const ProcessContext& context);
 };
+
+// The factory of the "slew" type.
+std::unique_ptr<Module> makeSlew();
 } // namespace lw

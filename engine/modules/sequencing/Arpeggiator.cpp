@@ -129,4 +129,9 @@ ModuleSpec Arpeggiator::record()
     };
     return spec;
 }
+
+std::unique_ptr<Module> makeArpeggiator()
+{
+    return makeModule<Arpeggiator>();
+}
 } // namespace lw

@@ -54,4 +54,7 @@ private:
     void collectNotes(const ProcessContext& context, bool latch);
     int32_t noteAt(int mode, int total);
 };
+
+// The factory of the "arp" type.
+std::unique_ptr<Module> makeArpeggiator();
 } // namespace lw

@@ -103,4 +103,9 @@ ModuleSpec Clock::record()
     };
     return spec;
 }
+
+std::unique_ptr<Module> makeClock()
+{
+    return makeModule<Clock>();
+}
 } // namespace lw

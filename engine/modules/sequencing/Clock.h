@@ -48,4 +48,7 @@ public:
 private:
     void render(const ProcessContext& context);
 };
+
+// The factory of the "clock" type.
+std::unique_ptr<Module> makeClock();
 } // namespace lw

@@ -85,4 +85,9 @@ ModuleSpec MidiToCv::record()
     };
     return spec;
 }
+
+std::unique_ptr<Module> makeMidiToCv()
+{
+    return makeModule<MidiToCv>();
+}
 } // namespace lw

@@ -42,4 +42,7 @@ public:
 private:
     void render(const ProcessContext& context);
 };
+
+// The factory of the "midi" type.
+std::unique_ptr<Module> makeMidiToCv();
 } // namespace lw

@@ -217,4 +217,9 @@ ModuleSpec Quantizer::record()
     };
     return spec;
 }
+
+std::unique_ptr<Module> makeQuantizer()
+{
+    return makeModule<Quantizer>();
+}
 } // namespace lw

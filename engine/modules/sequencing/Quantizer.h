@@ -75,4 +75,7 @@ private:
     void render(const ProcessContext& context);
     void pulseChanges(int voices, int numSamples, int32_t pulse);
 };
+
+// The factory of the "quant" type.
+std::unique_ptr<Module> makeQuantizer();
 } // namespace lw

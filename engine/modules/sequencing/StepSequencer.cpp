@@ -87,4 +87,9 @@ ModuleSpec StepSequencer::record()
     };
     return spec;
 }
+
+std::unique_ptr<Module> makeStepSequencer()
+{
+    return makeModule<StepSequencer>();
+}
 } // namespace lw

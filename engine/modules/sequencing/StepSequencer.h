@@ -50,4 +50,7 @@ public:
 private:
     void render(const ProcessContext& context);
 };
+
+// The factory of the "seq" type.
+std::unique_ptr<Module> makeStepSequencer();
 } // namespace lw

@@ -56,4 +56,9 @@ ModuleSpec Noise::record()
     };
     return spec;
 }
+
+std::unique_ptr<Module> makeNoise()
+{
+    return makeModule<Noise>();
+}
 } // namespace lw

@@ -3,6 +3,8 @@
 #include "engine/Module.h"
 #include "engine/ModuleRules.h"
 
+#include <memory>
+
 namespace lw
 {
 // White, pink and brown noise; one noise for the instrument or one per voice.
@@ -40,4 +42,7 @@ public:
 
     void process(const ProcessContext& context) override;
 };
+
+// The factory of the "noise" type.
+std::unique_ptr<Module> makeNoise();
 } // namespace lw

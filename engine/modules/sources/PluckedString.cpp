@@ -258,4 +258,9 @@ ModuleSpec PluckedString::record()
     spec.outputs = { PortSpec("out", "Ausgang") };
     return spec;
 }
+
+std::unique_ptr<Module> makePluckedString()
+{
+    return makeModule<PluckedString>();
+}
 } // namespace lw

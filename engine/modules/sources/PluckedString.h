@@ -5,6 +5,8 @@
 #include "engine/Module.h"
 #include "engine/ModuleRules.h"
 
+#include <memory>
+
 namespace lw
 {
 // A plucked string: a noise burst at each gate edge circulating in a damped
@@ -56,4 +58,7 @@ public:
 private:
     void render(const ProcessContext& context);
 };
+
+// The factory of the "string" type.
+std::unique_ptr<Module> makePluckedString();
 } // namespace lw

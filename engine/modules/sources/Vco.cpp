@@ -339,4 +339,9 @@ ModuleSpec Vco::record()
     };
     return spec;
 }
+
+std::unique_ptr<Module> makeVco()
+{
+    return makeModule<Vco>();
+}
 } // namespace lw

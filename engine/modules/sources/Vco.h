@@ -3,6 +3,8 @@
 #include "engine/Module.h"
 #include "engine/ModuleRules.h"
 
+#include <memory>
+
 namespace lw
 {
 // Sine, triangle, saw and square at once plus a morphing output; one
@@ -58,4 +60,7 @@ private:
 
     void render(const ProcessContext& context);
 };
+
+// The factory of the "vco" type.
+std::unique_ptr<Module> makeVco();
 } // namespace lw

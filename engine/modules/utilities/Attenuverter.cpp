@@ -52,4 +52,9 @@ ModuleSpec Attenuverter::record()
     spec.outputs = { PortSpec("a", "Aus A", "", -1), PortSpec("b", "Aus B", "", -1) };
     return spec;
 }
+
+std::unique_ptr<Module> makeAttenuverter()
+{
+    return makeModule<Attenuverter>();
+}
 } // namespace lw

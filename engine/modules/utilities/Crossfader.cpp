@@ -81,4 +81,9 @@ ModuleSpec Crossfader::record()
     spec.outputs = { PortSpec("out", "Ausgang", "", -1) };
     return spec;
 }
+
+std::unique_ptr<Module> makeCrossfader()
+{
+    return makeModule<Crossfader>();
+}
 } // namespace lw

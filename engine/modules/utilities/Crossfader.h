@@ -37,4 +37,7 @@ public:
 private:
     void render(const ProcessContext& context);
 };
+
+// The factory of the "xfade" type.
+std::unique_ptr<Module> makeCrossfader();
 } // namespace lw

@@ -88,4 +88,9 @@ ModuleSpec CvMixer::record()
     };
     return spec;
 }
+
+std::unique_ptr<Module> makeCvMixer()
+{
+    return makeModule<CvMixer>();
+}
 } // namespace lw

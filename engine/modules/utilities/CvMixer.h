@@ -39,4 +39,7 @@ public:
 private:
     void render(const ProcessContext& context);
 };
+
+// The factory of the "cvmix" type.
+std::unique_ptr<Module> makeCvMixer();
 } // namespace lw

@@ -242,4 +242,9 @@ ModuleSpec Mixer::record()
     spec.outputs = { PortSpec("l", "L", "", -1), PortSpec("r", "R", "", -1) };
     return spec;
 }
+
+std::unique_ptr<Module> makeMixer()
+{
+    return makeModule<Mixer>();
+}
 } // namespace lw

@@ -68,4 +68,7 @@ private:
     void retarget(int c);
     void render(const ProcessContext& context);
 };
+
+// The factory of the "mixer" type.
+std::unique_ptr<Module> makeMixer();
 } // namespace lw

@@ -128,4 +128,9 @@ ModuleSpec Scope::record()
     spec.inputs = { PortSpec("a", "Kanal 1", "", -1), PortSpec("b", "Kanal 2", "", -1) };
     return spec;
 }
+
+std::unique_ptr<Module> makeScope()
+{
+    return makeModule<Scope>();
+}
 } // namespace lw

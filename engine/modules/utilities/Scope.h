@@ -74,4 +74,7 @@ private:
     void render(const ProcessContext& context);
     void publish();
 };
+
+// The factory of the "scope" type.
+std::unique_ptr<Module> makeScope();
 } // namespace lw

@@ -135,4 +135,9 @@ ModuleSpec Vca::record()
     spec.outputs = { PortSpec("out", "Ausgang", "", -1) };
     return spec;
 }
+
+std::unique_ptr<Module> makeVca()
+{
+    return makeModule<Vca>();
+}
 } // namespace lw

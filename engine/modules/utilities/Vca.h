@@ -40,4 +40,7 @@ public:
 private:
     void render(const ProcessContext& context);
 };
+
+// The factory of the "vca" type.
+std::unique_ptr<Module> makeVca();
 } // namespace lw
