@@ -256,6 +256,21 @@ TEST(Lfo, ResetRestartsTheCycleOnItsRisingEdgeWithoutANewRandomValue)
         ASSERT_EQ(value, drawn);
 }
 
+// A cable pulled while the reset is high leaves 0 V behind: the next high
+// signal patched in is a rising edge again.
+TEST(Lfo, ResetUnpluggedWhileHighRestartsTheCycleWhenPatchedHighAgain)
+{
+    ModuleHarness h("lfo");
+    h.setParam("rate", 1.0f);
+    h.setInput("reset", 10.0f);
+    h.render(64);
+    h.unpatch("reset");
+    h.render(3200);
+    h.setInput("reset", 10.0f);
+    const Samples saw = h.render(64, "saw");
+    EXPECT_NEAR(saw[0], -5.0 + 10.0 * 1.0 / 48000.0, 1e-4);
+}
+
 TEST(Lfo, UnipolarShiftsEveryOutputToZeroToTenVolts)
 {
     ModuleHarness h("lfo");

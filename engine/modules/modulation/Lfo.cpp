@@ -60,6 +60,9 @@ void Lfo::advance(const ProcessContext& context, float* phases, float* randoms)
 
     Xorshift rng { rngState };
     GateDetector reset { resetHigh };
+    // An unpatched reset reads 0 V, which turns its gate state off.
+    if (resetIn == nullptr)
+        reset.update(0.0f);
     // The exponential of the rate input, recomputed only when the input moves.
     float lastOctaves = 0.0f;
     double speed = 1.0;
