@@ -84,6 +84,10 @@ TEST(Quantizer, SnapsToNearestScaleTone)
         { mixolydian, 7, 0, 17, 17 }, // G mixolydian: F is its seventh
         { pentatonicMinor, 0, 0, -1.4f, -2 },
         { major, 0, 0, 36.3f, 36 },
+        // Ties reached only once 12 × in is rounded to a float: rounded apart
+        // from the root's subtraction, they still go down.
+        { major, 3, 0, 4, 3 },        // D# major: E lies between D# and F
+        { chromatic, 4, 0, 5.5f, 5 }, // E chromatic: half a semitone above F
     };
     for (const Case& c : cases)
     {

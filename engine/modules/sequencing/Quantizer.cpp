@@ -92,7 +92,7 @@ void Quantizer::process(const ProcessContext& context)
     render(context);
 }
 
-LW_VECTOR_CLONES void Quantizer::render(const ProcessContext& context)
+LW_UNFUSED_CLONES void Quantizer::render(const ProcessContext& context)
 {
     const Signal* in = patchedInput(*this, inInput);
     const int n = voiceCount({ in });
