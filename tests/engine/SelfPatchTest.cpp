@@ -20,15 +20,19 @@ struct SelfPatchCase
     int loopOutput;
     int loopInput;
     int feedInput; // fed eight moving voices
+    const char* param = nullptr;
+    float value = 0.0f;
 };
 
-std::unique_ptr<lw::Module> makeModule(const char* type)
+std::unique_ptr<lw::Module> makeModule(const SelfPatchCase& c)
 {
-    const lw::ModuleSpec* spec = lw::findSpec(type);
-    EXPECT_NE(spec, nullptr) << type;
+    const lw::ModuleSpec* spec = lw::findSpec(c.type);
+    EXPECT_NE(spec, nullptr) << c.type;
     std::unique_ptr<lw::Module> m = spec->factory();
     m->init(*spec, 1);
     m->prepare(48000.0f);
+    if (c.param != nullptr)
+        m->setParam(m->paramIndex(c.param), c.value);
     return m;
 }
 
@@ -37,16 +41,17 @@ std::unique_ptr<lw::Module> makeModule(const char* type)
 TEST(SelfPatch, ALoopedOutputIsHeardAsItWasBeforeTheSubBlock)
 {
     const SelfPatchCase cases[] = {
-        { "mixer", 0, 0, 1 }, // L into channel 1, a source on channel 2
-        { "mixer", 1, 3, 0 }, // R into channel 4, a source on channel 1
-        { "vca", 0, 0, 1 },   // the output into the audio input, a CV opening it
+        { "mixer", 0, 0, 1 },              // L into channel 1, a source on channel 2
+        { "mixer", 1, 3, 0 },              // R into channel 4, a source on channel 1
+        { "vca", 0, 0, 1 },                // the output into the audio input, a CV opening it
+        { "drive", 0, 0, 1, "mix", 0.5f }, // half dry: the dry path hears the loop too
     };
     const int lengths[] = { 32, 16, 4, 32, 5, 32, 12, 32 };
     for (const SelfPatchCase& c : cases)
     {
         SCOPED_TRACE(::testing::Message() << c.type << " output " << c.loopOutput << " into input " << c.loopInput);
-        std::unique_ptr<lw::Module> looped = makeModule(c.type);
-        std::unique_ptr<lw::Module> twin = makeModule(c.type);
+        std::unique_ptr<lw::Module> looped = makeModule(c);
+        std::unique_ptr<lw::Module> twin = makeModule(c);
         lw::Signal feed, before;
         feed.voices = lw::maxVoices;
         lw::Signal& loop = looped->outputs[static_cast<size_t>(c.loopOutput)];

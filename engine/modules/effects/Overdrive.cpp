@@ -131,6 +131,19 @@ LW_VECTOR_CLONES void Overdrive::render(const ProcessContext& context)
     // The tone low-pass, then the dry mix.
     const int n = context.numSamples;
     Signal& out = outputs[outOutput];
+    // A cable from "out" back to "in" is heard as it was before this
+    // sub-block: the dry mix reads a copy taken before the low-pass writes.
+    alignas(32) float heldIn[maxVoices][subBlockSize];
+    const float* dryRows[maxVoices];
+    for (int v = 0; v < voices; ++v)
+    {
+        dryRows[v] = inputRow(block.in, v);
+        if (block.in == &out)
+        {
+            copyRow(dryRows[v], heldIn[v], rowLength(n));
+            dryRows[v] = heldIn[v];
+        }
+    }
     const float coefficient = block.toneCoefficient;
     runVoices(rows, out, toneState, voices, n,
               [coefficient](float& tone, float shaped) LW_LAMBDA_INLINE
@@ -141,7 +154,7 @@ LW_VECTOR_CLONES void Overdrive::render(const ProcessContext& context)
               });
     for (int v = 0; v < voices; ++v)
     {
-        const float* x = inputRow(block.in, v);
+        const float* x = dryRows[v];
         for (int s = 0; s < rowLength(n); ++s)
             out.data[v][s] = block.wet * out.data[v][s] + block.dry * x[s];
     }
