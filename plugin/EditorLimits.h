@@ -12,4 +12,7 @@ constexpr int maxHeight = 2200;
 constexpr float minZoom = 0.4f;
 constexpr float maxZoom = 1.5f;
 constexpr float defaultZoom = 0.8f;
+// The widest range a restored zoom may take; the zoom slider keeps to the one above.
+constexpr float minStoredZoom = 0.05f;
+constexpr float maxStoredZoom = 4.0f;
 } // namespace lw::editorLimits

@@ -74,21 +74,25 @@ lw::Transport lw::transportFrom(const juce::Optional<juce::AudioPlayHead::Positi
     return t;
 }
 
+// A stored size below the resize limits is applied as it is; above them it is
+// cut back, since the editor's drawing buffers grow with its size.
 int32_t lw::sanitiseEditorWidth(int32_t width)
 {
-    return width <= 0 ? 0 : std::clamp(width, editorLimits::minWidth, editorLimits::maxWidth);
+    return width <= 0 ? 0 : std::min(width, editorLimits::maxWidth);
 }
 
 int32_t lw::sanitiseEditorHeight(int32_t height)
 {
-    return height <= 0 ? 0 : std::clamp(height, editorLimits::minHeight, editorLimits::maxHeight);
+    return height <= 0 ? 0 : std::min(height, editorLimits::maxHeight);
 }
 
+// A stored zoom is taken as it is within what the rack can lay out: far
+// outside, positions divided by it overflow.
 float lw::sanitiseEditorZoom(double zoom)
 {
     if (! std::isfinite(zoom) || zoom <= 0.0)
         return 0.0f;
-    return std::clamp(static_cast<float>(zoom), editorLimits::minZoom, editorLimits::maxZoom);
+    return std::clamp(static_cast<float>(zoom), editorLimits::minStoredZoom, editorLimits::maxStoredZoom);
 }
 
 LitzenwirrProcessor::LitzenwirrProcessor()

@@ -81,7 +81,7 @@ void convertMidi(const juce::MidiBuffer& midi, int numSamples, std::vector<MidiE
 // the musical position only when finite.
 Transport transportFrom(const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
 
-// The restored editor size and zoom kept within the editor's limits (0 = unset).
+// The restored editor size and zoom, kept within what the editor can draw (0 = unset).
 int32_t sanitiseEditorWidth(int32_t width);
 int32_t sanitiseEditorHeight(int32_t height);
 float sanitiseEditorZoom(double zoom);

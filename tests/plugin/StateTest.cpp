@@ -184,7 +184,7 @@ TEST(State, ForeignAttributesAndChildrenAreCarriedAlong)
     EXPECT_EQ(p.engine.snapshot().modules[0].x, 30);
 }
 
-TEST(State, RestoredValuesAreKeptWithinLimits)
+TEST(State, RestoredSizeAndZoomAreKeptAsStoredWithinWhatTheEditorCanDraw)
 {
     struct Case
     {
@@ -197,9 +197,11 @@ TEST(State, RestoredValuesAreKeptWithinLimits)
         { "1440", "900", "0.8", 1440, 900, 0.8f },
         { "0", "700", "0", 0, 700, 0.0f },
         { "-5", "-1", "-0.5", 0, 0, 0.0f },
-        { "50", "100", "0.1", 1100, 700, 0.4f },
-        { "99999999999", "2147483648", "7", 3400, 2200, 1.5f },
-        { "abc", "12px", "nan", 0, 700, 0.0f },
+        { "800", "600", "2", 800, 600, 2.0f }, // below the resize limits, above the slider's zoom
+        { "50", "100", "0.1", 50, 100, 0.1f },
+        { "99999999999", "2147483648", "7", 3400, 2200, 4.0f },
+        { "5000", "3000", "0.001", 3400, 2200, 0.05f },
+        { "abc", "12px", "nan", 0, 12, 0.0f }, // the leading whole number
         { "1500", "1000", "inf", 1500, 1000, 0.0f },
         { "1500", "1000", "1e999", 1500, 1000, 0.0f },
     };

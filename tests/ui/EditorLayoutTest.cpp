@@ -42,7 +42,8 @@ TEST_P(EditorSizeTest, OpensAtTheRememberedSizeOrTheDefault)
 INSTANTIATE_TEST_SUITE_P(Sizes, EditorSizeTest,
                          ::testing::Values(SizeCase { 0, 0, 1440, 900 }, SizeCase { 0, 700, 1440, 700 }, SizeCase { 1600, 0, 1600, 900 },
                                            SizeCase { 1600, 1000, 1600, 1000 }, SizeCase { 1100, 700, 1100, 700 },
-                                           SizeCase { 3400, 2200, 3400, 2200 }));
+                                           SizeCase { 3400, 2200, 3400, 2200 }, SizeCase { 800, 600, 800, 600 },
+                                           SizeCase { 50, 100, 50, 100 }));
 
 TEST_F(EditorTest, EveryResizeIsRememberedAndTravelsWithTheState)
 {
