@@ -55,14 +55,32 @@ Module* Engine::findModule(int id) const
     return findIn(modules, id);
 }
 
+int Engine::lowestFreeId() const
+{
+    std::vector<int> taken;
+    taken.reserve(modules.size());
+    for (const auto& m : modules)
+        taken.push_back(m->id);
+    std::sort(taken.begin(), taken.end());
+    int id = 1;
+    for (int t : taken)
+        if (t == id)
+            ++id;
+        else if (t > id)
+            break;
+    return id;
+}
+
 Module* Engine::addModule(const std::string& type, int x, int row)
 {
     if (type == "output")
         return nullptr;
     std::lock_guard<std::mutex> structureLock(structureMutex);
-    if (modules.size() > maxModules || nextId > maxModuleId)
+    if (modules.size() > maxModules)
         return nullptr;
-    const int id = nextId;
+    // Ids count up and are not reused; only a rack loaded with an id at the
+    // bound takes the lowest free one, so it still accepts new modules.
+    const int id = nextId <= maxModuleId ? nextId : lowestFreeId();
     auto module = createModule(type, id);
     if (module == nullptr)
         return nullptr;

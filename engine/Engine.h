@@ -160,5 +160,6 @@ private:
     void removeHeldNote(int note);
     int chooseVoice(int note) const;
     Module* findIn(const std::vector<std::unique_ptr<Module>>& list, int id) const;
+    int lowestFreeId() const;
 };
 } // namespace lw

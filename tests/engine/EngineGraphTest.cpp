@@ -65,6 +65,25 @@ TEST_F(Graph, ModuleCountIsBoundedLikeAPatchLoad)
     EXPECT_EQ(reloaded.getModules().size(), engine.getModules().size());
 }
 
+// A patch holding the highest id a load accepts leaves no id to count up to:
+// new modules then take the lowest free ids, and the rack still reloads whole.
+TEST_F(Graph, ARackLoadedAtTheIdBoundStillTakesNewModules)
+{
+    PatchData patch;
+    patch.modules.push_back(ModuleState { lw::Engine::maxModuleId, type, 0, 0, {} });
+    patch.modules.push_back(ModuleState { 1, type, 0, 0, {} });
+    engine.loadPatch(patch);
+    const lw::Module* a = engine.addModule(type, 0, 0);
+    const lw::Module* b = engine.addModule(type, 0, 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->id, 2);
+    EXPECT_EQ(b->id, 3);
+    lw::Engine reloaded;
+    reloaded.loadPatch(engine.snapshot());
+    EXPECT_EQ(reloaded.getModules().size(), 5u);
+}
+
 TEST_F(Graph, ConnectReplacesTheCableInAnInput)
 {
     const int a = add(), b = add(), c = add();

@@ -189,7 +189,7 @@ void PatchArea::scrollIntoView(int moduleId)
 
 bool PatchArea::reportIfRackFull()
 {
-    const bool full = engine.getModules().size() > lw::Engine::maxModules || engine.nextModuleId() > lw::Engine::maxModuleId;
+    const bool full = engine.getModules().size() > lw::Engine::maxModules;
     if (full && showAlert)
         showAlert(juce::MessageBoxOptions()
                       .withIconType(juce::MessageBoxIconType::WarningIcon)
