@@ -94,8 +94,9 @@ std::vector<std::unique_ptr<Module>> Engine::loadPatch(const PatchData& patch)
     {
         if (entry.type == "output")
         {
-            newOutput->x.store(clampX(entry.x));
-            newOutput->row.store(clampRow(entry.row));
+            // Kept as stored: the rack never places the fixed output.
+            newOutput->x.store(entry.x);
+            newOutput->row.store(entry.row);
             continue;
         }
         if (entry.id <= 0 || entry.id > Engine::maxModuleId || byId.count(entry.id) != 0)

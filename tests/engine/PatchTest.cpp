@@ -93,15 +93,15 @@ TEST_F(Patch, SnapshotRoundTripRebuildsAnEqualGraph)
 TEST_F(Patch, BadIdsAreSkippedAndOutputEntriesOnlyMoveTheOutput)
 {
     PatchData p;
-    p.modules = { entry(0), entry(-3), entry(7, "output", 300, 2), entry(4, {}, 15), entry(4, {}, 999), entry(5, "unknown") };
+    p.modules = { entry(0), entry(-3), entry(7, "output", -45, -5), entry(4, {}, 15), entry(4, {}, 999), entry(5, "unknown") };
     if (! spec->params.empty())
         p.modules[4].params = { ParamState { spec->params[0].id, spec->params[0].max } };
     engine.loadPatch(p);
     const auto modules = engine.getModules();
     ASSERT_EQ(modules.size(), 2u);
     EXPECT_EQ(modules[0]->id, 0);
-    EXPECT_EQ(modules[0]->x.load(), 300);
-    EXPECT_EQ(modules[0]->row.load(), 2);
+    EXPECT_EQ(modules[0]->x.load(), -45); // the fixed output keeps its place as stored
+    EXPECT_EQ(modules[0]->row.load(), -5);
     EXPECT_EQ(modules[1]->id, 4);
     EXPECT_EQ(modules[1]->x.load(), 15); // the repeated id is ignored entirely
     if (! spec->params.empty())
