@@ -68,8 +68,9 @@ LW_INLINE void rowsToLanes(const float* const* rows, float (*lanes)[maxVoices], 
 // The rows of every lane of an input: voices at or above `voices` read silence.
 LW_INLINE void laneRows(const Signal* buffer, int voices, const float** rows)
 {
-    for (int v = 0; v < maxVoices; ++v)
-        rows[v] = v < voices ? inputRow(buffer, v) : silentRow();
+    inputRows(buffer, voices, rows);
+    for (int v = voices; v < maxVoices; ++v)
+        rows[v] = silentRow();
 }
 
 // One input of every voice in lanes; voices at or above `voices` read silence.
