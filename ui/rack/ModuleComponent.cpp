@@ -442,7 +442,7 @@ void ModuleComponent::mouseDown(const juce::MouseEvent& e)
     dragging = false;
     if (e.mods.isRightButtonDown())
         host.moduleMenuRequested(*this);
-    else if (! (e.mods.isLeftButtonDown() && closeBox.contains(e.getMouseDownPosition())))
+    else if (! closeBox.contains(e.getMouseDownPosition()))
         host.moduleDragStarted(*this, e);
 }
 
