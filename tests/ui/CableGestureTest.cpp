@@ -141,6 +141,77 @@ TEST_F(CableGestures, OnlyAJackCloserThan18PixelsIsOffered)
     EXPECT_EQ(area->dragHighlightFor(target), 0) << "no drag, no rings";
 }
 
+// Scrolled right, the filter's inputs lie behind the output panel, and the
+// first of them is nearer to this drop than the output panel's jack it lands on.
+TEST_F(CableGestures, ADropOnTheOutputPanelNeverReachesAJackHiddenBehindIt)
+{
+    openRack(1408, 654);
+    add("vco", 600, 0);
+    add("vcf", 1500, 1);
+    area->getViewport().setViewPosition(229, 93);
+    auto& left = area->getOutputPanel().getLeftJack();
+    auto& hidden = input(2, 0);
+    const auto drop = centreOf(left) + juce::Point<float>(8.0f, 0.0f);
+    ASSERT_LT(centreOf(hidden).getDistanceFrom(drop), 8.0f);
+
+    auto& source = output(1, 0);
+    const auto down = source.getLocalBounds().toFloat().getCentre();
+    source.mouseDown(uitest::mouseAt(source, down));
+    EXPECT_EQ(area->dragHighlightFor(hidden), 0) << "a hidden jack shows no ring";
+    source.mouseDrag(uitest::mouseAt(source, source.getLocalPoint(area.get(), drop), uitest::left, 1, down));
+    EXPECT_EQ(area->dragHighlightFor(left), 2);
+    EXPECT_EQ(area->dragHighlightFor(hidden), 0);
+    source.mouseUp(uitest::mouseAt(source, source.getLocalPoint(area.get(), drop), uitest::left, 1, down));
+
+    EXPECT_EQ(cablesOf(processor.engine), std::vector<CableTuple>({ { 1, 0, 0, 0, 0 } }));
+}
+
+// A module jack takes a cable while its centre lies in the viewport's visible area.
+TEST_F(CableGestures, OnlyAModuleJackWhoseCentreIsInViewTakesACable)
+{
+    openRack(1408, 654);
+    add("vco", 600, 0);
+    add("vcf", 1500, 1);
+    auto& viewport = area->getViewport();
+    const float viewRight = static_cast<float>(viewport.getViewWidth());
+    const float viewBottom = static_cast<float>(viewport.getViewHeight());
+    struct Row
+    {
+        const char* where;
+        juce::Point<float> centre;
+        bool takes;
+    };
+    const Row rows[] = {
+        { "in the middle of the view", { 600.0f, 300.0f }, true },
+        { "at the view's right edge", { viewRight - 1.0f, 300.0f }, true },
+        { "at the view's bottom edge", { 600.0f, viewBottom - 1.0f }, true },
+        { "behind the vertical scroll bar", { viewRight + 3.0f, 300.0f }, false },
+        { "behind the gap", { static_cast<float>(viewport.getRight()) + 3.0f, 300.0f }, false },
+        { "behind the horizontal scroll bar", { 600.0f, viewBottom + 3.0f }, false },
+    };
+    auto& source = output(1, 0);
+    auto& target = input(2, 0);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.where);
+        const auto inContent = area->getContent().getLocalPoint(&target, target.getLocalBounds().toFloat().getCentre());
+        viewport.setViewPosition((inContent - row.centre).toInt());
+        ASSERT_EQ(centreOf(target), row.centre);
+
+        const auto down = source.getLocalBounds().toFloat().getCentre();
+        const auto over = source.getLocalPoint(area.get(), row.centre);
+        source.mouseDown(uitest::mouseAt(source, down));
+        EXPECT_EQ(area->dragHighlightFor(target), row.takes ? 1 : 0);
+        source.mouseDrag(uitest::mouseAt(source, over, uitest::left, 1, down));
+        // Near the view's edge the drag scrolls it, which may bring the jack into view.
+        EXPECT_EQ(area->dragHighlightFor(target) == 2, row.takes) << "offered as the drop target";
+        source.mouseUp(uitest::mouseAt(source, over, uitest::left, 1, down));
+        EXPECT_EQ(cableCount(), row.takes ? 1 : 0);
+        processor.engine.disconnect(2, 0);
+        area->syncWithEngine();
+    }
+}
+
 TEST_F(CableGestures, PressingAJackShowsEveryPossibleTarget)
 {
     threeModules(*this);

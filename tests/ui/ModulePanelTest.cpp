@@ -294,6 +294,7 @@ TEST_F(PanelMouseTest, CloseBoxRemovesOnlyWhenPressAndReleaseAreInside)
     };
     const Row rows[] = {
         { "click inside", uitest::left, inside, { "moduleRemoveRequested" } },
+        { "middle click inside", juce::ModifierKeys::middleButtonModifier, inside, { "moduleRemoveRequested" } },
         { "press inside, release outside", uitest::left, outside, {} },
         { "right click inside", uitest::right, inside, { "moduleMenuRequested" } },
     };
@@ -309,7 +310,7 @@ TEST_F(PanelMouseTest, CloseBoxRemovesOnlyWhenPressAndReleaseAreInside)
     }
 }
 
-// The close box belongs to the left button alone.
+// No press in the close box starts a module drag; the right button still opens the menu.
 TEST_F(PanelMouseTest, PressInsideTheCloseBoxByButton)
 {
     struct Row
@@ -320,7 +321,7 @@ TEST_F(PanelMouseTest, PressInsideTheCloseBoxByButton)
     };
     const Row rows[] = {
         { "left", uitest::left, {} },
-        { "middle", juce::ModifierKeys::middleButtonModifier, { "moduleDragStarted" } },
+        { "middle", juce::ModifierKeys::middleButtonModifier, {} },
         { "right", uitest::right, { "moduleMenuRequested" } },
     };
     for (const auto& row : rows)

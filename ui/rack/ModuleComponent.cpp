@@ -87,9 +87,23 @@ ModuleComponent::ModuleComponent(lw::Module& m, PatchHost& patchHost) : module(m
     if (display != nullptr)
         addAndMakeVisible(*display);
     setBounds(getX(), getY(), module.width() * gridStep, height);
+    addMouseListener(&valueBoxWheel, true);
 }
 
-ModuleComponent::~ModuleComponent() = default;
+ModuleComponent::~ModuleComponent()
+{
+    removeMouseListener(&valueBoxWheel);
+}
+
+void ModuleComponent::ValueBoxWheel::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    for (auto* c = e.eventComponent; c != nullptr && c != &panel; c = c->getParentComponent())
+        if (dynamic_cast<juce::Label*>(c) != nullptr && dynamic_cast<juce::Slider*>(c->getParentComponent()) != nullptr)
+        {
+            panel.mouseWheelMove(e.getEventRelativeTo(&panel), wheel);
+            return;
+        }
+}
 
 void ModuleComponent::addParamControl(int index)
 {
@@ -128,6 +142,8 @@ void ModuleComponent::addParamControl(int index)
     }
     slider->setNormalisableRange({ double(p.min), double(p.max), p.stepped ? 1.0 : 0.0, skewFor(p) });
     slider->setTooltip(tooltip);
+    // In the rack the wheel scrolls: it passes through the panel to the viewport.
+    slider->setScrollWheelEnabled(false);
 
     auto* s = slider.get();
     const size_t slot = controls.size();
@@ -442,7 +458,7 @@ void ModuleComponent::mouseDown(const juce::MouseEvent& e)
     dragging = false;
     if (e.mods.isRightButtonDown())
         host.moduleMenuRequested(*this);
-    else if (! (e.mods.isLeftButtonDown() && closeBox.contains(e.getMouseDownPosition())))
+    else if (! closeBox.contains(e.getMouseDownPosition()))
         host.moduleDragStarted(*this, e);
 }
 

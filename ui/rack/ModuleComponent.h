@@ -104,7 +104,17 @@ protected:
     void paintPanel(juce::Graphics& g);
 
 private:
+    // JUCE's slider value box swallows the wheel; this hears it there and
+    // passes it on, as every other part of the panel does.
+    struct ValueBoxWheel : juce::MouseListener
+    {
+        explicit ValueBoxWheel(juce::Component& owner) : panel(owner) {}
+        void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+        juce::Component& panel;
+    };
+
     bool closeHovered = false;
+    ValueBoxWheel valueBoxWheel { *this };
 
     void addParamControl(int index);
     void addJacks();

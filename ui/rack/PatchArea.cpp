@@ -99,6 +99,9 @@ void PatchArea::syncWithEngine(int preferredId)
         else
             panel = std::make_unique<ModuleComponent>(*module, *this);
         content.addAndMakeVisible(*panel);
+        // JUCE copies a value box's colours from the look when it makes the box,
+        // and this panel made its boxes before it had the rack's look.
+        panel->sendLookAndFeelChange();
         modules.push_back(std::move(panel));
     }
 

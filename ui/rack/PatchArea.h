@@ -136,6 +136,7 @@ private:
     JackComponent* sourceJackOf(const lw::Cable& cable) const;
     JackComponent* targetJackOf(const lw::Cable& cable);
     bool isVisibleInRack(const juce::Component& c) const;
+    bool isDropTarget(JackComponent& jack);
     juce::RectangleList<int> cableClip() const;
     void paintCables(juce::Graphics& g);
     void drawCable(juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, juce::Colour colour, float thickness) const;

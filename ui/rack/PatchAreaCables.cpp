@@ -59,6 +59,19 @@ bool PatchArea::isVisibleInRack(const juce::Component& c) const
     return true;
 }
 
+// Only jacks the user can see take a cable: a module jack while its centre lies
+// in the viewport's visible area, not behind a scroll bar, the gap or the
+// output panel; the output panel's jacks always.
+bool PatchArea::isDropTarget(JackComponent& jack)
+{
+    if (! isVisibleInRack(jack))
+        return false;
+    if (jack.getParentComponent() == &outputPanel)
+        return true;
+    const auto visible = viewport.getBounds().withSize(viewport.getViewWidth(), viewport.getViewHeight()).toFloat();
+    return visible.contains(jackCentre(jack));
+}
+
 JackComponent* PatchArea::sourceJackOf(const lw::Cable& cable) const
 {
     if (cable.fromModule == 0)
@@ -118,7 +131,7 @@ JackComponent* PatchArea::jackAt(juce::Point<float> pos)
     float bestDistance = geometry::jackHitRadius;
     auto consider = [&](JackComponent* jack)
     {
-        if (jack == nullptr || ! isVisibleInRack(*jack))
+        if (jack == nullptr || ! isDropTarget(*jack))
             return;
         const float distance = jackCentre(*jack).getDistanceFrom(pos);
         if (distance < bestDistance)
@@ -206,7 +219,7 @@ int PatchArea::dragHighlightFor(JackComponent& jack)
         return 0;
     if (&jack == dragTarget)
         return 2;
-    return jack.isOutput != dragSource->isOutput ? 1 : 0;
+    return jack.isOutput != dragSource->isOutput && isDropTarget(jack) ? 1 : 0;
 }
 
 juce::Colour PatchArea::cableColourFor(JackComponent& jack)
