@@ -12,6 +12,9 @@
 
 #include <BinaryData.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace
 {
 constexpr int categoryButtonWidth = 112;
@@ -66,6 +69,14 @@ juce::File withPatchExtension(const juce::File& chosen)
     if (chosen.getFileName().endsWithIgnoreCase(".litzenwirr"))
         return chosen;
     return chosen.getSiblingFile(chosen.getFileName() + ".litzenwirr");
+}
+
+// A FIFO or a device has no size to check and may block or never end when
+// read; a link to a regular file is fine.
+bool isRegularFile(const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(file.getFullPathName().toStdString(), error);
 }
 
 // The product look, shared by every editor and released when JUCE shuts down:
@@ -482,7 +493,7 @@ void LitzenwirrEditor::openChosenFile(const juce::File& file)
 {
     if (file == juce::File() || ! file.existsAsFile())
         return;
-    auto patch = loadPatchFile(file);
+    auto patch = isRegularFile(file) ? loadPatchFile(file) : std::nullopt;
     if (! patch.has_value())
     {
         showMessage(juce::MessageBoxIconType::WarningIcon, "Kein Patch", "Die Datei ist kein Litzenwirr-Patch.");
