@@ -282,6 +282,14 @@ void LitzenwirrEditor::buildZoomSlider()
     zoomSlider.setPopupDisplayEnabled(true, false, this, 2000);
     zoomSlider.textFromValueFunction = [](double value) { return zoomToText(value); };
     zoomSlider.onValueChange = [this] { zoomSliderMoved(); };
+    // A double-click on the slider already at 80 % sends no change, yet the
+    // user chose 80 %: every gesture that leaves an automatic zoom in place
+    // makes the shown zoom the rack's own.
+    zoomSlider.onDragEnd = [this]
+    {
+        if (processor.editorZoom.load() <= 0.0f)
+            zoomSliderMoved();
+    };
     zoomSlider.setComponentID(Ids::zoom);
     patchArea.onZoomChanged = [this](float zoom) { zoomFollowsRack(zoom); };
     patchArea.setComponentID(Ids::rack);
