@@ -480,19 +480,21 @@ void LitzenwirrEditor::openPatch()
                                                   "ffnen"),
                                              patchFolder(), "*.litzenwirr",
                                              juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles };
-    chooseFile(dialog, &LitzenwirrEditor::openChosenFile);
+    // The dialog still open goes before the next one starts.
+    fileChooser.reset();
+    fileChooser = startFileDialog(dialog, &LitzenwirrEditor::openChosenFile);
 }
 
-void LitzenwirrEditor::chooseFile(const EditorDialogs::FileDialog& dialog, void (LitzenwirrEditor::*then)(const juce::File&))
+std::unique_ptr<juce::FileChooser> LitzenwirrEditor::startFileDialog(const EditorDialogs::FileDialog& dialog,
+                                                                     void (LitzenwirrEditor::*then)(const juce::File&))
 {
     juce::Component::SafePointer<LitzenwirrEditor> safe(this);
-    fileChooser.reset();
-    fileChooser = dialogs.chooseFile(dialog,
-                                     [safe, then](const juce::File& file)
-                                     {
-                                         if (safe != nullptr)
-                                             (safe.getComponent()->*then)(file);
-                                     });
+    return dialogs.chooseFile(dialog,
+                              [safe, then](const juce::File& file)
+                              {
+                                  if (safe != nullptr)
+                                      (safe.getComponent()->*then)(file);
+                              });
 }
 
 // Read through the bounded reader: the file is untrusted, and JUCE's own
@@ -520,10 +522,18 @@ void LitzenwirrEditor::savePatch()
 {
     const auto folder = patchFolder();
     folder.createDirectory();
-    const EditorDialogs::FileDialog dialog { "Patch sichern", folder.getChildFile("Mein Patch.litzenwirr"), "*.litzenwirr",
+    // The dialog still open goes before the next one starts.
+    fileChooser.reset();
+    fileChooser = makeSaveChooser(folder.getChildFile("Mein Patch.litzenwirr"));
+}
+
+// The save dialog, started through the dialog seam; it lives as long as the returned chooser.
+std::unique_ptr<juce::FileChooser> LitzenwirrEditor::makeSaveChooser(const juce::File& initialFile)
+{
+    const EditorDialogs::FileDialog dialog { "Patch sichern", initialFile, "*.litzenwirr",
                                              juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                                  | juce::FileBrowserComponent::warnAboutOverwriting };
-    chooseFile(dialog, &LitzenwirrEditor::saveToChosenFile);
+    return startFileDialog(dialog, &LitzenwirrEditor::saveToChosenFile);
 }
 
 // The dialog confirmed replacing the name it returned; a file that only the
