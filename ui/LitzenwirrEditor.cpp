@@ -95,6 +95,13 @@ juce::MessageBoxOptions messageBox(juce::MessageBoxIconType icon, const juce::St
 {
     return juce::MessageBoxOptions().withIconType(icon).withTitle(title).withMessage(message);
 }
+
+// An alert takes its look from the component it belongs to; one without it
+// would open in JUCE's default look.
+juce::MessageBoxOptions inLookOf(juce::Component& editor, const juce::MessageBoxOptions& options)
+{
+    return options.withAssociatedComponent(&editor);
+}
 } // namespace
 
 LitzenwirrEditor::LitzenwirrEditor(LitzenwirrProcessor& p, EditorDialogs& d, const juce::MemoryBlock& badgeSvg)
@@ -121,6 +128,8 @@ LitzenwirrEditor::LitzenwirrEditor(LitzenwirrProcessor& p, EditorDialogs& d, con
     buildVoicesBox();
     buildZoomSlider();
     buildKeyboard();
+    // The rack's "Rack voll" goes where the editor's own alerts go.
+    patchArea.showAlert = [this](const juce::MessageBoxOptions& options) { dialogs.showAlert(inLookOf(*this, options), nullptr); };
 
     sendLookAndFeelChange();
     setResizable(true, true);
@@ -456,10 +465,8 @@ void LitzenwirrEditor::confirmReplace(std::function<void()> action)
 
 void LitzenwirrEditor::askToReplace(const juce::String& title, const juce::String& message, std::function<void()> onReplace)
 {
-    auto options = messageBox(juce::MessageBoxIconType::QuestionIcon, title, message)
-                       .withButton("Ersetzen")
-                       .withButton("Abbrechen")
-                       .withAssociatedComponent(this);
+    const auto options = inLookOf(
+        *this, messageBox(juce::MessageBoxIconType::QuestionIcon, title, message).withButton("Ersetzen").withButton("Abbrechen"));
     juce::Component::SafePointer<LitzenwirrEditor> safe(this);
     dialogs.showAlert(options,
                       [safe, onReplace = std::move(onReplace)](int result)
@@ -471,7 +478,7 @@ void LitzenwirrEditor::askToReplace(const juce::String& title, const juce::Strin
 
 void LitzenwirrEditor::showMessage(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
 {
-    dialogs.showAlert(messageBox(icon, title, message).withButton("OK"), nullptr);
+    dialogs.showAlert(inLookOf(*this, messageBox(icon, title, message).withButton("OK")), nullptr);
 }
 
 void LitzenwirrEditor::openPatch()
