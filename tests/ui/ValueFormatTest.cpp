@@ -134,13 +134,17 @@ TEST(FormatValue, SignPrefixOnlyForPositiveValues)
 TEST(ValueFromText, ReadsTypedTextsInTheirUnits)
 {
     using U = lw::Unit;
+    // Typed into a box that shows `shown`, the spec's minimum unless the row names it.
     struct Row
     {
         lw::ParamSpec spec;
         const char* text;
         float value;
+        float shown = spec.min;
     };
     const auto onOff = choiceSpec({ "Aus", "An" });
+    const auto seconds = unitSpec(U::seconds, 0.0f, 10.0f);
+    const auto hertz = unitSpec(U::hertz, 0.0f, 20000.0f);
     const Row rows[] = {
         { unitSpec(U::seconds, 0.0f, 10.0f), "300 ms", 0.3f },
         { unitSpec(U::seconds, 0.0f, 10.0f), "300ms", 0.3f },
@@ -183,53 +187,30 @@ TEST(ValueFromText, ReadsTypedTextsInTheirUnits)
         // Out of range: the nearest end.
         { unitSpec(U::seconds, 0.0f, 10.0f), "99 s", 10.0f },
         { unitSpec(U::pan, -1.0f), "L 500", -1.0f },
-    };
-    for (const auto& row : rows)
-    {
-        const auto value = valueFromText(row.spec, utf8(row.text), row.spec.min);
-        ASSERT_TRUE(value.has_value()) << row.text;
-        EXPECT_NEAR(*value, row.value, 1e-6f) << row.text;
-    }
-}
-
-// A bare number is read in the unit the box shows at that moment; a typed
-// unit still wins.
-TEST(ValueFromText, BareNumberCountsInTheUnitOnScreen)
-{
-    using U = lw::Unit;
-    struct Row
-    {
-        lw::ParamSpec spec;
-        float shown;
-        const char* text;
-        float value;
-    };
-    const auto seconds = unitSpec(U::seconds, 0.0f, 10.0f);
-    const auto hertz = unitSpec(U::hertz, 0.0f, 20000.0f);
-    const Row rows[] = {
-        { seconds, 0.01f, "20", 0.02f },      // "10 ms"
-        { seconds, 0.005f, "2,5", 0.0025f },  // "5.0 ms"
-        { seconds, 0.25f, "300", 0.3f },      // "250 ms"
-        { seconds, 2.0f, "0.25", 0.25f },     // "2.00 s"
-        { seconds, 0.01f, "2 s", 2.0f },      // a typed unit wins
-        { seconds, 2.0f, "300 ms", 0.3f },    //
-        { seconds, 0.01f, "20000", 10.0f },   // 20 s, limited to the range
-        { hertz, 1200.0f, "2", 2000.0f },     // "1.20 kHz"
-        { hertz, 20000.0f, "0.5", 500.0f },   // "20.0 kHz"
-        { hertz, 440.0f, "2", 2.0f },         // "440 Hz"
-        { hertz, 9.99f, "12", 12.0f },        // "9.99 Hz"
-        { hertz, 1200.0f, "300 Hz", 300.0f }, // a typed unit wins
-        { hertz, 440.0f, "2 kHz", 2000.0f },  //
-        { unitSpec(U::percent), 0.25f, "60", 0.6f },
-        { unitSpec(U::percent, -1.0f), -0.25f, "-50", -0.5f },
-        { unitSpec(U::decibels, -60.0f, 12.0f), 3.0f, "-6", -6.0f },
-        { unitSpec(U::gain, 0.0f, 2.0f), 0.0f, "-6", 0.5011872f }, // "-∞ dB"
-        { unitSpec(U::gain, 0.0f, 2.0f), 0.5f, "0", 1.0f },
-        { unitSpec(U::cents, -100.0f, 100.0f), 12.0f, "-4", -4.0f },
-        { unitSpec(U::semitones, -24.0f, 24.0f), -0.5f, "7", 7.0f },
-        { unitSpec(U::volts, -10.0f, 10.0f), 6.0f, "-2.5", -2.5f },
-        { unitSpec(U::bpm, 20.0f, 300.0f), 120.0f, "90", 90.0f },
-        { unitSpec(U::pan, -1.0f), -0.35f, "20", 0.2f }, // "L 35"
+        // A bare number counts in the unit the box shows at that moment; a typed unit still wins.
+        { seconds, "20", 0.02f, 0.01f },     // "10 ms"
+        { seconds, "2,5", 0.0025f, 0.005f }, // "5.0 ms"
+        { seconds, "300", 0.3f, 0.25f },     // "250 ms"
+        { seconds, "0.25", 0.25f, 2.0f },    // "2.00 s"
+        { seconds, "2 s", 2.0f, 0.01f },
+        { seconds, "300 ms", 0.3f, 2.0f },
+        { seconds, "20000", 10.0f, 0.01f }, // 20 s, limited to the range
+        { hertz, "2", 2000.0f, 1200.0f },   // "1.20 kHz"
+        { hertz, "0.5", 500.0f, 20000.0f }, // "20.0 kHz"
+        { hertz, "2", 2.0f, 440.0f },       // "440 Hz"
+        { hertz, "12", 12.0f, 9.99f },      // "9.99 Hz"
+        { hertz, "300 Hz", 300.0f, 1200.0f },
+        { hertz, "2 kHz", 2000.0f, 440.0f },
+        { unitSpec(U::percent), "60", 0.6f, 0.25f },
+        { unitSpec(U::percent, -1.0f), "-50", -0.5f, -0.25f },
+        { unitSpec(U::decibels, -60.0f, 12.0f), "-6", -6.0f, 3.0f },
+        { unitSpec(U::gain, 0.0f, 2.0f), "-6", 0.5011872f, 0.0f }, // "-∞ dB"
+        { unitSpec(U::gain, 0.0f, 2.0f), "0", 1.0f, 0.5f },
+        { unitSpec(U::cents, -100.0f, 100.0f), "-4", -4.0f, 12.0f },
+        { unitSpec(U::semitones, -24.0f, 24.0f), "7", 7.0f, -0.5f },
+        { unitSpec(U::volts, -10.0f, 10.0f), "-2.5", -2.5f, 6.0f },
+        { unitSpec(U::bpm, 20.0f, 300.0f), "90", 90.0f, 120.0f },
+        { unitSpec(U::pan, -1.0f), "20", 0.2f, -0.35f }, // "L 35"
     };
     for (const auto& row : rows)
     {

@@ -2,48 +2,17 @@
 // parent, which must still wear the editor's look and the product face.
 #include "tests/ui/TextInk.h"
 #include "tests/xvfb/DesktopEditor.h"
+#include "tests/xvfb/ScreenKit.h"
 
-#include "ui/SystemDialogs.h"
 #include "ui/UiFont.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using xvfbtest::openAlert;
 using xvfbtest::settle;
-
-// Real alerts; menus and file dialogs only recorded, to be answered by the test.
-class RealAlerts : public SystemDialogs
-{
-public:
-    std::function<void(int)> menuDone;
-    std::function<void(const juce::File&)> fileDone;
-    void showMenu(const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void(int)> done) override
-    {
-        menuDone = std::move(done);
-    }
-    std::unique_ptr<juce::FileChooser> chooseFile(const FileDialog&, std::function<void(const juce::File&)> done) override
-    {
-        fileDone = std::move(done);
-        return nullptr;
-    }
-};
-
-juce::AlertWindow* openAlert()
-{
-    return dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
-}
-
-// Share of the picture's pixels in exactly this colour.
-double shareOf(const juce::Image& picture, juce::Colour colour)
-{
-    const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::readOnly);
-    int count = 0;
-    for (int y = 0; y < picture.getHeight(); ++y)
-        for (int x = 0; x < picture.getWidth(); ++x)
-            count += pixels.getPixelColour(x, y) == colour ? 1 : 0;
-    return static_cast<double>(count) / (picture.getWidth() * picture.getHeight());
-}
+using xvfbtest::shareOf;
 
 // Text drawn in the product face is as wide as that face draws it; JUCE's
 // default face draws each text measured here wider by more than the tolerance.
@@ -77,7 +46,7 @@ void expectProductAlert(juce::AlertWindow& alert, juce::LookAndFeel& look, const
 TEST(AlertLook, AlertsOpenInTheEditorsLookAndFace)
 {
     LitzenwirrProcessor processor;
-    RealAlerts dialogs;
+    xvfbtest::RealAlerts dialogs;
     xvfbtest::DesktopEditor editor(processor, dialogs);
     ASSERT_NE(editor.get(), nullptr);
     auto& look = editor->getLookAndFeel();
