@@ -116,9 +116,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout LitzenwirrProcessor::createL
     auto formatDecibels = [](float value, int) { return juce::String(static_cast<double>(value), 1) + " dB"; };
     auto formatPercent = [](float value, int) { return juce::String(juce::roundToInt(value * 100.0f)) + " %"; };
 
-    // Typed text is read in the parameter's own unit ("-6.0 dB", "60 %"); text
-    // that cannot be read answers the parameter's current value, so it changes
-    // nothing, which is why the reader needs the parameter it belongs to.
+    // Typed text is read in the parameter's own unit ("-6.0 dB", "60 %"), a bare
+    // number in the unit its current value shows; text that cannot be read
+    // answers the current value, so it changes nothing. Both are why the reader
+    // needs the parameter it belongs to.
     auto addFloat = [&layout](const juce::String& id, const juce::String& name, juce::NormalisableRange<float> range, float defaultValue,
                               int unit, std::function<juce::String(float, int)> format)
     {
@@ -126,9 +127,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout LitzenwirrProcessor::createL
         const lw::ParamSpec textSpec(id.toStdString(), name.toStdString(), range.start, range.end, defaultValue, unit);
         auto read = [owner, textSpec](const juce::String& text)
         {
-            if (const auto value = valueFromText(textSpec, text))
-                return *value;
-            return *owner != nullptr ? (*owner)->get() : textSpec.defaultValue;
+            const float current = *owner != nullptr ? (*owner)->get() : textSpec.defaultValue;
+            return valueFromText(textSpec, text, current).value_or(current);
         };
         auto param = std::make_unique<juce::AudioParameterFloat>(
             juce::ParameterID { id, parameterVersion }, name, range, defaultValue,

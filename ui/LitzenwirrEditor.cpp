@@ -12,6 +12,9 @@
 
 #include <BinaryData.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace
 {
 constexpr int categoryButtonWidth = 112;
@@ -68,6 +71,14 @@ juce::File withPatchExtension(const juce::File& chosen)
     return chosen.getSiblingFile(chosen.getFileName() + ".litzenwirr");
 }
 
+// A FIFO or a device has no size to check and may block or never end when
+// read; a link to a regular file is fine.
+bool isRegularFile(const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(file.getFullPathName().toStdString(), error);
+}
+
 // The product look, shared by every editor and released when JUCE shuts down:
 // menu windows take it and may still be open when their editor closes.
 class EditorLook : public QuarnLookAndFeel, private juce::DeletedAtShutdown
@@ -83,6 +94,13 @@ JUCE_IMPLEMENT_SINGLETON(EditorLook)
 juce::MessageBoxOptions messageBox(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
 {
     return juce::MessageBoxOptions().withIconType(icon).withTitle(title).withMessage(message);
+}
+
+// An alert takes its look from the component it belongs to; one without it
+// would open in JUCE's default look.
+juce::MessageBoxOptions inLookOf(juce::Component& editor, const juce::MessageBoxOptions& options)
+{
+    return options.withAssociatedComponent(&editor);
 }
 } // namespace
 
@@ -110,6 +128,8 @@ LitzenwirrEditor::LitzenwirrEditor(LitzenwirrProcessor& p, EditorDialogs& d, con
     buildVoicesBox();
     buildZoomSlider();
     buildKeyboard();
+    // The rack's "Rack voll" goes where the editor's own alerts go.
+    patchArea.showAlert = [this](const juce::MessageBoxOptions& options) { dialogs.showAlert(inLookOf(*this, options), nullptr); };
 
     sendLookAndFeelChange();
     setResizable(true, true);
@@ -271,6 +291,14 @@ void LitzenwirrEditor::buildZoomSlider()
     zoomSlider.setPopupDisplayEnabled(true, false, this, 2000);
     zoomSlider.textFromValueFunction = [](double value) { return zoomToText(value); };
     zoomSlider.onValueChange = [this] { zoomSliderMoved(); };
+    // A double-click on the slider already at 80 % sends no change, yet the
+    // user chose 80 %: every gesture that leaves an automatic zoom in place
+    // makes the shown zoom the rack's own.
+    zoomSlider.onDragEnd = [this]
+    {
+        if (processor.editorZoom.load() <= 0.0f)
+            zoomSliderMoved();
+    };
     zoomSlider.setComponentID(Ids::zoom);
     patchArea.onZoomChanged = [this](float zoom) { zoomFollowsRack(zoom); };
     patchArea.setComponentID(Ids::rack);
@@ -437,10 +465,8 @@ void LitzenwirrEditor::confirmReplace(std::function<void()> action)
 
 void LitzenwirrEditor::askToReplace(const juce::String& title, const juce::String& message, std::function<void()> onReplace)
 {
-    auto options = messageBox(juce::MessageBoxIconType::QuestionIcon, title, message)
-                       .withButton("Ersetzen")
-                       .withButton("Abbrechen")
-                       .withAssociatedComponent(this);
+    const auto options = inLookOf(
+        *this, messageBox(juce::MessageBoxIconType::QuestionIcon, title, message).withButton("Ersetzen").withButton("Abbrechen"));
     juce::Component::SafePointer<LitzenwirrEditor> safe(this);
     dialogs.showAlert(options,
                       [safe, onReplace = std::move(onReplace)](int result)
@@ -452,7 +478,7 @@ void LitzenwirrEditor::askToReplace(const juce::String& title, const juce::Strin
 
 void LitzenwirrEditor::showMessage(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
 {
-    dialogs.showAlert(messageBox(icon, title, message).withButton("OK"), nullptr);
+    dialogs.showAlert(inLookOf(*this, messageBox(icon, title, message).withButton("OK")), nullptr);
 }
 
 void LitzenwirrEditor::openPatch()
@@ -461,19 +487,21 @@ void LitzenwirrEditor::openPatch()
                                                   "ffnen"),
                                              patchFolder(), "*.litzenwirr",
                                              juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles };
-    chooseFile(dialog, &LitzenwirrEditor::openChosenFile);
+    // The dialog still open goes before the next one starts.
+    fileChooser.reset();
+    fileChooser = startFileDialog(dialog, &LitzenwirrEditor::openChosenFile);
 }
 
-void LitzenwirrEditor::chooseFile(const EditorDialogs::FileDialog& dialog, void (LitzenwirrEditor::*then)(const juce::File&))
+std::unique_ptr<juce::FileChooser> LitzenwirrEditor::startFileDialog(const EditorDialogs::FileDialog& dialog,
+                                                                     void (LitzenwirrEditor::*then)(const juce::File&))
 {
     juce::Component::SafePointer<LitzenwirrEditor> safe(this);
-    fileChooser.reset();
-    fileChooser = dialogs.chooseFile(dialog,
-                                     [safe, then](const juce::File& file)
-                                     {
-                                         if (safe != nullptr)
-                                             (safe.getComponent()->*then)(file);
-                                     });
+    return dialogs.chooseFile(dialog,
+                              [safe, then](const juce::File& file)
+                              {
+                                  if (safe != nullptr)
+                                      (safe.getComponent()->*then)(file);
+                              });
 }
 
 // Read through the bounded reader: the file is untrusted, and JUCE's own
@@ -482,7 +510,7 @@ void LitzenwirrEditor::openChosenFile(const juce::File& file)
 {
     if (file == juce::File() || ! file.existsAsFile())
         return;
-    auto patch = loadPatchFile(file);
+    auto patch = isRegularFile(file) ? loadPatchFile(file) : std::nullopt;
     if (! patch.has_value())
     {
         showMessage(juce::MessageBoxIconType::WarningIcon, "Kein Patch", "Die Datei ist kein Litzenwirr-Patch.");
@@ -501,10 +529,18 @@ void LitzenwirrEditor::savePatch()
 {
     const auto folder = patchFolder();
     folder.createDirectory();
-    const EditorDialogs::FileDialog dialog { "Patch sichern", folder.getChildFile("Mein Patch.litzenwirr"), "*.litzenwirr",
+    // The dialog still open goes before the next one starts.
+    fileChooser.reset();
+    fileChooser = makeSaveChooser(folder.getChildFile("Mein Patch.litzenwirr"));
+}
+
+// The save dialog, started through the dialog seam; it lives as long as the returned chooser.
+std::unique_ptr<juce::FileChooser> LitzenwirrEditor::makeSaveChooser(const juce::File& initialFile)
+{
+    const EditorDialogs::FileDialog dialog { "Patch sichern", initialFile, "*.litzenwirr",
                                              juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                                  | juce::FileBrowserComponent::warnAboutOverwriting };
-    chooseFile(dialog, &LitzenwirrEditor::saveToChosenFile);
+    return startFileDialog(dialog, &LitzenwirrEditor::saveToChosenFile);
 }
 
 // The dialog confirmed replacing the name it returned; a file that only the

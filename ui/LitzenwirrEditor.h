@@ -109,11 +109,13 @@ private:
     void openPatch();
     void openChosenFile(const juce::File& file);
     void savePatch();
+    std::unique_ptr<juce::FileChooser> makeSaveChooser(const juce::File& initialFile);
     void saveToChosenFile(const juce::File& chosen);
     void writePatchFile(const juce::File& file);
     void confirmReplace(std::function<void()> action);
     void askToReplace(const juce::String& title, const juce::String& message, std::function<void()> onReplace);
-    void chooseFile(const EditorDialogs::FileDialog& dialog, void (LitzenwirrEditor::*then)(const juce::File&));
+    std::unique_ptr<juce::FileChooser> startFileDialog(const EditorDialogs::FileDialog& dialog,
+                                                       void (LitzenwirrEditor::*then)(const juce::File&));
     void showMessage(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
 
     static juce::String zoomToText(double value);

@@ -54,6 +54,44 @@ void drawFader(juce::Graphics& g, int x, int y, int width, int height, float sli
     g.fillRect(cx - tw / 2.0f + 3.0f, sliderPos - 0.75f, tw - 6.0f, 1.5f);
 }
 
+// A tip's text as JUCE lays it out (centred, lines balanced up to 400
+// pixels), in the product face.
+juce::TextLayout tooltipLayout(const juce::String& text, juce::Colour colour)
+{
+    juce::AttributedString s;
+    s.setJustification(juce::Justification::centred);
+    s.append(text, uiFont(13.0f, juce::Font::bold), colour);
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths(s, 400.0f);
+    return layout;
+}
+
+// The alert's sign: a circle with "?" or "i", or a triangle with "!", the
+// character cut out of the shape.
+juce::Path alertIcon(juce::MessageBoxIconType type, juce::Rectangle<float> area)
+{
+    juce::Path icon;
+    juce::String character;
+    if (type == juce::MessageBoxIconType::WarningIcon)
+    {
+        icon.addTriangle(area.getCentreX(), area.getY(), area.getRight(), area.getBottom(), area.getX(), area.getBottom());
+        icon = icon.createPathWithRoundedCorners(4.0f);
+        character = "!";
+    }
+    else
+    {
+        icon.addEllipse(area);
+        character = type == juce::MessageBoxIconType::InfoIcon ? "i" : "?";
+    }
+    juce::GlyphArrangement glyphs;
+    const auto glyphArea = type == juce::MessageBoxIconType::WarningIcon ? area.withTrimmedTop(area.getHeight() * 0.3f) : area;
+    glyphs.addFittedText(uiFont(area.getHeight() * 0.6f, juce::Font::bold), character, glyphArea.getX(), glyphArea.getY(),
+                         glyphArea.getWidth(), glyphArea.getHeight(), juce::Justification::centred, 1);
+    glyphs.createPath(icon);
+    icon.setUsingNonZeroWinding(false);
+    return icon;
+}
+
 void drawHorizontalTrack(juce::Graphics& g, int x, int y, int width, int height, float sliderPos)
 {
     const float left = static_cast<float>(x);
@@ -96,6 +134,9 @@ QuarnLookAndFeel::QuarnLookAndFeel()
         { juce::PopupMenu::headerTextColourId, theme::amber },
         { juce::PopupMenu::highlightedBackgroundColourId, theme::blue },
         { juce::PopupMenu::highlightedTextColourId, juce::Colours::white },
+        { juce::AlertWindow::backgroundColourId, menuBackground },
+        { juce::AlertWindow::textColourId, lightText },
+        { juce::AlertWindow::outlineColourId, outline },
         { juce::TooltipWindow::backgroundColourId, theme::dark },
         { juce::TooltipWindow::textColourId, lightText },
         { juce::TooltipWindow::outlineColourId, outline },
@@ -235,4 +276,82 @@ juce::Font QuarnLookAndFeel::getComboBoxFont(juce::ComboBox&)
 juce::Font QuarnLookAndFeel::getLabelFont(juce::Label&)
 {
     return uiFont(12.5f);
+}
+
+juce::AlertWindow* QuarnLookAndFeel::createAlertWindow(const juce::String& title, const juce::String& message, const juce::String& button1,
+                                                       const juce::String& button2, const juce::String& button3,
+                                                       juce::MessageBoxIconType iconType, int numButtons,
+                                                       juce::Component* associatedComponent)
+{
+    // JUCE's plain layout; LookAndFeel_V4's offsets are for its own drawing.
+    auto* alert
+        = juce::LookAndFeel_V2::createAlertWindow(title, message, button1, button2, button3, iconType, numButtons, associatedComponent);
+    // The buttons were sized in the default look; the change of look lays the window out again.
+    const int buttonHeight = getAlertWindowButtonHeight();
+    for (auto* child : alert->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*>(child))
+            button->setSize(getTextButtonWidthToFitText(*button, buttonHeight), buttonHeight);
+    alert->setLookAndFeel(this);
+    return alert;
+}
+
+void QuarnLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                                    juce::TextLayout& textLayout)
+{
+    g.fillAll(alert.findColour(juce::AlertWindow::backgroundColourId));
+
+    // The alert leaves 80 pixels left of its text for the sign.
+    auto text = textArea;
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        const auto signArea = text.removeFromLeft(80).toFloat().withSize(56.0f, 56.0f).translated(6.0f, 4.0f);
+        g.setColour(alert.getAlertType() == juce::MessageBoxIconType::WarningIcon ? theme::orange : theme::blue);
+        g.fillPath(alertIcon(alert.getAlertType(), signArea));
+    }
+    g.setColour(alert.findColour(juce::AlertWindow::textColourId));
+    textLayout.draw(g, text.toFloat());
+
+    g.setColour(alert.findColour(juce::AlertWindow::outlineColourId));
+    g.drawRect(alert.getLocalBounds());
+}
+
+int QuarnLookAndFeel::getAlertWindowButtonHeight()
+{
+    return 28;
+}
+
+juce::Font QuarnLookAndFeel::getAlertWindowTitleFont()
+{
+    return uiFont(18.0f, juce::Font::bold);
+}
+
+juce::Font QuarnLookAndFeel::getAlertWindowMessageFont()
+{
+    return uiFont(15.0f);
+}
+
+juce::Font QuarnLookAndFeel::getAlertWindowFont()
+{
+    return uiFont(14.0f);
+}
+
+// Placed as JUCE places its tips: beside the pointer, away from the nearer edges.
+juce::Rectangle<int> QuarnLookAndFeel::getTooltipBounds(const juce::String& tipText, juce::Point<int> screenPos,
+                                                        juce::Rectangle<int> parentArea)
+{
+    const auto layout = tooltipLayout(tipText, lightText);
+    const int w = static_cast<int>(layout.getWidth() + 14.0f);
+    const int h = static_cast<int>(layout.getHeight() + 6.0f);
+    return juce::Rectangle<int>(screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
+                                screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6, w, h)
+        .constrainedWithin(parentArea);
+}
+
+// Square corners: the tip window is opaque, so rounded ones would leave stale pixels.
+void QuarnLookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    g.fillAll(findColour(juce::TooltipWindow::backgroundColourId));
+    g.setColour(findColour(juce::TooltipWindow::outlineColourId));
+    g.drawRect(0, 0, width, height);
+    tooltipLayout(text, findColour(juce::TooltipWindow::textColourId)).draw(g, { static_cast<float>(width), static_cast<float>(height) });
 }

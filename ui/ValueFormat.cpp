@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <utility>
@@ -153,26 +154,31 @@ std::optional<double> readNumber(const juce::String& text)
     return value;
 }
 
-// The number in front of one of the unit's suffixes (or of none), times the
-// suffix's scale; longer suffixes are listed first so "ms" wins over "s".
+// The number in front of one of the unit's suffixes, times the suffix's
+// scale; longer suffixes are listed first so "ms" wins over "s", and the base
+// unit comes last. A bare number counts in the suffix the box shows, so "20"
+// next to "10 ms" means 20 ms, not 20 s.
 struct Suffix
 {
     const char* text;
     double scale;
 };
 
-std::optional<double> readScaled(const juce::String& text, std::initializer_list<Suffix> suffixes, double plainScale)
+std::optional<double> readScaled(const juce::String& text, std::initializer_list<Suffix> suffixes, const juce::String& shown)
 {
     const auto trimmed = text.trim();
+    std::optional<double> shownScale;
     for (const auto& suffix : suffixes)
     {
         const auto s = juce::String::fromUTF8(suffix.text);
         if (trimmed.endsWithIgnoreCase(s))
             if (auto number = readNumber(trimmed.dropLastCharacters(s.length())))
                 return *number * suffix.scale;
+        if (! shownScale && shown.endsWith(s))
+            shownScale = suffix.scale;
     }
     if (auto number = readNumber(trimmed))
-        return *number * plainScale;
+        return *number * shownScale.value_or(std::prev(suffixes.end())->scale);
     return std::nullopt;
 }
 
@@ -223,30 +229,31 @@ std::optional<double> readGain(const juce::String& text)
     return std::nullopt;
 }
 
-std::optional<double> readUnit(const lw::ParamSpec& spec, const juce::String& text)
+std::optional<double> readUnit(const lw::ParamSpec& spec, const juce::String& text, float shownValue)
 {
+    const auto shown = formatValue(spec, shownValue);
     switch (spec.unit)
     {
         case lw::Unit::percent:
-            return readScaled(text, { { "%", 0.01 } }, 0.01);
+            return readScaled(text, { { "%", 0.01 } }, shown);
         case lw::Unit::hertz:
-            return readScaled(text, { { "kHz", 1000.0 }, { "Hz", 1.0 } }, 1.0);
+            return readScaled(text, { { "kHz", 1000.0 }, { "Hz", 1.0 } }, shown);
         case lw::Unit::seconds:
-            return readScaled(text, { { "ms", 0.001 }, { "s", 1.0 } }, 1.0);
+            return readScaled(text, { { "ms", 0.001 }, { "s", 1.0 } }, shown);
         case lw::Unit::decibels:
-            return readScaled(text, { { "dB", 1.0 } }, 1.0);
+            return readScaled(text, { { "dB", 1.0 } }, shown);
         case lw::Unit::semitones:
-            return readScaled(text, { { "HT", 1.0 } }, 1.0);
+            return readScaled(text, { { "HT", 1.0 } }, shown);
         case lw::Unit::octaves:
-            return readScaled(text, { { "Okt", 1.0 } }, 1.0);
+            return readScaled(text, { { "Okt", 1.0 } }, shown);
         case lw::Unit::volts:
-            return readScaled(text, { { "V", 1.0 } }, 1.0);
+            return readScaled(text, { { "V", 1.0 } }, shown);
         case lw::Unit::choice:
             return readChoice(spec.choices, text);
         case lw::Unit::bpm:
-            return readScaled(text, { { "BPM", 1.0 } }, 1.0);
+            return readScaled(text, { { "BPM", 1.0 } }, shown);
         case lw::Unit::ratio:
-            return readScaled(text, { { ":1", 1.0 } }, 1.0);
+            return readScaled(text, { { ":1", 1.0 } }, shown);
         case lw::Unit::divider:
             return readNumber(text.startsWith(divideSign()) ? text.substring(1) : text);
         case lw::Unit::gain:
@@ -256,7 +263,7 @@ std::optional<double> readUnit(const lw::ParamSpec& spec, const juce::String& te
         case lw::Unit::waveform:
             return readWaveform(text);
         case lw::Unit::cents:
-            return readScaled(text, { { "ct", 1.0 } }, 1.0);
+            return readScaled(text, { { "ct", 1.0 } }, shown);
         case lw::Unit::integer:
         case lw::Unit::number:
         default:
@@ -338,9 +345,9 @@ juce::String formatValue(const lw::ParamSpec& spec, float value)
     }
 }
 
-std::optional<float> valueFromText(const lw::ParamSpec& spec, const juce::String& text)
+std::optional<float> valueFromText(const lw::ParamSpec& spec, const juce::String& text, float shownValue)
 {
-    const auto value = readUnit(spec, text.trim());
+    const auto value = readUnit(spec, text.trim(), shownValue);
     if (! value || ! std::isfinite(*value))
         return std::nullopt;
     // Not std::clamp: a parameter whose range is empty (a choice without names) must not break it.

@@ -14,7 +14,8 @@ juce::String signPrefix(float value);
 
 // Reads what formatValue writes back into a value in the parameter's own
 // scale, limited to its range; nothing when the text cannot be read or is not
-// finite. A bare number counts in the unit's main suffix ("60" as "60 %",
-// "300" as "300 Hz", "0.3" as "0.3 s", "-6" as "-6 dB", "-35" as "L 35").
-// Suffixes ignore case; a decimal comma reads like a point.
-std::optional<float> valueFromText(const lw::ParamSpec& spec, const juce::String& text);
+// finite. A bare number counts in the unit the box shows for `shownValue`
+// ("20" next to "10 ms" as 20 ms, "2" next to "1.20 kHz" as 2 kHz, "60" as
+// "60 %", "-6" as "-6 dB", "-35" as "L 35"); a typed suffix wins. Suffixes
+// ignore case; a decimal comma reads like a point.
+std::optional<float> valueFromText(const lw::ParamSpec& spec, const juce::String& text, float shownValue);

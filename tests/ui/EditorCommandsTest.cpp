@@ -136,6 +136,37 @@ TEST_F(EditorTest, ZoomSliderAndRackFollowEachOther)
     EXPECT_FLOAT_EQ(rack().zoom, 0.8f);
 }
 
+// At 1440 x 894 the rack picks a zoom just above 0.8 by itself, which the
+// slider shows as 80 %: a double-click there must still choose 0.8.
+TEST_F(EditorTest, DoubleClickOnZoomSliderChoosesEightyPercentWhenItShowsIt)
+{
+    processor.editorWidth = 1440;
+    processor.editorHeight = 894;
+    openEditor();
+    auto& zoom = part<juce::Slider>(Ids::zoom);
+    ASSERT_EQ(processor.editorZoom.load(), 0.0f) << "the rack chooses its zoom";
+    ASSERT_NE(rack().zoom, 0.8f);
+    ASSERT_EQ(zoom.getValue(), 80.0);
+
+    const juce::Point<float> thumb { static_cast<float>(zoom.getPositionOfValue(80.0)), zoom.getHeight() / 2.0f };
+    for (int clicks : { 1, 2 })
+    {
+        zoom.mouseDown(uitest::mouseAt(zoom, thumb, uitest::left, clicks));
+        zoom.mouseUp(uitest::mouseAt(zoom, thumb, {}, clicks));
+    }
+    zoom.mouseDoubleClick(uitest::mouseAt(zoom, thumb, {}, 2));
+    EXPECT_EQ(zoom.getValue(), 80.0);
+    EXPECT_EQ(rack().zoom, 0.8f);
+    EXPECT_EQ(processor.editorZoom.load(), 0.8f);
+
+    // Chosen, not automatic: a taller editor keeps it, and so does the next editor.
+    editor->setSize(1440, 1100);
+    EXPECT_EQ(rack().zoom, 0.8f);
+    openEditor();
+    EXPECT_EQ(rack().zoom, 0.8f);
+    EXPECT_EQ(part<juce::Slider>(Ids::zoom).getValue(), 80.0);
+}
+
 TEST_F(EditorTest, VoicesBoxAndHostParameterFollowEachOther)
 {
     openEditor();

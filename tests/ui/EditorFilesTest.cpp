@@ -5,7 +5,15 @@
 #include "plugin/PatchTree.h"
 #include "plugin/Templates.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -17,12 +25,63 @@ juce::String utf8(const char* text)
     return juce::String::fromUTF8(text);
 }
 
+// A FIFO that feeds `text` to whoever opens it for reading, so a reader that
+// wrongly opens it gets that text rather than blocking the test for ever.
+class FeedingFifo
+{
+public:
+    FeedingFifo(const juce::File& file, std::string text) : path(file.getFullPathName().toStdString()), text(std::move(text))
+    {
+        created = mkfifo(path.c_str(), 0600) == 0;
+        feeder = std::thread([this] { feed(); });
+    }
+    ~FeedingFifo()
+    {
+        stop = true;
+        feeder.join();
+    }
+    bool created = false;
+
+private:
+    void feed()
+    {
+        while (! stop)
+        {
+            // Opening for writing without blocking succeeds only once a reader waits.
+            const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+            {
+                fcntl(fd, F_SETFL, 0);
+                for (size_t done = 0; done < text.size();)
+                {
+                    const auto n = write(fd, text.data() + done, text.size() - done);
+                    if (n <= 0)
+                        break;
+                    done += static_cast<size_t>(n);
+                }
+                close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    std::string path;
+    std::string text;
+    std::atomic<bool> stop { false };
+    std::thread feeder;
+};
+
 // A fresh folder for one test, removed afterwards.
 struct ScratchFolder
 {
     juce::File dir = juce::File::createTempFile("lw-editor-files");
+    std::vector<std::unique_ptr<FeedingFifo>> fifos;
     ScratchFolder() { dir.createDirectory(); }
-    ~ScratchFolder() { dir.deleteRecursively(); }
+    ~ScratchFolder()
+    {
+        fifos.clear();
+        dir.deleteRecursively();
+    }
     juce::File write(const juce::String& name, const void* data, size_t size) const
     {
         auto f = dir.getChildFile(name);
@@ -30,6 +89,13 @@ struct ScratchFolder
         return f;
     }
     juce::File write(const juce::String& name, const std::string& text) const { return write(name, text.data(), text.size()); }
+    juce::File fifo(const juce::String& name, const std::string& text)
+    {
+        auto f = dir.getChildFile(name);
+        fifos.push_back(std::make_unique<FeedingFifo>(f, text));
+        EXPECT_TRUE(fifos.back()->created) << name;
+        return f;
+    }
 };
 
 // Documents point into a scratch home while a test runs, so dialogs never touch the real one.
@@ -66,7 +132,7 @@ enum class Outcome
 struct OpenCase
 {
     const char* name;
-    std::function<juce::File(const ScratchFolder&)> make;
+    std::function<juce::File(ScratchFolder&)> make;
     Outcome outcome;
 };
 
@@ -122,6 +188,16 @@ std::vector<OpenCase> openCases()
               return d;
           },
           Outcome::nothing },
+        // Not a regular file: refused before reading, which would block.
+        { "a FIFO", [](ScratchFolder& s) { return s.fifo("Rohr.litzenwirr", patchText(harp())); }, Outcome::refused },
+        { "a link to a valid file",
+          [](const ScratchFolder& s)
+          {
+              const auto link = s.dir.getChildFile("Verweis.litzenwirr");
+              s.write("Ziel.litzenwirr", patchText(harp())).createSymbolicLink(link, true);
+              return link;
+          },
+          Outcome::loaded },
         { "a missing path", [](const ScratchFolder& s) { return s.dir.getChildFile("fehlt.litzenwirr"); }, Outcome::nothing },
         { "a cancelled dialog", [](const ScratchFolder&) { return juce::File(); }, Outcome::nothing },
     };

@@ -537,9 +537,20 @@ TEST_F(RefreshTest, ValueBoxShowsAndReadsTheUnitsText)
         juce::String typed;
         float expected;
     };
-    ASSERT_NE(b.module->param(0), 0.3f);
+    ASSERT_EQ(box->getText(), "10 ms");
+    // Each row types into the box as the row before left it; a bare number
+    // counts in the unit the box shows.
     const Row rows[] = {
-        { "300 ms", 0.3f }, { "abc", 0.3f }, { "", 0.3f }, { "nan", 0.3f }, { "1e999", 0.3f }, { formatValue(attack, 1.5f), 1.5f },
+        { "20", 0.02f },
+        { "300 ms", 0.3f },
+        { "abc", 0.3f },
+        { "", 0.3f },
+        { "nan", 0.3f },
+        { "1e999", 0.3f },
+        { formatValue(attack, 1.5f), 1.5f },
+        { "2", 2.0f },
+        { "0.5", 0.5f },
+        { "40", 0.04f },
     };
     for (const auto& row : rows)
     {

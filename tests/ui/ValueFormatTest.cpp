@@ -134,19 +134,22 @@ TEST(FormatValue, SignPrefixOnlyForPositiveValues)
 TEST(ValueFromText, ReadsTypedTextsInTheirUnits)
 {
     using U = lw::Unit;
+    // Typed into a box that shows `shown`, the spec's minimum unless the row names it.
     struct Row
     {
         lw::ParamSpec spec;
         const char* text;
         float value;
+        float shown = spec.min;
     };
     const auto onOff = choiceSpec({ "Aus", "An" });
+    const auto seconds = unitSpec(U::seconds, 0.0f, 10.0f);
+    const auto hertz = unitSpec(U::hertz, 0.0f, 20000.0f);
     const Row rows[] = {
         { unitSpec(U::seconds, 0.0f, 10.0f), "300 ms", 0.3f },
         { unitSpec(U::seconds, 0.0f, 10.0f), "300ms", 0.3f },
         { unitSpec(U::seconds, 0.0f, 10.0f), "2.00 s", 2.0f },
         { unitSpec(U::seconds, 0.0f, 10.0f), "1,5 s", 1.5f },
-        { unitSpec(U::seconds, 0.0f, 10.0f), "0.25", 0.25f },
         { unitSpec(U::hertz, 0.0f, 20000.0f), "1.20 kHz", 1200.0f },
         { unitSpec(U::hertz, 0.0f, 20000.0f), "440 hz", 440.0f },
         { unitSpec(U::hertz, 0.0f, 20000.0f), " 440 ", 440.0f },
@@ -184,12 +187,37 @@ TEST(ValueFromText, ReadsTypedTextsInTheirUnits)
         // Out of range: the nearest end.
         { unitSpec(U::seconds, 0.0f, 10.0f), "99 s", 10.0f },
         { unitSpec(U::pan, -1.0f), "L 500", -1.0f },
+        // A bare number counts in the unit the box shows at that moment; a typed unit still wins.
+        { seconds, "20", 0.02f, 0.01f },     // "10 ms"
+        { seconds, "2,5", 0.0025f, 0.005f }, // "5.0 ms"
+        { seconds, "300", 0.3f, 0.25f },     // "250 ms"
+        { seconds, "0.25", 0.25f, 2.0f },    // "2.00 s"
+        { seconds, "2 s", 2.0f, 0.01f },
+        { seconds, "300 ms", 0.3f, 2.0f },
+        { seconds, "20000", 10.0f, 0.01f }, // 20 s, limited to the range
+        { hertz, "2", 2000.0f, 1200.0f },   // "1.20 kHz"
+        { hertz, "0.5", 500.0f, 20000.0f }, // "20.0 kHz"
+        { hertz, "2", 2.0f, 440.0f },       // "440 Hz"
+        { hertz, "12", 12.0f, 9.99f },      // "9.99 Hz"
+        { hertz, "300 Hz", 300.0f, 1200.0f },
+        { hertz, "2 kHz", 2000.0f, 440.0f },
+        { unitSpec(U::percent), "60", 0.6f, 0.25f },
+        { unitSpec(U::percent, -1.0f), "-50", -0.5f, -0.25f },
+        { unitSpec(U::decibels, -60.0f, 12.0f), "-6", -6.0f, 3.0f },
+        { unitSpec(U::gain, 0.0f, 2.0f), "-6", 0.5011872f, 0.0f }, // "-∞ dB"
+        { unitSpec(U::gain, 0.0f, 2.0f), "0", 1.0f, 0.5f },
+        { unitSpec(U::cents, -100.0f, 100.0f), "-4", -4.0f, 12.0f },
+        { unitSpec(U::semitones, -24.0f, 24.0f), "7", 7.0f, -0.5f },
+        { unitSpec(U::volts, -10.0f, 10.0f), "-2.5", -2.5f, 6.0f },
+        { unitSpec(U::bpm, 20.0f, 300.0f), "90", 90.0f, 120.0f },
+        { unitSpec(U::pan, -1.0f), "20", 0.2f, -0.35f }, // "L 35"
     };
     for (const auto& row : rows)
     {
-        const auto value = valueFromText(row.spec, utf8(row.text));
-        ASSERT_TRUE(value.has_value()) << row.text;
-        EXPECT_NEAR(*value, row.value, 1e-6f) << row.text;
+        const auto where = formatValue(row.spec, row.shown) + " \"" + utf8(row.text) + "\"";
+        const auto value = valueFromText(row.spec, utf8(row.text), row.shown);
+        ASSERT_TRUE(value.has_value()) << where;
+        EXPECT_NEAR(*value, row.value, 1e-6f) << where;
     }
 }
 
@@ -202,12 +230,12 @@ TEST(ValueFromText, RefusesTextItCannotReadInEveryUnit)
         if (unit == lw::Unit::choice)
             spec.choices = { "Aus", "An" };
         for (const char* text : unreadable)
-            EXPECT_FALSE(valueFromText(spec, utf8(text)).has_value()) << "unit " << unit << " \"" << text << "\"";
+            EXPECT_FALSE(valueFromText(spec, utf8(text), spec.min).has_value()) << "unit " << unit << " \"" << text << "\"";
         for (const char* text : misfits)
-            EXPECT_FALSE(valueFromText(spec, utf8(text)).has_value()) << "unit " << unit << " \"" << text << "\"";
+            EXPECT_FALSE(valueFromText(spec, utf8(text), spec.min).has_value()) << "unit " << unit << " \"" << text << "\"";
     }
     // A gain so loud its value overflows is not a value.
-    EXPECT_FALSE(valueFromText(unitSpec(lw::Unit::gain, 0.0f, 2.0f), "1e30 dB").has_value());
+    EXPECT_FALSE(valueFromText(unitSpec(lw::Unit::gain, 0.0f, 2.0f), "1e30 dB", 1.0f).has_value());
 }
 
 namespace
@@ -246,7 +274,7 @@ TEST(ValueFromText, EveryRegisteredParameterReadsItsOwnText)
             {
                 const auto text = formatValue(spec, v);
                 const auto where = module.id + "." + spec.id + " " + std::to_string(v) + " \"" + text.toStdString() + "\"";
-                const auto read = valueFromText(spec, text);
+                const auto read = valueFromText(spec, text, v);
                 ASSERT_TRUE(read.has_value()) << where;
                 ++checked;
                 if (spec.unit == lw::Unit::choice || spec.unit == lw::Unit::waveform || spec.unit == lw::Unit::gain || text == "Mitte")
@@ -257,7 +285,8 @@ TEST(ValueFromText, EveryRegisteredParameterReadsItsOwnText)
                 EXPECT_NEAR(*read, v, displayTolerance(spec, text)) << where;
             }
             for (const char* text : unreadable)
-                EXPECT_FALSE(valueFromText(spec, utf8(text)).has_value()) << module.id << "." << spec.id << " \"" << text << "\"";
+                EXPECT_FALSE(valueFromText(spec, utf8(text), spec.defaultValue).has_value())
+                    << module.id << "." << spec.id << " \"" << text << "\"";
         }
     EXPECT_GT(checked, 1000);
 }
@@ -267,20 +296,24 @@ TEST(ValueFromText, EveryRegisteredParameterReadsItsOwnText)
 TEST(ValueFromText, VolumeAndMacroParametersReadTheirTexts)
 {
     LitzenwirrProcessor processor;
+    // Typed while the parameter shows `shown`: a bare number counts in that unit.
     struct Row
     {
         const char* id;
+        float shown;
         const char* text;
         float value;
     };
     const Row rows[] = {
-        { "volume", "-6.0 dB", -6.0f }, { "volume", "-6", -6.0f }, { "volume", "+3.5 dB", 3.5f }, { "volume", "-99 dB", -36.0f },
-        { "makro1", "60 %", 0.6f },     { "makro1", "25", 0.25f }, { "makro8", "100 %", 1.0f },   { "makro8", "0 %", 0.0f },
+        { "volume", 0.0f, "-6.0 dB", -6.0f }, { "volume", -20.0f, "-6", -6.0f }, { "volume", 0.0f, "+3.5 dB", 3.5f },
+        { "volume", 0.0f, "-99 dB", -36.0f }, { "makro1", 0.5f, "60 %", 0.6f },  { "makro1", 0.05f, "25", 0.25f },
+        { "makro8", 0.5f, "100 %", 1.0f },    { "makro8", 0.5f, "0 %", 0.0f },
     };
     for (const auto& row : rows)
     {
         juce::RangedAudioParameter* param = processor.apvts.getParameter(row.id);
         ASSERT_NE(param, nullptr) << row.id;
+        param->setValueNotifyingHost(param->convertTo0to1(row.shown));
         EXPECT_NEAR(param->convertFrom0to1(param->getValueForText(utf8(row.text))), row.value, 1e-4f) << row.id << " " << row.text;
         // What the parameter prints it reads back.
         const auto shown = param->getText(param->convertTo0to1(row.value), 0);
@@ -340,7 +373,7 @@ TEST(ValueText, IgnoresTheProcessNumberLocale)
             {
                 const float v = spec.min + f * (spec.max - spec.min);
                 const auto text = formatValue(spec, v);
-                shown.push_back({ &spec, v, text, valueFromText(spec, text) });
+                shown.push_back({ &spec, v, text, valueFromText(spec, text, v) });
             }
     LitzenwirrProcessor processor;
     auto* volume = processor.apvts.getParameter("volume");
@@ -355,13 +388,13 @@ TEST(ValueText, IgnoresTheProcessNumberLocale)
     for (const auto& s : shown)
     {
         EXPECT_EQ(formatValue(*s.spec, s.value), s.text) << s.spec->id << " " << s.value;
-        EXPECT_EQ(valueFromText(*s.spec, s.text), s.readBack) << s.spec->id << " \"" << s.text << "\"";
+        EXPECT_EQ(valueFromText(*s.spec, s.text, s.value), s.readBack) << s.spec->id << " \"" << s.text << "\"";
     }
     const auto seconds = unitSpec(lw::Unit::seconds, 0.0f, 10.0f);
     EXPECT_EQ(formatValue(unitSpec(lw::Unit::hertz), 9.99f), utf8("9.99 Hz"));
     EXPECT_EQ(formatValue(unitSpec(lw::Unit::divider, 1.0f, 32.0f), 12.5f), utf8("÷12.5"));
-    EXPECT_EQ(valueFromText(seconds, "2.5 s"), 2.5f);
-    EXPECT_EQ(valueFromText(seconds, "2,5 s"), 2.5f);
+    EXPECT_EQ(valueFromText(seconds, "2.5 s", 0.01f), 2.5f);
+    EXPECT_EQ(valueFromText(seconds, "2,5 s", 0.01f), 2.5f);
 
     EXPECT_EQ(volume->getText(volume->convertTo0to1(-6.5f), 0), volumeText);
     EXPECT_EQ(volumeText, utf8("-6.5 dB"));

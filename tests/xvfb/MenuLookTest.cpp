@@ -1,6 +1,7 @@
 // The header's menus as JUCE really opens them: a window of their own on the
 // desktop, which must be drawn in the editor's look, not JUCE's default one.
 #include "tests/xvfb/DesktopEditor.h"
+#include "tests/xvfb/ScreenKit.h"
 
 #include "ui/SystemDialogs.h"
 #include "ui/rack/ModuleComponent.h"
@@ -12,6 +13,7 @@
 namespace
 {
 using xvfbtest::settle;
+using xvfbtest::shareOf;
 
 // Opens every menu on screen and keeps what its window looked like at once,
 // since bare Xvfb closes pop-up menus as soon as they appear.
@@ -38,17 +40,6 @@ public:
         juce::PopupMenu::dismissAllActiveMenus();
     }
 };
-
-// Share of the picture's pixels in exactly this colour.
-double shareOf(const juce::Image& picture, juce::Colour colour)
-{
-    const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::readOnly);
-    int count = 0;
-    for (int y = 0; y < picture.getHeight(); ++y)
-        for (int x = 0; x < picture.getWidth(); ++x)
-            count += pixels.getPixelColour(x, y) == colour ? 1 : 0;
-    return static_cast<double>(count) / (picture.getWidth() * picture.getHeight());
-}
 
 TEST(MenuLook, HeaderMenusOpenInTheEditorsLook)
 {

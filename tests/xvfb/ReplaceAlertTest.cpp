@@ -1,26 +1,16 @@
 // The replace question as JUCE really shows it: a modal AlertWindow on a
 // display, answered the way its buttons answer.
 #include "tests/xvfb/DesktopEditor.h"
+#include "tests/xvfb/ScreenKit.h"
 
 #include "plugin/Templates.h"
-#include "ui/SystemDialogs.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using xvfbtest::openAlert;
 using xvfbtest::settle;
-
-// Real alerts; menus only recorded, since bare Xvfb closes pop-up menus at once.
-class RealAlerts : public SystemDialogs
-{
-public:
-    std::function<void(int)> menuDone;
-    void showMenu(const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void(int)> done) override
-    {
-        menuDone = std::move(done);
-    }
-};
 
 std::vector<std::string> moduleTypes(LitzenwirrProcessor& processor)
 {
@@ -40,11 +30,6 @@ std::vector<std::string> typesOf(const PatchData& patch)
     return types;
 }
 
-juce::AlertWindow* openAlert()
-{
-    return dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
-}
-
 std::vector<juce::String> buttonTexts(juce::AlertWindow& alert)
 {
     std::vector<juce::String> texts;
@@ -58,7 +43,7 @@ class ReplaceAlertTest : public ::testing::Test
 {
 protected:
     LitzenwirrProcessor processor;
-    RealAlerts dialogs;
+    xvfbtest::RealAlerts dialogs;
     xvfbtest::DesktopEditor editor { processor, dialogs };
 
     void SetUp() override { ASSERT_NE(editor.get(), nullptr); }

@@ -152,9 +152,12 @@ void ModuleComponent::addParamControl(int index)
 
     // Set before the macro binding, which replaces them, so an unbound macro knob shows its unit too.
     slider->textFromValueFunction = [&p](double v) { return formatValue(p, float(v)); };
-    // Text that cannot be read keeps the current value.
-    slider->valueFromTextFunction
-        = [&p, s](const juce::String& text) { return double(valueFromText(p, text).value_or(float(s->getValue()))); };
+    // Read in the unit the box shows now; text that cannot be read keeps the current value.
+    slider->valueFromTextFunction = [&p, s](const juce::String& text)
+    {
+        const auto current = float(s->getValue());
+        return double(valueFromText(p, text, current).value_or(current));
+    };
 
     if (p.macro < 0)
     {
