@@ -115,6 +115,7 @@ private:
     void askToReplace(const juce::String& title, const juce::String& message, std::function<void()> onReplace);
     void chooseFile(const EditorDialogs::FileDialog& dialog, void (LitzenwirrEditor::*then)(const juce::File&));
     void showMessage(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
+    void showNotAPatch();
 
     static juce::String zoomToText(double value);
     void zoomSliderMoved();
