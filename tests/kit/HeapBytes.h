@@ -12,7 +12,9 @@
 #endif
 
 #if defined(LW_HEAP_FROM_SANITIZER)
-#include <sanitizer/allocator_interface.h>
+#include <cstddef>
+// The sanitizer runtime's count; gcc ships no header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
