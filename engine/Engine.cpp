@@ -76,7 +76,7 @@ Module* Engine::addModule(const std::string& type, int x, int row)
     if (type == "output")
         return nullptr;
     std::lock_guard<std::mutex> structureLock(structureMutex);
-    if (modules.size() > maxModules)
+    if (! roomFor(type))
         return nullptr;
     // Ids count up and are not reused; only a rack loaded with an id at the
     // bound takes the lowest free one, so it still accepts new modules.

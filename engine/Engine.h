@@ -50,6 +50,11 @@ public:
     // reloads whole and no id can overflow.
     static constexpr size_t maxModules = 512;
     static constexpr int maxModuleId = 1000000;
+    // Bytes of delay memory a rack may ask for at its current rate. The module
+    // cap bounds modules, not memory: 512 echoes would take 1 GB at 48 kHz.
+    // This leaves room for any musical rack (128 echoes at 48 kHz, 32 at
+    // 192 kHz) and holds whatever a patch file or host state says.
+    static constexpr double memoryBudget = 256.0 * 1024.0 * 1024.0;
 
     std::atomic<int32_t> requestedVoices { 8 };
     std::atomic<float> volumeDb { 0.0f };
@@ -73,11 +78,26 @@ public:
     std::vector<Cable> getCables();
     Module* findModule(int id) const;
 
+    // Delay memory (message thread). A type without delay memory, or one the
+    // registry lacks, needs none.
+    static double memoryNeed(const std::string& type, float rate);
+    // Whether addModule (type) would find room: under the module cap and the
+    // memory budget.
+    bool hasRoomFor(const std::string& type);
+    // Whether the modules loadPatch (patch) would make fit the memory budget at
+    // the current rate.
+    bool patchFits(const PatchData& patch);
+
     // Patches (message thread).
     PatchData snapshot();
+    // Returns the replaced modules, the old output among them. A patch over the
+    // memory budget is refused whole before anything is made: the rack stays
+    // as it was and the list comes back empty.
     std::vector<std::unique_ptr<Module>> loadPatch(const PatchData& patch);
 
     // Audio.
+    // Modules past the memory budget at the new rate, the last in list order,
+    // hold no memory and stay silent until a prepare at which they fit.
     void prepare(double newSampleRate);
     void process(float* left, float* right, int numSamples, const MidiEvent* events, int numEvents, const Transport& transport);
 
@@ -152,6 +172,13 @@ private:
     void updateKeyboardSignals(int numSamples);
 
     void rebuildOrder();
+    // Prepares the modules at sampleRate within the memory budget (with both
+    // mutexes held).
+    void prepareModules();
+    // hasRoomFor, with structureMutex held.
+    bool roomFor(const std::string& type) const;
+    // The entries of a patch that loadPatch makes into modules.
+    static std::vector<const ModuleState*> entriesToMake(const PatchData& patch);
     void computeGateDecay();
     // Adds the sub-block's output peaks into `peaks` (left, right).
     void mixOutput(float* left, float* right, int numSamples, float* peaks);

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace lw
 {
 namespace
 {
-// Outside input is untrusted: positions stay sane, and the engine's module
-// bounds keep a hostile patch from asking for unbounded delay memory.
+// Outside input is untrusted: positions stay sane.
 constexpr int maxRackX = 1000000;
 constexpr int maxRackRow = 1000;
 
@@ -77,9 +77,51 @@ PatchData Engine::snapshot()
     return patch;
 }
 
+// Skipped: the output (it is never made), ids out of range or taken by an
+// earlier entry, types the registry cannot make, and all past the module cap.
+std::vector<const ModuleState*> Engine::entriesToMake(const PatchData& patch)
+{
+    std::vector<const ModuleState*> made;
+    std::set<int> ids;
+    for (const ModuleState& entry : patch.modules)
+    {
+        if (entry.type == "output" || entry.id <= 0 || entry.id > Engine::maxModuleId || ids.count(entry.id) != 0)
+            continue;
+        if (made.size() >= Engine::maxModules)
+            continue;
+        const ModuleSpec* spec = findSpec(entry.type);
+        if (spec == nullptr || ! spec->factory)
+            continue;
+        ids.insert(entry.id);
+        made.push_back(&entry);
+    }
+    return made;
+}
+
+namespace
+{
+double memoryOf(const std::vector<const ModuleState*>& entries, float rate)
+{
+    double need = 0.0;
+    for (const ModuleState* entry : entries)
+        need += Engine::memoryNeed(entry->type, rate);
+    return need;
+}
+} // namespace
+
+bool Engine::patchFits(const PatchData& patch)
+{
+    std::lock_guard<std::mutex> structureLock(structureMutex);
+    return memoryOf(entriesToMake(patch), sampleRate) <= memoryBudget;
+}
+
 std::vector<std::unique_ptr<Module>> Engine::loadPatch(const PatchData& patch)
 {
     std::lock_guard<std::mutex> structureLock(structureMutex);
+    const std::vector<const ModuleState*> entries = entriesToMake(patch);
+    if (! (memoryOf(entries, sampleRate) <= memoryBudget))
+        return {};
+
     std::vector<std::unique_ptr<Module>> newModules;
     std::vector<Cable> newCables;
     std::map<int, Module*> byId;
@@ -97,12 +139,12 @@ std::vector<std::unique_ptr<Module>> Engine::loadPatch(const PatchData& patch)
             // Kept as stored: the rack never places the fixed output.
             newOutput->x.store(entry.x);
             newOutput->row.store(entry.row);
-            continue;
         }
-        if (entry.id <= 0 || entry.id > Engine::maxModuleId || byId.count(entry.id) != 0)
-            continue;
-        if (newModules.size() > Engine::maxModules)
-            continue;
+    }
+
+    for (const ModuleState* made : entries)
+    {
+        const ModuleState& entry = *made;
         auto module = createModule(entry.type, entry.id);
         if (module == nullptr)
             continue;

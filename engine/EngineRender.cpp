@@ -82,8 +82,7 @@ void Engine::prepare(double newSampleRate)
     std::lock_guard<std::mutex> processLock(processMutex);
     sampleRate = static_cast<float>(newSampleRate);
     computeGateDecay();
-    for (auto& m : modules)
-        m->prepare(sampleRate);
+    prepareModules();
     resetVoices();
     std::fill(std::begin(gateSmooth), std::end(gateSmooth), 0.0f);
 }

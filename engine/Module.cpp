@@ -55,4 +55,12 @@ int Module::paramIndex(const std::string& paramId) const
             return static_cast<int>(i);
     return -1;
 }
+
+void silenceOutputs(Module& module, int numSamples)
+{
+    for (Signal& out : module.outputs)
+        for (int v = 0; v < out.voices; ++v)
+            for (int s = 0; s < numSamples; ++s)
+                out.data[v][s] = 0.0f;
+}
 } // namespace lw

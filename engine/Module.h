@@ -38,6 +38,10 @@ public:
     virtual ~Module() = default;
 
     virtual void prepare(float newSampleRate) { sampleRate = newSampleRate; }
+    // As prepare, but with no delay memory: the module renders silence until
+    // its next prepare. The engine's way out when the rack's memory budget
+    // leaves nothing for it.
+    virtual void prepareWithoutMemory(float newSampleRate) { sampleRate = newSampleRate; }
     virtual void process(const ProcessContext& context) = 0;
     virtual int width() const;
     virtual int visibleInputs() const { return static_cast<int>(inputs.size()); }
@@ -54,4 +58,7 @@ public:
     float meter(int index) const { return meters[index].load(std::memory_order_relaxed); }
     bool outputRead(int port) const { return (readOutputs >> port & 1u) != 0; }
 };
+
+// Zeroed outputs for a module asked to render while it holds no memory.
+void silenceOutputs(Module& module, int numSamples);
 } // namespace lw

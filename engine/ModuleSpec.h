@@ -69,6 +69,9 @@ struct Unit
 };
 
 using ModuleFactory = std::function<std::unique_ptr<Module>()>;
+// Bytes of delay memory a module of a type takes in prepare at a sample rate,
+// worked out without allocating; infinite for a rate no line can serve.
+using MemoryNeed = double (*)(float sampleRate);
 
 struct ParamSpec
 {
@@ -127,6 +130,8 @@ struct ModuleSpec
     std::vector<PortSpec> inputs;
     std::vector<PortSpec> outputs;
     ModuleFactory factory;
+    // Null for a type without delay memory.
+    MemoryNeed memoryNeed = nullptr;
 };
 
 // The one list of all module types, built on first use and read-only afterwards.

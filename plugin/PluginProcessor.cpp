@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -303,7 +304,11 @@ void LitzenwirrProcessor::setStateInformation(const void* data, int sizeInBytes)
     auto tree = juce::ValueTree::fromXml(*xml);
     if (! tree.isValid())
         return;
-    const auto patch = tree.getChildWithName(patchType);
+    const auto patchTree = tree.getChildWithName(patchType);
+    const std::optional<PatchData> patch = patchTree.isValid() ? std::optional<PatchData>(patchFromTree(patchTree)) : std::nullopt;
+    // A patch the engine would refuse makes the state as unreadable as a broken one.
+    if (patch.has_value() && ! engine.patchFits(*patch))
+        return;
 
     editorWidth.store(lw::sanitiseEditorWidth(lw::readInt(tree.getProperty(editorWidthId).toString())));
     editorHeight.store(lw::sanitiseEditorHeight(lw::readInt(tree.getProperty(editorHeightId).toString())));
@@ -316,13 +321,15 @@ void LitzenwirrProcessor::setStateInformation(const void* data, int sizeInBytes)
     sanitiseHostParameters(parameters);
     apvts.replaceState(parameters);
 
-    if (patch.isValid())
-        applyPatch(patchFromTree(patch));
+    if (patch.has_value())
+        applyPatch(*patch);
 }
 
-void LitzenwirrProcessor::applyPatch(const PatchData& patch)
+bool LitzenwirrProcessor::applyPatch(const PatchData& patch)
 {
     auto replaced = engine.loadPatch(patch);
+    if (replaced.empty())
+        return false;
     // Ask for the editor before taking pendingMutex: opening an editor holds
     // JUCE's editor lock while the rack takes pendingMutex.
     const bool editorOpen = getActiveEditor() != nullptr;
@@ -334,6 +341,7 @@ void LitzenwirrProcessor::applyPatch(const PatchData& patch)
     }
     replaced.clear();
     sendChangeMessage();
+    return true;
 }
 
 void LitzenwirrProcessor::disposePendingModules()

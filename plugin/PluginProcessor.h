@@ -43,8 +43,9 @@ public:
     void setStateInformation(const void* data, int sizeInBytes) override;
 
     // Loads a patch; replaced modules are freed at once, or parked while an
-    // editor may still show them. Sends a change message.
-    void applyPatch(const PatchData& patch);
+    // editor may still show them. Sends a change message. False, changing
+    // nothing, for a patch over the engine's memory budget.
+    bool applyPatch(const PatchData& patch);
     void disposePendingModules();
 
     lw::Engine engine;

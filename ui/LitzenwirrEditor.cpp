@@ -511,18 +511,25 @@ void LitzenwirrEditor::openChosenFile(const juce::File& file)
     if (file == juce::File() || ! file.existsAsFile())
         return;
     auto patch = isRegularFile(file) ? loadPatchFile(file) : std::nullopt;
-    if (! patch.has_value())
+    // A patch over the engine's memory budget is as unusable as a broken file.
+    if (! patch.has_value() || ! processor.engine.patchFits(*patch))
     {
-        showMessage(juce::MessageBoxIconType::WarningIcon, "Kein Patch", "Die Datei ist kein Litzenwirr-Patch.");
+        showNotAPatch();
         return;
     }
     juce::Component::SafePointer<LitzenwirrEditor> safe(this);
     confirmReplace(
         [safe, opened = std::move(*patch)]
         {
-            if (safe != nullptr)
-                safe->processor.applyPatch(opened);
+            // The rate may have risen while the question was open.
+            if (safe != nullptr && ! safe->processor.applyPatch(opened))
+                safe->showNotAPatch();
         });
+}
+
+void LitzenwirrEditor::showNotAPatch()
+{
+    showMessage(juce::MessageBoxIconType::WarningIcon, "Kein Patch", "Die Datei ist kein Litzenwirr-Patch.");
 }
 
 void LitzenwirrEditor::savePatch()

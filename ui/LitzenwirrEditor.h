@@ -117,6 +117,7 @@ private:
     std::unique_ptr<juce::FileChooser> startFileDialog(const EditorDialogs::FileDialog& dialog,
                                                        void (LitzenwirrEditor::*then)(const juce::File&));
     void showMessage(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
+    void showNotAPatch();
 
     static juce::String zoomToText(double value);
     void zoomSliderMoved();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace lw
@@ -15,14 +16,45 @@ struct DelayLine
     int32_t mask = 0;
     int32_t writePos = 0;
 
-    // Zero-filled, at least minLength samples long (rounded up to a power of two).
-    void allocate(int minLength)
+    // The longest line there is; a longer one is never asked for.
+    static constexpr int maxLength = 1 << 30;
+
+    // The power of two a line of at least minLength samples gets.
+    static int lengthFor(int minLength)
     {
         int length = 1;
         while (length < minLength)
             length <<= 1;
+        return length;
+    }
+
+    // Bytes `allocate (minLength)` holds, worked out without allocating; a
+    // length past maxLength (a hostile rate) costs more than any budget allows.
+    static double bytesFor(float minLength)
+    {
+        if (! (minLength <= static_cast<float>(maxLength)))
+            return std::numeric_limits<double>::infinity();
+        return static_cast<double>(sizeof(float)) * lengthFor(static_cast<int>(minLength));
+    }
+
+    // Zero-filled, at least minLength samples long (rounded up to a power of
+    // two). A line of another length lets its old memory go first, so the
+    // memory held never outgrows what the current rate asks for.
+    void allocate(int minLength)
+    {
+        const int length = lengthFor(minLength);
+        if (buffer.capacity() != static_cast<size_t>(length))
+            release();
         buffer.assign(static_cast<size_t>(length), 0.0f);
         mask = length - 1;
+        writePos = 0;
+    }
+
+    // No memory at all, as a default-made line.
+    void release()
+    {
+        std::vector<float>().swap(buffer);
+        mask = 0;
         writePos = 0;
     }
 

@@ -104,14 +104,34 @@ struct HeldTunings
     }
 };
 
-// Sizes (and clears) tuned lines so the lowest note, 20 Hz, fits with samples to
-// spare, and, at very low rates, so a sub-block's row reads and writes fit too.
+// Samples a tuned line needs: the lowest note, 20 Hz, with samples to spare,
+// and, at very low rates, a sub-block's row reads and writes.
+inline float lowestNoteSamples(float sampleRate)
+{
+    return std::max(4.0f + std::trunc(sampleRate / 15.0f), static_cast<float>(2 * subBlockSize));
+}
+
+// Sizes (and clears) tuned lines for the lowest note.
 template <size_t count>
 void sizeForLowestNote(DelayLine (&lines)[count], float sampleRate)
 {
-    const int length = std::max(4 + static_cast<int>(sampleRate / 15.0f), 2 * subBlockSize);
+    const int length = static_cast<int>(lowestNoteSamples(sampleRate));
     for (DelayLine& line : lines)
         line.allocate(length);
+}
+
+// Tuned lines with no memory, as before their first sizing.
+template <size_t count>
+void releaseLines(DelayLine (&lines)[count])
+{
+    for (DelayLine& line : lines)
+        line.release();
+}
+
+// The bytes sizeForLowestNote gives `count` lines at a rate.
+inline double lowestNoteMemory(int count, float sampleRate)
+{
+    return count * DelayLine::bytesFor(lowestNoteSamples(sampleRate));
 }
 
 // A row of taps, one per sample: DelayTap::set for `rows` delays of 1 sample or more.

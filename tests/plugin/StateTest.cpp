@@ -48,6 +48,21 @@ PatchData richPatch()
     return p;
 }
 
+// A patch at the module cap whose echoes ask for more delay memory than the
+// engine allows: 1 GB at 48 kHz.
+std::string echoRackText()
+{
+    std::string text = "<PATCH version=\"1\">";
+    for (int id = 1; id <= 512; ++id)
+        text += "<MODULE id=\"" + std::to_string(id) + "\" type=\"delay\"/>";
+    return text + "</PATCH>";
+}
+
+PatchData echoRack()
+{
+    return *patchFromFileText(echoRackText().data(), echoRackText().size());
+}
+
 struct ChangeCounter : juce::ChangeListener
 {
     int count = 0;
@@ -131,6 +146,7 @@ TEST(State, ForeignOrBrokenStatesChangeNothing)
         lwtest::stateBlock("<LITZENWIRR editorWidth=\"1300\"><PATCH>\xF0\x9F</PATCH></LITZENWIRR>"),
         lwtest::stateBlock(R"(<!DOCTYPE LITZENWIRR SYSTEM "/etc/passwd"><LITZENWIRR editorWidth="1300"/>)"),
         lwtest::stateBlock(R"(<?xml version="1.0"?><?x y?><LITZENWIRR editorWidth="1300"/>)"),
+        lwtest::stateBlock(R"(<LITZENWIRR editorWidth="1300"><PARAM id="volume" value="-20"/>)" + echoRackText() + "</LITZENWIRR>"),
         lwtest::stateBlock("<LITZENWIRR>" + lwtest::deeplyNested(30000) + "</LITZENWIRR>"),
         lwtest::stateBlock("<LITZENWIRR editorWidth=\"1300\">"),
         lwtest::stateBlock(""),
@@ -247,6 +263,31 @@ TEST(State, PartialPatchLoadsWhatTheEngineCanUse)
     EXPECT_EQ(now.modules[0].row, 2);
     EXPECT_TRUE(now.cables.empty());
     EXPECT_TRUE(p.pendingModules.empty());
+}
+
+TEST(State, APatchOverTheMemoryBudgetIsRefusedWithoutAChange)
+{
+    LitzenwirrProcessor p;
+    ChangeCounter counter;
+    p.addChangeListener(&counter);
+    std::unique_ptr<juce::AudioProcessorEditor> editor(p.createEditorIfNeeded());
+    const PatchData before = p.engine.snapshot();
+    const auto modules = p.engine.getModules();
+
+    EXPECT_FALSE(p.applyPatch(echoRack()));
+    p.dispatchPendingMessages();
+    EXPECT_EQ(counter.count, 0);
+    EXPECT_TRUE(p.pendingModules.empty());
+    EXPECT_EQ(p.engine.getModules(), modules);
+    lwtest::expectSamePatch(p.engine.snapshot(), before);
+
+    // The next patch loads as if nothing had happened.
+    EXPECT_TRUE(p.applyPatch(buildTemplate(3)));
+    p.dispatchPendingMessages();
+    EXPECT_EQ(counter.count, 1);
+    p.editorBeingDeleted(editor.get());
+    editor.reset();
+    p.removeChangeListener(&counter);
 }
 
 TEST(State, ApplyPatchFreesOrParksTheReplacedModules)

@@ -142,6 +142,14 @@ const PatchData& harp()
     return patch;
 }
 
+PatchData echoRack(int echoes)
+{
+    PatchData patch;
+    for (int id = 1; id <= echoes; ++id)
+        patch.modules.push_back(ModuleState { id, "delay", 0, 0, {} });
+    return patch;
+}
+
 std::vector<OpenCase> openCases()
 {
     return {
@@ -180,6 +188,8 @@ std::vector<OpenCase> openCases()
               return s.write("gross.litzenwirr", text);
           },
           Outcome::refused },
+        { "512 echoes, more delay memory than a rack may hold",
+          [](const ScratchFolder& s) { return s.write("echos.litzenwirr", patchText(echoRack(512))); }, Outcome::refused },
         { "a folder",
           [](const ScratchFolder& s)
           {
@@ -252,6 +262,26 @@ TEST_F(EditorTest, OpeningAFileLoadsOnlyAPatch)
                 break;
         }
     }
+}
+
+TEST_F(EditorTest, APatchThatNoLongerFitsWhenTheAnswerComesIsRefused)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.write("Echos.litzenwirr", patchText(echoRack(100))); // 200 MB at 48 kHz, 400 MB at 96 kHz
+    openEditor();
+    const auto start = engineTypes();
+    part<juce::TextButton>(Ids::open).triggerClick();
+    settle();
+    dialogs.files.back().done(file);
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_EQ(dialogs.alerts.back().options.getTitle(), "Patch ersetzen?");
+
+    processor.prepareToPlay(96000.0, 512);
+    dialogs.answerAlert(1);
+    settle();
+    ASSERT_EQ(dialogs.alerts.size(), 2u);
+    expectWarning(dialogs.alerts.back().options, "Kein Patch", "Die Datei ist kein Litzenwirr-Patch.");
+    EXPECT_EQ(engineTypes(), start);
 }
 
 TEST_F(EditorTest, OpenedPatchWaitsForTheAnswerAndIsNotReadAgain)

@@ -279,4 +279,27 @@ TEST_F(Menus, AFullRackSaysSoAndChangesNothing)
     area->addModule("output");
     EXPECT_EQ(alerts.size(), 3u) << "an unknown or fixed type is no full rack";
 }
+
+TEST_F(Menus, ARackOutOfDelayMemoryIsFullForEchoesOnly)
+{
+    processor.engine.loadPatch(PatchData {}); // an empty rack, so only the echoes hold memory
+    while (processor.engine.addModule("delay", 0, 0) != nullptr)
+    {
+    }
+    openRack();
+    const auto before = processor.engine.getModules().size();
+    ASSERT_LT(before, lw::Engine::maxModules) << "full by memory, not by count";
+
+    area->addModule("delay");
+    area->moduleMenuRequested(panel(1));
+    menus.back().done(1);
+    ASSERT_EQ(alerts.size(), 2u);
+    for (const auto& alert : alerts)
+        EXPECT_EQ(alert.getTitle(), juce::String::fromUTF8("Rack voll"));
+    EXPECT_EQ(processor.engine.getModules().size(), before);
+
+    area->addModule("vco");
+    EXPECT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(processor.engine.getModules().size(), before + 1);
+}
 } // namespace

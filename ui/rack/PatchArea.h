@@ -153,7 +153,7 @@ private:
     void disconnectAll(int moduleId);
     void removeModuleLater(juce::Component::SafePointer<ModuleComponent> panel);
     void removeModuleNow(ModuleComponent* panel);
-    bool reportIfRackFull();
+    bool reportIfRackFull(const std::string& typeId);
     void scrollIntoView(int moduleId);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PatchArea)

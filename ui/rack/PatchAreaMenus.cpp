@@ -60,7 +60,7 @@ void PatchArea::duplicateModule(ModuleComponent& panel)
     auto* copy = engine.addModule(original.spec->id, original.x.load() + original.width() * geometry::gridStep, original.row.load());
     if (copy == nullptr)
     {
-        reportIfRackFull();
+        reportIfRackFull(original.spec->id);
         return;
     }
     for (int i = 0; i < original.paramCount && i < copy->paramCount; ++i)
@@ -167,7 +167,7 @@ void PatchArea::addModule(const std::string& typeId, std::optional<juce::Point<i
     auto* module = engine.addModule(typeId, slot.x, slot.y);
     if (module == nullptr)
     {
-        reportIfRackFull();
+        reportIfRackFull(typeId);
         return;
     }
     // The new module wins ties in the first packing, so it lands where asked
@@ -187,9 +187,10 @@ void PatchArea::scrollIntoView(int moduleId)
         viewport.setViewPosition(std::max(bounds.getX() - 40, 0), std::max(bounds.getY() - 20, 0));
 }
 
-bool PatchArea::reportIfRackFull()
+bool PatchArea::reportIfRackFull(const std::string& typeId)
 {
-    const bool full = engine.getModules().size() > lw::Engine::maxModules;
+    // Full by module count or by the delay memory the type would add.
+    const bool full = ! engine.hasRoomFor(typeId);
     if (full && showAlert)
         showAlert(juce::MessageBoxOptions()
                       .withIconType(juce::MessageBoxIconType::WarningIcon)

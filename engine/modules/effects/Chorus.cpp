@@ -10,14 +10,34 @@
 
 namespace lw
 {
+namespace
+{
+// At least two sub-blocks, so a sub-block written at once is never read
+// early, however low the rate.
+float lineSamples(float sampleRate)
+{
+    return std::max(std::trunc(0.06f * sampleRate), static_cast<float>(2 * subBlockSize));
+}
+} // namespace
+
+double Chorus::memoryNeed(float rate)
+{
+    return 2.0 * DelayLine::bytesFor(lineSamples(rate));
+}
+
 void Chorus::prepare(float newSampleRate)
 {
     sampleRate = newSampleRate;
-    // At least two sub-blocks, so a sub-block written at once is never read
-    // early, however low the rate.
-    const int wanted = std::max(static_cast<int>(0.06f * newSampleRate), 2 * subBlockSize);
+    const int wanted = static_cast<int>(lineSamples(newSampleRate));
     left.allocate(wanted);
     right.allocate(wanted);
+}
+
+void Chorus::prepareWithoutMemory(float newSampleRate)
+{
+    sampleRate = newSampleRate;
+    left.release();
+    right.release();
 }
 
 void Chorus::process(const ProcessContext& context)
@@ -99,6 +119,7 @@ ModuleSpec Chorus::record()
         ParamSpec("depth", "Tiefe", 0.0f, 1.0f, 0.5f, Unit::percent),
         ParamSpec("mix", "Mix", 0.0f, 1.0f, 0.5f, Unit::percent),
     };
+    spec.memoryNeed = &Chorus::memoryNeed;
     return spec;
 }
 

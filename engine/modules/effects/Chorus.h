@@ -37,7 +37,11 @@ public:
     DelayLine right;
     float lfoPhase = 0.0f; // cycles, [0, 1)
 
+    // Bytes prepare allocates at a rate: two lines of 60 ms.
+    static double memoryNeed(float rate);
+
     void prepare(float newSampleRate) override;
+    void prepareWithoutMemory(float newSampleRate) override;
     void process(const ProcessContext& context) override;
 
 private:

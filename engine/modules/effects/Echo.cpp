@@ -23,14 +23,35 @@ Echo::Echo()
         divisionBeats[k] = parseDivision(names[static_cast<size_t>(k)]);
 }
 
+namespace
+{
+float lineSamples(float sampleRate)
+{
+    return 4.2f * sampleRate;
+}
+} // namespace
+
+double Echo::memoryNeed(float rate)
+{
+    return 2.0 * DelayLine::bytesFor(lineSamples(rate));
+}
+
 void Echo::prepare(float newSampleRate)
 {
     sampleRate = newSampleRate;
-    const int wanted = static_cast<int>(4.2f * newSampleRate);
+    const int wanted = static_cast<int>(lineSamples(newSampleRate));
     left.allocate(wanted);
     right.allocate(wanted);
     smoothedDelay = -1.0f;
     silentWrites = left.mask + 1; // fresh lines hold only zeros
+}
+
+void Echo::prepareWithoutMemory(float newSampleRate)
+{
+    sampleRate = newSampleRate;
+    left.release();
+    right.release();
+    smoothedDelay = -1.0f;
 }
 
 namespace
@@ -233,6 +254,7 @@ ModuleSpec Echo::record()
         ParamSpec::choice("pingpong", "Ping-Pong", { "Aus", "An" }, 0),
     };
     spec.inputs.emplace_back("time", "Zeit", "Modulation der Zeit (5 V = doppelt so lang)", -1);
+    spec.memoryNeed = &Echo::memoryNeed;
     return spec;
 }
 

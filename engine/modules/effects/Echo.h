@@ -54,8 +54,12 @@ public:
     // Zeros written in a row to both lines; a whole line's worth means they hold nothing.
     int32_t silentWrites = 0;
 
+    // Bytes prepare allocates at a rate: two lines of a little over the longest time.
+    static double memoryNeed(float rate);
+
     Echo();
     void prepare(float newSampleRate) override;
+    void prepareWithoutMemory(float newSampleRate) override;
     void process(const ProcessContext& context) override;
 
     static constexpr int divisionCount = 11;

@@ -17,35 +17,85 @@ namespace lw
 const int Reverb::combTuning[Reverb::combsPerSide] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
 const int Reverb::allpassTuning[Reverb::allpassesPerSide] = { 556, 441, 341, 225 };
 
+namespace
+{
+// A stage's line, `length` samples and the spare sub-block, zero-filled; one
+// of another length lets its old memory go first.
+void resizeStage(std::vector<float>& buffer, int length)
+{
+    const auto samples = static_cast<size_t>(length + subBlockSize);
+    if (buffer.capacity() != samples)
+        std::vector<float>().swap(buffer);
+    buffer.assign(samples, 0.0f);
+}
+
+// A stage's length at a rate. Scaled by the rate ratio first: scaling the
+// product would drop a sample from lengths that land on a whole number.
+double stageLength(int tuning, float sampleRate)
+{
+    const double k = static_cast<double>(sampleRate) / 44100.0;
+    return std::max(std::trunc(tuning * k), 1.0);
+}
+
+float predelaySamples(float sampleRate)
+{
+    return 4.0f + std::trunc(sampleRate / 4.0f);
+}
+} // namespace
+
 void Reverb::Comb::resize(int samples)
 {
     length = std::max(samples, 1);
-    buffer.assign(static_cast<size_t>(length + subBlockSize), 0.0f);
+    resizeStage(buffer, length);
+    pos = 0;
+}
+
+void Reverb::Comb::release()
+{
+    std::vector<float>().swap(buffer);
+    length = 0;
     pos = 0;
 }
 
 void Reverb::Allpass::resize(int samples)
 {
     length = std::max(samples, 1);
-    buffer.assign(static_cast<size_t>(length + subBlockSize), 0.0f);
+    resizeStage(buffer, length);
     pos = 0;
+}
+
+void Reverb::Allpass::release()
+{
+    std::vector<float>().swap(buffer);
+    length = 0;
+    pos = 0;
+}
+
+double Reverb::memoryNeed(float rate)
+{
+    double samples = 0.0;
+    for (int side = 0; side < 2; ++side)
+    {
+        for (int tuning : combTuning)
+            samples += stageLength(tuning + side * stereoSpread, rate) + subBlockSize;
+        for (int tuning : allpassTuning)
+            samples += stageLength(tuning + side * stereoSpread, rate) + subBlockSize;
+    }
+    return samples * sizeof(float) + DelayLine::bytesFor(predelaySamples(rate));
 }
 
 void Reverb::prepare(float newSampleRate)
 {
     sampleRate = newSampleRate;
-    // Scale by the rate ratio first: scaling the product would drop a
-    // sample from lengths that land on a whole number.
-    const double k = static_cast<double>(newSampleRate) / 44100.0;
-    auto scaled = [k](int length) { return static_cast<int>(length * k); };
     for (int side = 0; side < 2; ++side)
     {
         for (int i = 0; i < combsPerSide; ++i)
-            combs[side * combsPerSide + i].resize(scaled(combTuning[i] + side * stereoSpread));
+            combs[side * combsPerSide + i].resize(static_cast<int>(stageLength(combTuning[i] + side * stereoSpread, newSampleRate)));
         for (int i = 0; i < allpassesPerSide; ++i)
-            allpasses[side * allpassesPerSide + i].resize(scaled(allpassTuning[i] + side * stereoSpread));
+            allpasses[side * allpassesPerSide + i].resize(
+                static_cast<int>(stageLength(allpassTuning[i] + side * stereoSpread, newSampleRate)));
     }
-    predelay.allocate(4 + static_cast<int>(newSampleRate / 4.0f));
+    predelay.allocate(static_cast<int>(predelaySamples(newSampleRate)));
     longestLine = predelay.mask + 1;
     for (const Comb& c : combs)
         longestLine = std::max(longestLine, c.length);
@@ -53,6 +103,18 @@ void Reverb::prepare(float newSampleRate)
         longestLine = std::max(longestLine, a.length);
     std::fill(std::begin(combStores), std::end(combStores), 0.0f);
     silentWrites = longestLine; // fresh lines hold only zeros
+}
+
+void Reverb::prepareWithoutMemory(float newSampleRate)
+{
+    sampleRate = newSampleRate;
+    for (Comb& c : combs)
+        c.release();
+    for (Allpass& a : allpasses)
+        a.release();
+    predelay.release();
+    longestLine = 0;
+    silentWrites = 0;
 }
 
 void Reverb::clearMemory()
@@ -489,6 +551,7 @@ ModuleSpec Reverb::record()
         ParamSpec("width", "Breite", 0.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
         ParamSpec("predelay", "Vorverz.", 0.0f, 0.2f, 0.02f, Unit::seconds).withSmallKnob().withDescription("Verzögerung vor dem Hall"),
     };
+    spec.memoryNeed = &Reverb::memoryNeed;
     return spec;
 }
 

@@ -48,6 +48,7 @@ public:
         int32_t pos = 0;
 
         void resize(int samples);
+        void release();
 
         // Comb steps over a sub-block, each output added into `sum`: read,
         // damp (`filterStore` is the damping filter's state), write back with
@@ -78,6 +79,7 @@ public:
         int32_t pos = 0;
 
         void resize(int samples);
+        void release();
 
         // Allpass steps over a sub-block, in place.
         void run(float* signal, int n)
@@ -105,7 +107,11 @@ public:
     Allpass allpasses[2 * allpassesPerSide];
     DelayLine predelay;
 
+    // Bytes prepare allocates at a rate: every stage and the predelay.
+    static double memoryNeed(float rate);
+
     void prepare(float newSampleRate) override;
+    void prepareWithoutMemory(float newSampleRate) override;
     void process(const ProcessContext& context) override;
 
     // Stage lengths at 44.1 kHz, left side; the right side is 23 samples longer.

@@ -27,12 +27,4 @@ ModuleSpec withStereoPorts(ModuleSpec spec)
     spec.outputs = stereoOutputs();
     return spec;
 }
-
-void silenceOutputs(Module& module, int numSamples)
-{
-    for (Signal& out : module.outputs)
-        for (int v = 0; v < out.voices; ++v)
-            for (int s = 0; s < numSamples; ++s)
-                out.data[v][s] = 0.0f;
-}
 } // namespace lw

@@ -42,7 +42,4 @@ inline void beginStereo(Module& module)
 {
     setOutputVoices(module, 1);
 }
-
-// Zeroed outputs for a module asked to render before it was given its memory.
-void silenceOutputs(Module& module, int numSamples);
 } // namespace lw

@@ -14,6 +14,17 @@ void CombFilter::prepare(float newSampleRate)
     sizeForLowestNote(lines, newSampleRate);
 }
 
+void CombFilter::prepareWithoutMemory(float newSampleRate)
+{
+    sampleRate = newSampleRate;
+    releaseLines(lines);
+}
+
+double CombFilter::memoryNeed(float rate)
+{
+    return lowestNoteMemory(maxVoices, rate);
+}
+
 void CombFilter::process(const ProcessContext& context)
 {
     render(context);
@@ -23,6 +34,12 @@ LW_UNFUSED_CLONES void CombFilter::render(const ProcessContext& context)
 {
     const Signal* in = patchedInput(*this, inInput);
     const Signal* voct = pitchInput(*this, voctInput, context);
+    if (lines[0].empty())
+    {
+        setOutputVoices(*this, 1);
+        silenceOutputs(*this, context.numSamples);
+        return;
+    }
     const int n = voiceCount({ in, voct });
     setOutputVoices(*this, n);
 
@@ -167,6 +184,7 @@ ModuleSpec CombFilter::record()
         PortSpec("voct", "V/Okt", "Frei: Klaviatur"),
     };
     spec.outputs = { PortSpec("out", "Ausgang") };
+    spec.memoryNeed = &CombFilter::memoryNeed;
     return spec;
 }
 

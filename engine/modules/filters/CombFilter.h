@@ -41,7 +41,11 @@ public:
     float damping[maxVoices] = {};
     HeldTunings heldTunings;
 
+    // Bytes prepare allocates at a rate: a line per voice.
+    static double memoryNeed(float rate);
+
     void prepare(float newSampleRate) override;
+    void prepareWithoutMemory(float newSampleRate) override;
     void process(const ProcessContext& context) override;
 
 private:

@@ -14,6 +14,17 @@ void PluckedString::prepare(float newSampleRate)
     sizeForLowestNote(lines, newSampleRate);
 }
 
+void PluckedString::prepareWithoutMemory(float newSampleRate)
+{
+    sampleRate = newSampleRate;
+    releaseLines(lines);
+}
+
+double PluckedString::memoryNeed(float rate)
+{
+    return lowestNoteMemory(maxVoices, rate);
+}
+
 namespace
 {
 LW_INLINE float frequencyAt(float pitch, float offset, float fs)
@@ -57,6 +68,12 @@ LW_UNFUSED_CLONES void PluckedString::render(const ProcessContext& context)
 {
     const Signal* voct = pitchInput(*this, voctInput, context);
     const Signal* gate = lw::gateInput(*this, gateInput, context);
+    if (lines[0].empty())
+    {
+        setOutputVoices(*this, 1);
+        silenceOutputs(*this, context.numSamples);
+        return;
+    }
     const int n = voiceCount({ voct, gate });
     setOutputVoices(*this, n);
     const int numSamples = context.numSamples;
@@ -256,6 +273,7 @@ ModuleSpec PluckedString::record()
         PortSpec("gate", "Zupfen", "Steigende Flanke zupft. Frei: Tastenanschlag"),
     };
     spec.outputs = { PortSpec("out", "Ausgang") };
+    spec.memoryNeed = &PluckedString::memoryNeed;
     return spec;
 }
 
