@@ -101,6 +101,11 @@ private:
     std::vector<std::unique_ptr<Module>> modules;
     std::vector<Cable> cables;
     std::vector<Module*> order;
+    // Outputs read by a module that runs before their source (loops, a module
+    // patched into itself): the reader hears the whole row of the source's
+    // last sub-block, so after a short one the row holds its last sample.
+    std::vector<Signal*> loopReadOutputs;
+    int32_t lastSubBlockLength = subBlockSize;
     Module* output = nullptr;
     int32_t nextId = 1;
     float sampleRate = 48000.0f;
@@ -152,6 +157,7 @@ private:
     void updateKeyboardSignals(int numSamples);
 
     void rebuildOrder();
+    void holdLoopReadRows();
     void computeGateDecay();
     // Adds the sub-block's output peaks into `peaks` (left, right).
     void mixOutput(float* left, float* right, int numSamples, float* peaks);

@@ -158,11 +158,23 @@ void Engine::process(float* left, float* right, int numSamples, const MidiEvent*
 
         for (Module* m : order)
             m->process(context);
+        lastSubBlockLength = n;
+        holdLoopReadRows();
 
         mixOutput(left + offset, right + offset, n, peaks);
     }
     raisePeak(peakLeft, peaks[0]);
     raisePeak(peakRight, peaks[1]);
+}
+
+void Engine::holdLoopReadRows()
+{
+    const int n = lastSubBlockLength;
+    if (n >= subBlockSize)
+        return;
+    for (Signal* out : loopReadOutputs)
+        for (int v = 0; v < out->voices; ++v)
+            std::fill(out->data[v] + n, out->data[v] + subBlockSize, out->data[v][n - 1]);
 }
 
 void Engine::mixOutput(float* left, float* right, int numSamples, float* peaks)
