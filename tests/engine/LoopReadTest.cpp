@@ -6,10 +6,13 @@
 #include "tests/engine/EngineTestTypes.h"
 #include "engine/Denormals.h"
 #include "engine/Engine.h"
+#include "engine/modules/utilities/Attenuverter.h"
+#include "engine/modules/utilities/Mixer.h"
 #include "tests/kit/ModuleTestKit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -56,6 +59,32 @@ TEST(LoopRead, AHeldGateHeardThroughALoopNeverFallsBack)
         for (long i = first; i < total; ++i)
             ASSERT_NEAR(r.left[static_cast<size_t>(i)], held, 1e-6) << "sample " << i;
     }
+}
+
+// The loop closed by a cable connected right after the short sub-block: the
+// mixer reads that sub-block at once.
+TEST(LoopRead, AReaderConnectedRightAfterAShortSubBlockHearsItHeld)
+{
+    for (const char* type : { "folder", "mixer", "midi", "atten" })
+        LW_REQUIRE_TYPE(type);
+    lw::ScopedFlushDenormals flush;
+    lw::PatchData patch = gateThroughALoop();
+    patch.cables.erase(
+        std::remove_if(patch.cables.begin(), patch.cables.end(), [](const lw::CableState& c) { return c.to == 24 && c.toPort == "in6"; }),
+        patch.cables.end());
+    lw::Engine engine;
+    engine.prepare(48000.0);
+    engine.requestedVoices.store(1);
+    engine.loadPatch(patch);
+    // Up to the end of the 7-sample block that holds the note.
+    const long noteOn = 43116;
+    lwtest::renderEngine(engine, 43120, { { static_cast<int32_t>(noteOn), 0x90, 60, 100 } }, unevenBlocks);
+
+    ASSERT_TRUE(engine.connect(48, lw::Attenuverter::aOutput, 24, lw::Mixer::firstInput + 5, 3));
+    const lwtest::EngineRender after = lwtest::renderEngine(engine, 47 + 3 + 192, {}, { 47, 3, 192 });
+    const float held = std::tanh(8.0f * 0.08f);
+    for (size_t i = 0; i < after.left.size(); ++i)
+        ASSERT_NEAR(after.left[i], held, 1e-6) << "sample " << i << " after the cable";
 }
 
 // Rising edges of a sync-like reading: on at 1 V or more, off at 0.5 V or less.
