@@ -234,6 +234,7 @@ void Engine::rebuildOrder()
     std::map<int, size_t> place;
     for (size_t i = 0; i < order.size(); ++i)
         place[order[i]->id] = i;
+    const std::vector<Signal*> previous = loopReadOutputs;
     loopReadOutputs.clear();
     for (const Cable& c : cables)
     {
@@ -245,8 +246,8 @@ void Engine::rebuildOrder()
         if (std::find(loopReadOutputs.begin(), loopReadOutputs.end(), row) == loopReadOutputs.end())
             loopReadOutputs.push_back(row);
     }
-    // A loop closed right after a short sub-block is read from that sub-block.
-    holdLoopReadRows();
+    loopReadBefore.resize(loopReadOutputs.size());
+    holdNewLoopReadRows(previous);
 
     // Outputs no cable reads need not be computed, except on a module a cable
     // reaches: a cable connected later may close a loop through it, and the

@@ -102,9 +102,11 @@ private:
     std::vector<Cable> cables;
     std::vector<Module*> order;
     // Outputs read by a module that runs before their source (loops, a module
-    // patched into itself): the reader hears the whole row of the source's
-    // last sub-block, so after a short one the row holds its last sample.
+    // patched into itself). Such a reader hears its source 32 samples late
+    // whatever the host's block sizes: after a short sub-block each row is
+    // turned to hold the last 32 samples rendered, from a copy taken before.
     std::vector<Signal*> loopReadOutputs;
+    std::vector<Signal> loopReadBefore;
     int32_t lastSubBlockLength = subBlockSize;
     Module* output = nullptr;
     int32_t nextId = 1;
@@ -157,7 +159,9 @@ private:
     void updateKeyboardSignals(int numSamples);
 
     void rebuildOrder();
-    void holdLoopReadRows();
+    void keepLoopReadRows();
+    void turnLoopReadRows(int numSamples);
+    void holdNewLoopReadRows(const std::vector<Signal*>& previous);
     void computeGateDecay();
     // Adds the sub-block's output peaks into `peaks` (left, right).
     void mixOutput(float* left, float* right, int numSamples, float* peaks);

@@ -1,7 +1,8 @@
 // A module that runs before its source (a feedback loop, a module patched into
-// itself) hears the source's previous sub-block whole. When that sub-block was
-// short, the end of an uneven host block, the signal must continue through the
-// rest of the row rather than replay samples from before it.
+// itself) hears the source one sub-block late. When that sub-block was short,
+// the end of an uneven host block, the reader must still hear the signal go on
+// 32 samples late, never samples from before it nor with samples left out, so a
+// loop sounds the same whatever blocks the host hands over.
 
 #include "tests/engine/EngineTestTypes.h"
 #include "engine/Denormals.h"
@@ -34,7 +35,21 @@ lw::PatchData gateThroughALoop()
     return p;
 }
 
-TEST(LoopRead, AHeldGateHeardThroughALoopNeverFallsBack)
+// The first sample of the sub-block that holds sample t, for host blocks
+// cycling through `blocks`.
+long subBlockStart(long t, const std::vector<int>& blocks)
+{
+    long start = 0;
+    for (size_t k = 0;; ++k)
+    {
+        const long size = blocks[k % blocks.size()];
+        if (t < start + size)
+            return start + (t - start) / lw::subBlockSize * lw::subBlockSize;
+        start += size;
+    }
+}
+
+TEST(LoopRead, AHeldGateHeardThroughALoopRisesOnceAndNeverFallsBack)
 {
     for (const char* type : { "folder", "mixer", "midi", "atten" })
         LW_REQUIRE_TYPE(type);
@@ -51,13 +66,12 @@ TEST(LoopRead, AHeldGateHeardThroughALoopNeverFallsBack)
         const lwtest::EngineRender r
             = lwtest::renderEngine(engine, total, { { static_cast<int32_t>(noteOn), 0x90, 60, 100 } }, unevenBlocks);
 
-        // 10 V at the default level 0.8 and centre pan: 8 V on the right.
+        // The gate opens at the start of the note's sub-block and is heard 32
+        // samples later. 10 V at the default level 0.8 and centre pan: 8 V on the right.
+        const long heard = subBlockStart(noteOn, unevenBlocks) + lw::subBlockSize;
         const float held = std::tanh(8.0f * 0.08f);
-        const long first = lwtest::firstCrossing(r.left, 0.5f * held, true, static_cast<size_t>(noteOn));
-        ASSERT_GE(first, noteOn);
-        ASSERT_LE(first, noteOn + 2 * lw::subBlockSize); // a sub-block late through the loop
-        for (long i = first; i < total; ++i)
-            ASSERT_NEAR(r.left[static_cast<size_t>(i)], held, 1e-6) << "sample " << i;
+        for (long i = noteOn - 1000; i < total; ++i)
+            ASSERT_NEAR(r.left[static_cast<size_t>(i)], i < heard ? 0.0f : held, 1e-6) << "sample " << i;
     }
 }
 
@@ -87,59 +101,37 @@ TEST(LoopRead, AReaderConnectedRightAfterAShortSubBlockHearsItHeld)
         ASSERT_NEAR(after.left[i], held, 1e-6) << "sample " << i << " after the cable";
 }
 
-// Rising edges of a sync-like reading: on at 1 V or more, off at 0.5 V or less.
-std::vector<long> risingEdges(const lwtest::Samples& volts)
-{
-    std::vector<long> edges;
-    bool on = false;
-    for (size_t i = 0; i < volts.size(); ++i)
-    {
-        if (! on && volts[i] >= 1.0f)
-            edges.push_back(static_cast<long>(i));
-        on = on ? volts[i] > 0.5f : volts[i] >= 1.0f;
-    }
-    return edges;
-}
-
 // An oscillator synced by its own sine: each restart sets the sine to 0, and
-// it hears that a sub-block later, then the rise through 1 V that restarts it
-// again. Heard on the left as tanh of 0.08 × the sine.
-TEST(LoopRead, AnOscillatorSyncedByItsOwnSineRestartsOnlyAfterItRose)
+// it hears that 32 samples later, then the rise through 1 V that restarts it
+// again. Heard on the left as tanh of 0.08 × the sine; in whole sub-blocks
+// only, it is the sound to match.
+TEST(LoopRead, AnOscillatorSyncedByItsOwnSineSoundsTheSameInAnyHostBlocks)
 {
     LW_REQUIRE_TYPE("vco");
     lw::ScopedFlushDenormals flush;
-    for (const std::vector<int>& blocks : { std::vector<int> { 183 }, unevenBlocks, std::vector<int> { 192 } })
+    lw::PatchData p;
+    p.modules = { { 1, "vco", 0, 0, { { "oct", -2.0f } } } };
+    p.cables = { { 1, "sin", 1, "sync", 0 }, { 1, "sin", 0, "l", 1 } };
+    auto render = [&p](const std::vector<int>& blocks)
     {
-        SCOPED_TRACE(::testing::Message() << "host blocks of " << blocks.front() << (blocks.size() > 1 ? " and others" : ""));
-        lw::PatchData p;
-        p.modules = { { 1, "vco", 0, 0, { { "oct", -2.0f } } } };
-        p.cables = { { 1, "sin", 1, "sync", 0 }, { 1, "sin", 0, "l", 1 } };
         lw::Engine engine;
         engine.prepare(44100.0);
         engine.requestedVoices.store(1);
         engine.loadPatch(p);
-        const long total = 44100;
-        const lwtest::EngineRender r = lwtest::renderEngine(engine, total, {}, blocks);
+        return lwtest::renderEngine(engine, 44100, {}, blocks).left;
+    };
+    const lwtest::Samples whole = render({ 512 });
+    long restarts = 0;
+    for (size_t i = 1; i < whole.size(); ++i)
+        restarts += whole[i] == 0.0f && whole[i - 1] > 0.0f ? 1 : 0;
+    ASSERT_GT(restarts, 100); // it does sync itself
 
-        lwtest::Samples sine(r.left.size());
-        for (size_t i = 0; i < sine.size(); ++i)
-            sine[i] = std::atanh(r.left[i]) / 0.08f;
-        // A restart is a sample at exactly 0 V after the sine had risen.
-        std::vector<long> restarts;
-        for (size_t i = 1; i < sine.size(); ++i)
-            if (sine[i] == 0.0f && sine[i - 1] > 0.0f)
-                restarts.push_back(static_cast<long>(i));
-        ASSERT_GT(restarts.size(), 100u);
-        // Between two restarts the sine rose through 1 V: the edge that caused the second.
-        const std::vector<long> edges = risingEdges(sine);
-        size_t e = 0;
-        for (size_t k = 1; k < restarts.size(); ++k)
-        {
-            while (e < edges.size() && edges[e] <= restarts[k - 1])
-                ++e;
-            ASSERT_TRUE(e < edges.size() && edges[e] < restarts[k])
-                << "restart at " << restarts[k] << " without a rise since the one at " << restarts[k - 1];
-        }
+    for (const std::vector<int>& blocks : { std::vector<int> { 183 }, std::vector<int> { 100 }, std::vector<int> { 7 }, unevenBlocks })
+    {
+        SCOPED_TRACE(::testing::Message() << "host blocks of " << blocks.front() << (blocks.size() > 1 ? " and others" : ""));
+        const lwtest::Samples split = render(blocks);
+        for (size_t i = 0; i < whole.size(); ++i)
+            ASSERT_NEAR(split[i], whole[i], 1e-6) << "sample " << i;
     }
 }
 } // namespace
