@@ -28,35 +28,74 @@ struct Random
     float unit() { return static_cast<float>(next() >> 8) * (1.0f / 16777216.0f); }
     int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
 };
+
+// A patch written out in code: modules in the top row, cables coloured in turn.
+struct PatchWriter
+{
+    PatchData patch;
+
+    void module(int id, const char* type, int x, std::vector<ParamState> params = {})
+    {
+        patch.modules.push_back(ModuleState { id, type, x, 0, std::move(params) });
+    }
+
+    void cable(int from, const char* fromPort, int to, const char* toPort)
+    {
+        patch.cables.push_back(CableState { from, fromPort, to, toPort, static_cast<int32_t>(patch.cables.size()) });
+    }
+};
 } // namespace
 
 PatchData soundPathPatch()
 {
-    PatchData p;
-    auto module = [&p](int id, const char* type, int x, std::vector<ParamState> params = {}) {
-        p.modules.push_back(ModuleState { id, type, x, 0, std::move(params) });
-    };
-    auto cable = [&p](int from, const char* fromPort, int to, const char* toPort) {
-        p.cables.push_back(CableState { from, fromPort, to, toPort, static_cast<int32_t>(p.cables.size()) });
-    };
-    module(1, "vco", 0, { { "form", 2.0f }, { "fine", -6.0f } });
-    module(2, "vco", 150, { { "form", 2.0f }, { "fine", 6.0f } });
-    module(3, "xfade", 300, { { "fade", 0.5f } });
-    module(4, "vcf", 450, { { "cutoff", 700.0f }, { "reso", 0.35f }, { "cvdepth", 0.45f }, { "keytrack", 0.3f } });
-    module(5, "adsr", 600, { { "a", 0.008f }, { "d", 0.3f }, { "s", 0.7f }, { "r", 0.45f } });
-    module(6, "adsr", 750, { { "a", 0.005f }, { "d", 0.5f }, { "s", 0.25f }, { "r", 0.5f } });
-    module(7, "vca", 900);
-    module(8, "mixer", 1050);
-    cable(1, "saw", 3, "a");
-    cable(2, "saw", 3, "b");
-    cable(3, "out", 4, "in");
-    cable(6, "env", 4, "cutoff");
-    cable(4, "lp", 7, "in");
-    cable(5, "env", 7, "cv");
-    cable(7, "out", 8, "in1");
-    cable(8, "l", 0, "l");
-    cable(8, "r", 0, "r");
-    return p;
+    PatchWriter p;
+    p.module(1, "vco", 0, { { "form", 2.0f }, { "fine", -6.0f } });
+    p.module(2, "vco", 150, { { "form", 2.0f }, { "fine", 6.0f } });
+    p.module(3, "xfade", 300, { { "fade", 0.5f } });
+    p.module(4, "vcf", 450, { { "cutoff", 700.0f }, { "reso", 0.35f }, { "cvdepth", 0.45f }, { "keytrack", 0.3f } });
+    p.module(5, "adsr", 600, { { "a", 0.008f }, { "d", 0.3f }, { "s", 0.7f }, { "r", 0.45f } });
+    p.module(6, "adsr", 750, { { "a", 0.005f }, { "d", 0.5f }, { "s", 0.25f }, { "r", 0.5f } });
+    p.module(7, "vca", 900);
+    p.module(8, "mixer", 1050);
+    p.cable(1, "saw", 3, "a");
+    p.cable(2, "saw", 3, "b");
+    p.cable(3, "out", 4, "in");
+    p.cable(6, "env", 4, "cutoff");
+    p.cable(4, "lp", 7, "in");
+    p.cable(5, "env", 7, "cv");
+    p.cable(7, "out", 8, "in1");
+    p.cable(8, "l", 0, "l");
+    p.cable(8, "r", 0, "r");
+    return p.patch;
+}
+
+PatchData loopPatch()
+{
+    PatchWriter p;
+    // Listed so that each reader comes before its source in the leftover order.
+    p.module(1, "midi", 0);
+    p.module(2, "adsr", 150, { { "a", 0.005f }, { "d", 0.2f }, { "s", 0.6f }, { "r", 0.3f } });
+    p.module(3, "vco", 300, { { "fm", 0.4f } });
+    p.module(4, "vcf", 450, { { "cutoff", 900.0f }, { "reso", 0.5f } });
+    p.module(5, "vca", 600);
+    p.module(6, "atten", 750);
+    p.module(7, "folder", 900);
+    p.module(8, "vco", 1050, { { "oct", -1.0f } });
+    p.module(9, "mixer", 1200, { { "master", 0.15f } });
+    p.cable(1, "gate", 6, "a");
+    p.cable(6, "a", 2, "gate");
+    p.cable(6, "b", 7, "in");
+    p.cable(7, "out", 6, "b");
+    p.cable(3, "saw", 4, "in");
+    p.cable(4, "bp", 3, "fm");
+    p.cable(4, "lp", 5, "in");
+    p.cable(2, "env", 5, "cv");
+    p.cable(5, "out", 9, "in1");
+    p.cable(8, "sin", 8, "sync");
+    p.cable(8, "saw", 9, "in2");
+    p.cable(9, "l", 0, "l");
+    p.cable(9, "r", 0, "r");
+    return p.patch;
 }
 
 PatchData mixedRack(int count)
@@ -116,6 +155,8 @@ bool patchByName(const std::string& name, PatchData& patch)
 {
     if (name == "path")
         patch = soundPathPatch();
+    else if (name == "loop")
+        patch = loopPatch();
     else if (name.rfind("rack", 0) == 0)
         patch = mixedRack(name.size() > 4 ? std::atoi(name.c_str() + 4) : 128);
     else if (name == "idle")

@@ -17,7 +17,13 @@ PatchData soundPathPatch();
 // drawn from a fixed seed; a few cables run backwards and close feedback loops.
 PatchData mixedRack(int count);
 
-// A patch by name: "1".."5" a template, "path", "rackN" (N modules, 128 when
+// Feedback loops whose readers run before their sources, so a host block that
+// ends on a short sub-block shows in what they hear: an oscillator synced by
+// its own sine, an envelope gated through a loop, a filter bending its
+// oscillator's pitch.
+PatchData loopPatch();
+
+// A patch by name: "1".."5" a template, "path", "loop", "rackN" (N modules, 128 when
 // left out), "idle" (template 1, played without notes) or "empty" (the output
 // alone: the engine's own cost). False for an unknown name.
 bool patchByName(const std::string& name, PatchData& patch);

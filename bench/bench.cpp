@@ -4,7 +4,7 @@
 //   bench [seconds] [voices] [patch] [rate] [block]
 //
 // `patch` is a template number (default 1, the start patch), "path" (only the
-// start patch's sound path), "rackN" (a mixed rack of N modules, 128 when left
+// start patch's sound path), "loop" (feedback loops), "rackN" (a mixed rack of N modules, 128 when left
 // out), "idle" (template 1 without notes) or "empty" (the output alone, the
 // engine's own cost). A chord of `voices` notes is
 // re-struck every two seconds at `rate` Hz (default 48000) in host blocks of

@@ -6,12 +6,14 @@
 #
 # REF defaults to main, TOLERANCE to 0 (bit-identical). The other commit's
 # engine is built with this tree's bench/, so both play the same notes.
-# Work files go to $LW_COMPARE_DIR (default /tmp/lw-compare).
+# Work files go to $LW_COMPARE_DIR (default /tmp/lw-compare); the builds use
+# $LW_COMPARE_JOBS parallel jobs (default 4).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 ref=${1:-main}
 tolerance=${2:-0}
 work=${LW_COMPARE_DIR:-/tmp/lw-compare}
+jobs=${LW_COMPARE_JOBS:-4}
 commit=$(git -C "$root" rev-parse --verify "$ref^{commit}")
 mkdir -p "$work"
 
@@ -24,7 +26,7 @@ fi
 build_render() { # source dir, build dir
   CCACHE_BASEDIR="$1" cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLW_BUILD_PLUGIN=OFF -DLW_BUILD_TESTS=OFF \
     "${launcher[@]}" >"$2.log" 2>&1 || { cat "$2.log"; exit 1; }
-  CCACHE_BASEDIR="$1" cmake --build "$2" --parallel 4 --target render bench >>"$2.log" 2>&1 || { cat "$2.log"; exit 1; }
+  CCACHE_BASEDIR="$1" cmake --build "$2" --parallel "$jobs" --target render bench >>"$2.log" 2>&1 || { cat "$2.log"; exit 1; }
 }
 
 # The other commit's sources, unpacked once per commit, with this tree's bench/.

@@ -1,11 +1,12 @@
-// Renders every template, a mixed rack and an idle patch at three sample rates
-// and three host block sizes, and compares two sets of renders sample by sample.
+// Renders every template, a mixed rack, feedback loops and an idle patch at
+// three sample rates and four kinds of host block (three sizes and a cycle of
+// uneven ones), and compares two sets of renders sample by sample.
 //
 //   render write DIR [seconds] [patch ...]
 //   render compare BEFORE_DIR AFTER_DIR [tolerance]
 //
 // `write` plays the fixed note sequence for `seconds` (default 10) into
-// DIR/<patch>-<rate>-<block>.wav (32-bit float stereo). `compare` reports, per
+// DIR/<patch>-<rate>-<blocks>.wav (32-bit float stereo). `compare` reports, per
 // render, whether it is bit-identical or its largest difference, and counts
 // NaN, Inf and subnormal samples; it fails when a difference exceeds the
 // tolerance (default 0: bit-identical), a render is missing, or AFTER has
@@ -26,14 +27,28 @@
 
 namespace
 {
-const char* const patches[] = { "1", "2", "3", "4", "5", "rack", "idle" };
+const char* const patches[] = { "1", "2", "3", "4", "5", "rack", "loop", "idle" };
 const int rates[] = { 44100, 48000, 96000 };
-const int blocks[] = { 48, 100, 512 };
+
+struct HostBlocks
+{
+    const char* name;
+    std::vector<int> sizes;
+};
+
+// Sizes that end on a short sub-block (48, 100), whole sub-blocks (512), and
+// a host that changes its size from block to block.
+const HostBlocks blocks[] = {
+    { "48", { 48 } },
+    { "100", { 100 } },
+    { "512", { 512 } },
+    { "uneven", { 256, 128, 24, 7, 47, 3, 192 } },
+};
 constexpr int voices = 8;
 
-std::string renderName(const std::string& patch, int rate, int block)
+std::string renderName(const std::string& patch, int rate, const HostBlocks& block)
 {
-    return patch + "-" + std::to_string(rate) + "-" + std::to_string(block) + ".wav";
+    return patch + "-" + std::to_string(rate) + "-" + block.name + ".wav";
 }
 
 void putU32(std::FILE* f, uint32_t v)
@@ -88,7 +103,7 @@ bool readWav(const std::string& path, std::vector<float>& interleaved)
     return ok;
 }
 
-bool render(const std::string& patchName, int rate, int block, double seconds, std::vector<float>& interleaved)
+bool render(const std::string& patchName, int rate, const HostBlocks& block, double seconds, std::vector<float>& interleaved)
 {
     PatchData patch;
     if (! bench::patchByName(patchName, patch))
@@ -103,7 +118,7 @@ bool render(const std::string& patchName, int rate, int block, double seconds, s
     interleaved.clear();
     interleaved.reserve(static_cast<size_t>(total) * 2);
     lw::ScopedFlushDenormals flush;
-    bench::play(engine, events, total, block, rate,
+    bench::play(engine, events, total, block.sizes, rate,
                 [&](const float* l, const float* r, int n)
                 {
                     for (int s = 0; s < n; ++s)
@@ -122,7 +137,7 @@ int writeAll(const std::string& dir, double seconds, std::vector<std::string> na
     std::vector<float> samples;
     for (const std::string& patch : names)
         for (int rate : rates)
-            for (int block : blocks)
+            for (const HostBlocks& block : blocks)
             {
                 const std::string path = dir + "/" + renderName(patch, rate, block);
                 if (! render(patch, rate, block, seconds, samples))
@@ -163,7 +178,7 @@ int compareAll(const std::string& before, const std::string& after, double toler
         double largest = 0.0;
         int identical = 0, present = 0;
         for (int rate : rates)
-            for (int block : blocks)
+            for (const HostBlocks& block : blocks)
             {
                 const std::string name = renderName(patch, rate, block);
                 std::vector<float> a, b;

@@ -229,6 +229,26 @@ void Engine::rebuildOrder()
         if (! done[m->id] && m->id != 0)
             order.push_back(m.get());
 
+    // A cable into a module placed at or before its source is read a sub-block
+    // late. The output module is not in the order: it reads after all others.
+    std::map<int, size_t> place;
+    for (size_t i = 0; i < order.size(); ++i)
+        place[order[i]->id] = i;
+    const std::vector<Signal*> previous = loopReadOutputs;
+    loopReadOutputs.clear();
+    for (const Cable& c : cables)
+    {
+        const auto from = place.find(c.fromModule);
+        const auto to = place.find(c.toModule);
+        if (from == place.end() || to == place.end() || to->second > from->second)
+            continue;
+        Signal* row = &order[from->second]->outputs[static_cast<size_t>(c.fromPort)];
+        if (std::find(loopReadOutputs.begin(), loopReadOutputs.end(), row) == loopReadOutputs.end())
+            loopReadOutputs.push_back(row);
+    }
+    loopReadBefore.resize(loopReadOutputs.size());
+    holdNewLoopReadRows(previous);
+
     // Outputs no cable reads need not be computed, except on a module a cable
     // reaches: a cable connected later may close a loop through it, and the
     // reader, running first, reads that output's previous sub-block, which

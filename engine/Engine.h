@@ -121,6 +121,13 @@ private:
     std::vector<std::unique_ptr<Module>> modules;
     std::vector<Cable> cables;
     std::vector<Module*> order;
+    // Outputs read by a module that runs before their source (loops, a module
+    // patched into itself). Such a reader hears its source 32 samples late
+    // whatever the host's block sizes: after a short sub-block each row is
+    // turned to hold the last 32 samples rendered, from a copy taken before.
+    std::vector<Signal*> loopReadOutputs;
+    std::vector<Signal> loopReadBefore;
+    int32_t lastSubBlockLength = subBlockSize;
     Module* output = nullptr;
     int32_t nextId = 1;
     float sampleRate = 48000.0f;
@@ -179,6 +186,9 @@ private:
     bool roomFor(const std::string& type) const;
     // The entries of a patch that loadPatch makes into modules.
     static std::vector<const ModuleState*> entriesToMake(const PatchData& patch);
+    void keepLoopReadRows();
+    void turnLoopReadRows(int numSamples);
+    void holdNewLoopReadRows(const std::vector<Signal*>& previous);
     void computeGateDecay();
     // Adds the sub-block's output peaks into `peaks` (left, right).
     void mixOutput(float* left, float* right, int numSamples, float* peaks);

@@ -155,13 +155,56 @@ void Engine::process(float* left, float* right, int numSamples, const MidiEvent*
         context.heldNoteCount = heldCount;
         context.ppq = static_cast<double>(offset) * context.ppqPerSample + transport.ppq;
 
+        if (n < subBlockSize)
+            keepLoopReadRows();
         for (Module* m : order)
             m->process(context);
 
         mixOutput(left + offset, right + offset, n, peaks);
+        // Last, as the output may hear a row a loop reads too.
+        lastSubBlockLength = n;
+        if (n < subBlockSize)
+            turnLoopReadRows(n);
     }
     raisePeak(peakLeft, peaks[0]);
     raisePeak(peakRight, peaks[1]);
+}
+
+void Engine::keepLoopReadRows()
+{
+    for (size_t i = 0; i < loopReadOutputs.size(); ++i)
+        loopReadBefore[i] = *loopReadOutputs[i];
+}
+
+// Before a sub-block of n samples the row held the 32 samples up to its start;
+// after it, the last 32 - n of those come first, then the n new ones.
+void Engine::turnLoopReadRows(int n)
+{
+    for (size_t i = 0; i < loopReadOutputs.size(); ++i)
+    {
+        Signal& out = *loopReadOutputs[i];
+        const Signal& before = loopReadBefore[i];
+        for (int v = 0; v < out.voices; ++v)
+        {
+            alignas(32) float row[subBlockSize];
+            std::copy(before.data[v] + n, before.data[v] + subBlockSize, row);
+            std::copy(out.data[v], out.data[v] + n, row + subBlockSize - n);
+            copyRow(row, out.data[v], subBlockSize);
+        }
+    }
+}
+
+// A loop closed right after a short sub-block: the row was not turned, and past
+// the sub-block it holds samples from before it, so its last sample is held.
+void Engine::holdNewLoopReadRows(const std::vector<Signal*>& previous)
+{
+    const int n = lastSubBlockLength;
+    if (n >= subBlockSize)
+        return;
+    for (Signal* out : loopReadOutputs)
+        if (std::find(previous.begin(), previous.end(), out) == previous.end())
+            for (int v = 0; v < out->voices; ++v)
+                std::fill(out->data[v] + n, out->data[v] + subBlockSize, out->data[v][n - 1]);
 }
 
 void Engine::mixOutput(float* left, float* right, int numSamples, float* peaks)

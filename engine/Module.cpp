@@ -46,6 +46,11 @@ float Module::setParam(int index, float value)
     return result;
 }
 
+void Module::setMeter(int index, float value)
+{
+    meters[index].store(std::isfinite(value) ? value : 0.0f, std::memory_order_relaxed);
+}
+
 int Module::paramIndex(const std::string& paramId) const
 {
     if (spec == nullptr)

@@ -325,23 +325,23 @@ double toDb(double ratio)
     return 20.0 * std::log10(ratio);
 }
 
-EngineRender renderEngine(lw::Engine& engine, long numSamples, const std::vector<lw::MidiEvent>& events, int blockSize,
-                          const lw::Transport& transport, const lw::Module* probe)
+namespace
+{
+EngineRender renderInBlocks(lw::Engine& engine, long numSamples, const std::vector<lw::MidiEvent>& events,
+                            const std::vector<int>& blockSizes, const lw::Transport& transport, const lw::Module* probe)
 {
     EngineRender out;
     if (probe != nullptr)
-    {
-        blockSize = std::min(blockSize, lw::subBlockSize);
         out.probe.assign(probe->outputs.size(), std::vector<Samples>(lw::maxVoices));
-    }
     out.left.assign(static_cast<size_t>(numSamples), 0.0f);
     out.right.assign(static_cast<size_t>(numSamples), 0.0f);
     std::vector<lw::MidiEvent> blockEvents;
     size_t nextEvent = 0;
     lw::Transport t = transport;
-    for (long start = 0; start < numSamples; start += blockSize)
+    size_t block = 0;
+    for (long start = 0, n = 0; start < numSamples; start += n, ++block)
     {
-        const int n = static_cast<int>(std::min<long>(blockSize, numSamples - start));
+        n = std::min<long>(blockSizes[block % blockSizes.size()], numSamples - start);
         blockEvents.clear();
         while (nextEvent < events.size() && events[nextEvent].sampleOffset < start + n)
         {
@@ -351,10 +351,26 @@ EngineRender renderEngine(lw::Engine& engine, long numSamples, const std::vector
         }
         t.ppq = transport.ppq
                 + static_cast<double>(start) * (transport.bpm > 1.0 ? transport.bpm : 120.0) / 60.0 / engine.currentSampleRate();
-        engine.process(out.left.data() + start, out.right.data() + start, n, blockEvents.data(), static_cast<int>(blockEvents.size()), t);
+        engine.process(out.left.data() + start, out.right.data() + start, static_cast<int>(n), blockEvents.data(),
+                       static_cast<int>(blockEvents.size()), t);
         if (probe != nullptr)
-            appendOutputs(out.probe, *probe, n);
+            appendOutputs(out.probe, *probe, static_cast<int>(n));
     }
     return out;
+}
+} // namespace
+
+EngineRender renderEngine(lw::Engine& engine, long numSamples, const std::vector<lw::MidiEvent>& events, int blockSize,
+                          const lw::Transport& transport, const lw::Module* probe)
+{
+    // A probe sees only the last sub-block of each host block.
+    if (probe != nullptr)
+        blockSize = std::min(blockSize, lw::subBlockSize);
+    return renderInBlocks(engine, numSamples, events, { blockSize }, transport, probe);
+}
+
+EngineRender renderEngine(lw::Engine& engine, long numSamples, const std::vector<lw::MidiEvent>& events, const std::vector<int>& blockSizes)
+{
+    return renderInBlocks(engine, numSamples, events, blockSizes, {}, nullptr);
 }
 } // namespace lwtest

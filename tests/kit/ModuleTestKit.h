@@ -131,6 +131,10 @@ struct EngineRender
 };
 EngineRender renderEngine(lw::Engine& engine, long numSamples, const std::vector<lw::MidiEvent>& events = {}, int blockSize = 512,
                           const lw::Transport& transport = {}, const lw::Module* probe = nullptr);
+// The same in host blocks that cycle through `blockSizes`, as a host with an
+// uneven buffer plays them.
+EngineRender renderEngine(lw::Engine& engine, long numSamples, const std::vector<lw::MidiEvent>& events,
+                          const std::vector<int>& blockSizes);
 
 // Calls render(n) for the pieces of a long render, in uneven lengths whose
 // edges fall anywhere in a sub-block (one sample, a sub-block, one past it, …);

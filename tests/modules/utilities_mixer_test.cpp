@@ -200,6 +200,33 @@ TEST(Mixer, MutedChannelShowsMeterZeroWhileItsInputStillCarriesSignal)
     EXPECT_EQ(h.module().meter(lw::Mixer::leftMeter), 0.0f);
 }
 
+// Channel 1 hears the mixer's left side at +6 dB, so a sine on channel 2
+// runs away to infinity; channel 3 hears it too, with its fader down.
+TEST(Mixer, RunawaySelfFeedbackNeverLeavesAMeterNonFinite)
+{
+    lw::ScopedFlushDenormals flush;
+    lw::Engine engine;
+    engine.prepare(48000.0);
+    lw::PatchData p;
+    p.modules = { { 1, "vco", 0, 0, {} },
+                  { 2, "mixer", 150, 0, { { "level1", 1.4f }, { "pan1", -1.0f }, { "level2", 1.0f }, { "level3", 0.0f } } } };
+    p.cables = { { 1, "sin", 2, "in2", 0 }, { 2, "l", 2, "in1", 1 }, { 2, "l", 2, "in3", 2 }, { 2, "l", 0, "l", 3 } };
+    engine.loadPatch(p);
+    const lw::Module* mixer = engine.findModule(2);
+    ASSERT_NE(mixer, nullptr);
+    // One sub-block at a time, so every meter value published is seen.
+    std::vector<float> left(lw::subBlockSize), right(lw::subBlockSize);
+    bool ranAway = false;
+    for (int block = 0; block < 500; ++block)
+    {
+        engine.process(left.data(), right.data(), lw::subBlockSize, nullptr, 0, lw::Transport {});
+        ranAway = ranAway || ! std::isfinite(mixer->outputs[lw::Mixer::leftOutput].data[0][0]);
+        for (int i = 0; i < mixer->meterCount; ++i)
+            ASSERT_TRUE(std::isfinite(mixer->meter(i))) << "meter " << i << " in block " << block;
+    }
+    EXPECT_TRUE(ranAway);
+}
+
 struct MeterCase
 {
     float input;

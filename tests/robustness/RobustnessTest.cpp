@@ -1,5 +1,6 @@
 // Every registered module type against hostile inputs: no crash, outputs finite
-// again soon after the inputs are, no subnormals, no allocation while rendering.
+// again soon after the inputs are, meters always finite, no subnormals, no
+// allocation while rendering.
 
 #include "engine/Denormals.h"
 #include "engine/Engine.h"
@@ -84,6 +85,7 @@ struct Check
 {
     int nonFinite = 0;
     int subnormals = 0;
+    int nonFiniteMeters = 0;
 };
 
 void inspectOutputs(const lw::Module& m, int numSamples, Check& check)
@@ -98,6 +100,9 @@ void inspectOutputs(const lw::Module& m, int numSamples, Check& check)
                 else if (std::fpclassify(x) == FP_SUBNORMAL)
                     ++check.subnormals;
             }
+    for (int i = 0; i < m.meterCount; ++i)
+        if (! std::isfinite(m.meter(i)))
+            ++check.nonFiniteMeters;
 }
 
 std::vector<std::string> registeredTypes()
@@ -189,6 +194,7 @@ TEST_P(EveryModuleType, SurvivesHostileInputsWithoutAllocating)
                             EXPECT_EQ(hostile.nonFinite, 0) << "finite input gave non-finite output";
                         }
                         EXPECT_EQ(hostile.subnormals, 0);
+                        EXPECT_EQ(hostile.nonFiniteMeters, 0) << "a lamp or meter read NaN or infinity";
 
                         // Recovery phase: finite keyboard and inputs again.
                         for (int v = 0; v < voices; ++v)
@@ -217,6 +223,7 @@ TEST_P(EveryModuleType, SurvivesHostileInputsWithoutAllocating)
                         }
                         EXPECT_EQ(recovered.nonFinite, 0) << "outputs stayed non-finite after finite input returned";
                         EXPECT_EQ(recovered.subnormals, 0);
+                        EXPECT_EQ(recovered.nonFiniteMeters, 0);
                     }
                     EXPECT_EQ(allocations, 0) << spec->id << " allocated inside process";
                 }

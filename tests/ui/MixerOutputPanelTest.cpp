@@ -102,6 +102,25 @@ TEST_F(MixerPanelTest, MuteLightFollowsTheModule)
     }
 }
 
+// Every fader, on a shown strip or not, measures a drag against its length:
+// a strip never shown must not leave its fader without one, which JUCE works
+// out as 0 / 0 at the fader's top.
+TEST_F(MixerPanelTest, EveryFaderDraggedAtItsTopTakesAFiniteValue)
+{
+    for (int k = 0; k <= lw::Mixer::channels; ++k)
+    {
+        const int index = k < lw::Mixer::channels ? 3 * k : lw::Mixer::masterParam;
+        SCOPED_TRACE(index);
+        auto& fader = *panel.getControls()[static_cast<size_t>(index)].slider;
+        fader.mouseDown(uitest::mouseAt(fader, { 0.0f, 0.0f }));
+        fader.mouseDrag(uitest::mouseAt(fader, { 0.0f, 0.0f }));
+        fader.mouseUp(uitest::mouseAt(fader, { 0.0f, 0.0f }));
+        panel.refresh();
+        EXPECT_FLOAT_EQ(module->param(index), 1.4f);
+        EXPECT_DOUBLE_EQ(fader.getValue(), double(module->param(index)));
+    }
+}
+
 // Filled rows of a meter bar: pixels that are not the empty bar's colour.
 int filledRows(const juce::Image& image, juce::Rectangle<float> bar)
 {

@@ -53,12 +53,14 @@ void MixerComponent::layoutContents()
                 c->choice->setVisible(visible);
         }
         input.jack->setVisible(visible);
+        const int x = stripX(k);
+        // Hidden faders keep their length: JUCE works out a drag over a fader
+        // with none as 0 / 0.
+        level.slider->setBounds(x + 4, 70, 30, 168);
         if (! visible)
             continue;
 
-        const int x = stripX(k);
         mute.choice->setBounds(x + 9, 50, 27, 17);
-        level.slider->setBounds(x + 4, 70, 30, 168);
         meterBounds[static_cast<size_t>(k)] = { float(x + 35), 76.0f, 4.0f, 156.0f };
         pan.slider->setBounds(x + 1, 244, 43, 47);
         input.jack->setBounds(x + 10, 322, 24, 24);
