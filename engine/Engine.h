@@ -50,6 +50,10 @@ public:
     // reloads whole and no id can overflow.
     static constexpr size_t maxModules = 512;
     static constexpr int maxModuleId = 1000000;
+    // Rack positions a load keeps (x in pixels at zoom 1); the rack's own
+    // placement keeps to them too, so a save never depends on an open editor.
+    static constexpr int maxRackX = 1000000;
+    static constexpr int maxRackRow = 1000;
 
     std::atomic<int32_t> requestedVoices { 8 };
     std::atomic<float> volumeDb { 0.0f };
