@@ -114,8 +114,8 @@ LitzenwirrEditor::LitzenwirrEditor(LitzenwirrProcessor& p, EditorDialogs& d, con
     sendLookAndFeelChange();
     setResizable(true, true);
     setResizeLimits(lw::editorLimits::minWidth, lw::editorLimits::minHeight, lw::editorLimits::maxWidth, lw::editorLimits::maxHeight);
-    setSize(storedWidth > 0 ? storedWidth : lw::editorLimits::defaultWidth,
-            storedHeight > 0 ? storedHeight : lw::editorLimits::defaultHeight);
+    setSize(storedWidth > 0 ? std::max(storedWidth, lw::editorLimits::minDrawableWidth) : lw::editorLimits::defaultWidth,
+            storedHeight > 0 ? std::max(storedHeight, lw::editorLimits::minDrawableHeight) : lw::editorLimits::defaultHeight);
 }
 
 LitzenwirrEditor::~LitzenwirrEditor()
