@@ -282,15 +282,19 @@ void LitzenwirrProcessor::sanitiseHostParameters(juce::ValueTree& state) const
 {
     for (auto child : state)
     {
-        if (! child.hasType(paramType))
+        if (! child.hasType(paramType) || ! child.hasProperty(valueId))
             continue;
-        const double value = child.getProperty(valueId);
-        if (std::isfinite(value))
+        const double value = lw::doubleAttribute(child, valueId);
+        auto* param = apvts.getParameter(child.getProperty(idId).toString());
+        if (param == nullptr)
+        {
+            if (! std::isfinite(value))
+                child.removeProperty(valueId, nullptr);
             continue;
-        if (auto* param = apvts.getParameter(child.getProperty(idId).toString()))
-            child.setProperty(valueId, static_cast<double>(param->convertFrom0to1(param->getDefaultValue())), nullptr);
-        else
-            child.removeProperty(valueId, nullptr);
+        }
+        // Stored as a number, so the parameter state never converts the text itself.
+        const double defaultValue = param->convertFrom0to1(param->getDefaultValue());
+        child.setProperty(valueId, std::isfinite(value) ? value : defaultValue, nullptr);
     }
 }
 
@@ -305,9 +309,9 @@ void LitzenwirrProcessor::setStateInformation(const void* data, int sizeInBytes)
         return;
     const auto patch = tree.getChildWithName(patchType);
 
-    editorWidth.store(lw::sanitiseEditorWidth(lw::readInt(tree.getProperty(editorWidthId).toString())));
-    editorHeight.store(lw::sanitiseEditorHeight(lw::readInt(tree.getProperty(editorHeightId).toString())));
-    editorZoom.store(lw::sanitiseEditorZoom(static_cast<double>(tree.getProperty(editorZoomId))));
+    editorWidth.store(lw::sanitiseEditorWidth(lw::intAttribute(tree, editorWidthId)));
+    editorHeight.store(lw::sanitiseEditorHeight(lw::intAttribute(tree, editorHeightId)));
+    editorZoom.store(lw::sanitiseEditorZoom(lw::doubleAttribute(tree, editorZoomId)));
 
     auto parameters = tree.createCopy();
     const auto copiedPatch = parameters.getChildWithName(patchType);
