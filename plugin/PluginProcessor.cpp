@@ -4,6 +4,7 @@
 #include "ui/ValueFormat.h"
 
 #include "plugin/EditorLimits.h"
+#include "plugin/FiniteParameter.h"
 #include "plugin/PatchTree.h"
 #include "plugin/SafeXml.h"
 #include "plugin/Templates.h"
@@ -130,7 +131,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout LitzenwirrProcessor::createL
                 return *value;
             return *owner != nullptr ? (*owner)->get() : textSpec.defaultValue;
         };
-        auto param = std::make_unique<juce::AudioParameterFloat>(
+        auto param = std::make_unique<lw::FiniteParameter<juce::AudioParameterFloat>>(
             juce::ParameterID { id, parameterVersion }, name, range, defaultValue,
             juce::AudioParameterFloatAttributes().withStringFromValueFunction(std::move(format)).withValueFromStringFunction(read));
         *owner = param.get();
@@ -143,7 +144,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout LitzenwirrProcessor::createL
     juce::StringArray voiceChoices;
     for (int i = 1; i <= 8; ++i)
         voiceChoices.add(juce::String(i));
-    layout.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID { "voices", parameterVersion }, "Stimmen", voiceChoices, 7));
+    layout.add(std::make_unique<lw::FiniteParameter<juce::AudioParameterChoice>>(juce::ParameterID { "voices", parameterVersion },
+                                                                                 "Stimmen", voiceChoices, 7));
 
     for (int i = 1; i <= 8; ++i)
         addFloat(macroId(i), "Makro " + juce::String(i), juce::NormalisableRange<float>(0.0f, 1.0f, 0.001f), 0.5f, lw::Unit::percent,
