@@ -254,8 +254,8 @@ void LitzenwirrEditor::buildVoicesBox()
     voicesBox.setTooltip("Polyphonie: 1 = monofon mit Legato, sonst so viele Noten gleichzeitig");
     voicesBox.setJustificationType(juce::Justification::centred);
     voicesBox.setComponentID(Ids::voices);
-    if (processor.apvts.getParameter("voices") != nullptr)
-        voicesAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment>(processor.apvts, "voices", voicesBox);
+    if (auto* voices = processor.apvts.getParameter("voices"))
+        voicesAttachment = std::make_unique<ChoiceBoxAttachment>(*voices, voicesBox, processor.apvts.undoManager);
     addAndMakeVisible(voicesBox);
 }
 

@@ -1,6 +1,6 @@
-// Knobs bound to host parameters show what the parameter holds, whatever a
-// host announces: a NaN from the host leaves a finite knob and an idle loop.
-#include "tests/ui/PatchAreaFixture.h"
+// Controls bound to host parameters show what the parameter holds, whatever a
+// host announces: a NaN from the host leaves a finite control and an idle loop.
+#include "tests/ui/EditorFixture.h"
 
 #include <cmath>
 #include <limits>
@@ -8,6 +8,8 @@
 
 namespace
 {
+using Ids = LitzenwirrEditor::Ids;
+
 struct NanCase
 {
     const char* parameterId;
@@ -25,45 +27,72 @@ struct ChangeCounter : juce::Value::Listener
     void valueChanged(juce::Value&) override { ++count; }
 };
 
-class HostNanTest : public uitest::PatchAreaFixture, public ::testing::WithParamInterface<NanCase>
+class HostNanTest : public uitest::EditorTest, public ::testing::WithParamInterface<NanCase>
 {
+protected:
+    // The control bound to the parameter, its value object and the value it shows.
+    struct Control
+    {
+        juce::Value value;
+        std::function<double()> shown;
+    };
+
+    Control controlFor(const juce::String& parameterId)
+    {
+        if (parameterId == "voices")
+        {
+            auto& box = part<juce::ComboBox>(Ids::voices);
+            return { box.getSelectedIdAsValue(), [&box] { return static_cast<double>(box.getSelectedItemIndex()); } };
+        }
+        juce::Slider* knob = &rack().getOutputPanel().getVolumeSlider();
+        if (parameterId != "volume")
+        {
+            // Knob 3 of the macro module is bound to "makro3".
+            auto& panels = rack().modules;
+            auto macros = std::find_if(panels.begin(), panels.end(), [](const auto& p) { return p->module.spec->id == "macro"; });
+            knob = (*macros)->getControls()[2].slider.get();
+        }
+        return { knob->getValueObject(), [knob] { return knob->getValue(); } };
+    }
 };
 
-TEST_P(HostNanTest, KnobShowsAFiniteValueAndTheMessageLoopGoesIdle)
+TEST_P(HostNanTest, ControlShowsAFiniteValueAndTheMessageLoopGoesIdle)
 {
     const auto c = GetParam();
-    openRack();
-    const int macros = add("macro", 0, 0).id;
-    const bool volume = juce::String(c.parameterId) == "volume";
-    // Knob 3 of the macro module is bound to "makro3".
-    juce::Slider& knob = volume ? area->getOutputPanel().getVolumeSlider() : *panel(macros).getControls()[2].slider;
+    PatchData patch;
+    patch.modules.push_back({ 1, "macro", 0, 0, {} });
+    processor.applyPatch(patch);
+    openEditor();
+    auto control = controlFor(c.parameterId);
     auto* parameter = processor.apvts.getParameter(c.parameterId);
-    ASSERT_NE(parameter, nullptr);
     parameter->setValueNotifyingHost(0.2f);
-    runPosted();
+    settle();
 
     ChangeCounter changes;
-    knob.getValueObject().addListener(&changes);
+    control.value.addListener(&changes);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     // The VST3 wrapper passes a host's value on like this, from its own thread during playback.
     if (c.fromAnotherThread)
         std::thread([parameter, nan] { parameter->setValueNotifyingHost(nan); }).join();
     else
         parameter->setValueNotifyingHost(nan);
-    runPosted();
+    settle();
     changes.count = 0;
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-    knob.getValueObject().removeListener(&changes);
+    control.value.removeListener(&changes);
 
-    EXPECT_EQ(changes.count, 0) << "nothing keeps posting once the knob has settled";
-    const double defaultValue = parameter->convertFrom0to1(parameter->getDefaultValue());
-    EXPECT_TRUE(std::isfinite(knob.getValue()));
-    EXPECT_EQ(knob.getValue(), defaultValue);
-    EXPECT_EQ(knob.getTextFromValue(knob.getValue()), parameter->getCurrentValueAsText());
-    EXPECT_EQ(processor.apvts.getRawParameterValue(c.parameterId)->load(), static_cast<float>(defaultValue));
+    EXPECT_EQ(changes.count, 0) << "nothing keeps posting once the control has settled";
+    const float defaultValue = parameter->convertFrom0to1(parameter->getDefaultValue());
+    EXPECT_TRUE(std::isfinite(control.shown()));
+    EXPECT_EQ(control.shown(), defaultValue);
+    EXPECT_EQ(processor.apvts.getRawParameterValue(c.parameterId)->load(), defaultValue);
+
+    parameter->setValueNotifyingHost(0.0f);
+    settle();
+    EXPECT_EQ(control.shown(), parameter->convertFrom0to1(0.0f)) << "the control still follows the parameter";
 }
 
-INSTANTIATE_TEST_SUITE_P(Knobs, HostNanTest,
+INSTANTIATE_TEST_SUITE_P(Controls, HostNanTest,
                          ::testing::Values(NanCase { "volume", false }, NanCase { "volume", true }, NanCase { "makro3", false },
-                                           NanCase { "makro3", true }));
+                                           NanCase { "makro3", true }, NanCase { "voices", false }, NanCase { "voices", true }));
 } // namespace

@@ -34,7 +34,7 @@ juce::NormalisableRange<double> knobRange(juce::NormalisableRange<float> range)
 } // namespace
 
 KnobAttachment::KnobAttachment(juce::RangedAudioParameter& p, juce::Slider& s, juce::UndoManager* um)
-    : parameter(p), slider(s), undoManager(um)
+    : parameter(p), slider(s), undoManager(um), follower(p, [this](float value) { show(value); })
 {
     slider.valueFromTextFunction
         = [&p](const juce::String& text) { return static_cast<double>(p.convertFrom0to1(p.getValueForText(text))); };
@@ -42,8 +42,7 @@ KnobAttachment::KnobAttachment(juce::RangedAudioParameter& p, juce::Slider& s, j
     slider.setDoubleClickReturnValue(true, p.convertFrom0to1(p.getDefaultValue()));
     slider.setNormalisableRange(knobRange(p.getNormalisableRange()));
 
-    parameter.addListener(this);
-    handleAsyncUpdate();
+    follower.showHeldValue();
     slider.valueChanged();
     slider.addListener(this);
 }
@@ -51,25 +50,12 @@ KnobAttachment::KnobAttachment(juce::RangedAudioParameter& p, juce::Slider& s, j
 KnobAttachment::~KnobAttachment()
 {
     slider.removeListener(this);
-    parameter.removeListener(this);
-    cancelPendingUpdate();
 }
 
-void KnobAttachment::parameterValueChanged(int, float)
-{
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-    {
-        cancelPendingUpdate();
-        handleAsyncUpdate();
-    }
-    else
-        triggerAsyncUpdate();
-}
-
-void KnobAttachment::handleAsyncUpdate()
+void KnobAttachment::show(float value)
 {
     const juce::ScopedValueSetter<bool> following(followingParameter, true);
-    slider.setValue(parameter.convertFrom0to1(parameter.getValue()), juce::sendNotificationSync);
+    slider.setValue(value, juce::sendNotificationSync);
 }
 
 void KnobAttachment::sliderValueChanged(juce::Slider*)
