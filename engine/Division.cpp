@@ -1,38 +1,11 @@
 #include "engine/ModuleSpec.h"
+#include "engine/NumberText.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cstring>
 
 namespace lw
 {
-namespace
-{
-// Leading decimal number of [begin, end): white space skipped, the rest ignored,
-// 0 when there is none. Locale-independent and allocation-free.
-double readLeadingNumber(const char* begin, const char* end)
-{
-    while (begin < end && (*begin == ' ' || *begin == '\t' || *begin == '\n' || *begin == '\r' || *begin == '\f' || *begin == '\v'))
-        ++begin;
-    double sign = 1.0;
-    if (begin < end && (*begin == '+' || *begin == '-'))
-    {
-        sign = *begin == '-' ? -1.0 : 1.0;
-        ++begin;
-    }
-    const bool startsWithDigit = begin < end && (std::isdigit(static_cast<unsigned char>(*begin)) != 0);
-    const bool startsWithPoint = begin + 1 < end && *begin == '.' && std::isdigit(static_cast<unsigned char>(begin[1])) != 0;
-    if (! startsWithDigit && ! startsWithPoint)
-        return 0.0;
-    double value = 0.0;
-    const auto result = std::from_chars(begin, end, value, std::chars_format::general);
-    if (result.ec != std::errc())
-        return 0.0;
-    return sign * value;
-}
-} // namespace
-
 double parseDivision(const char* text)
 {
     if (text == nullptr)
@@ -44,8 +17,8 @@ double parseDivision(const char* text)
     const char* slash = std::find(text, end, '/');
     if (slash == end)
         return 1.0;
-    const double numerator = readLeadingNumber(text, slash);
-    const double denominator = readLeadingNumber(slash + 1, end);
+    const double numerator = readLeadingDouble(std::string_view(text, static_cast<size_t>(slash - text)));
+    const double denominator = readLeadingDouble(std::string_view(slash + 1, static_cast<size_t>(end - slash - 1)));
     double beats = numerator * 4.0 / std::max(denominator, 1.0);
     const char last = end[-1];
     if (last == 'T')

@@ -55,6 +55,10 @@ public:
     // This leaves room for any musical rack (128 echoes at 48 kHz, 32 at
     // 192 kHz) and holds whatever a patch file or host state says.
     static constexpr double memoryBudget = 256.0 * 1024.0 * 1024.0;
+    // Rack positions a load keeps (x in pixels at zoom 1); the rack's own
+    // placement keeps to them too, so a save never depends on an open editor.
+    static constexpr int maxRackX = 1000000;
+    static constexpr int maxRackRow = 1000;
 
     std::atomic<int32_t> requestedVoices { 8 };
     std::atomic<float> volumeDb { 0.0f };

@@ -10,17 +10,14 @@ namespace lw
 namespace
 {
 // Outside input is untrusted: positions stay sane.
-constexpr int maxRackX = 1000000;
-constexpr int maxRackRow = 1000;
-
 int clampX(int x)
 {
-    return std::clamp(x, 0, maxRackX);
+    return std::clamp(x, 0, Engine::maxRackX);
 }
 
 int clampRow(int row)
 {
-    return std::clamp(row, 0, maxRackRow);
+    return std::clamp(row, 0, Engine::maxRackRow);
 }
 
 int findPort(const std::vector<PortSpec>& ports, const std::string& id)

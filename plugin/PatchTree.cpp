@@ -2,6 +2,7 @@
 
 #include "plugin/SafeXml.h"
 #include "engine/ModuleSpec.h"
+#include "engine/NumberText.h"
 
 #include <cmath>
 #include <limits>
@@ -29,14 +30,6 @@ const juce::Identifier toId("to");
 const juce::Identifier toPortId("toPort");
 const juce::Identifier colourId("colour");
 
-int32_t intOf(const juce::ValueTree& tree, const juce::Identifier& name)
-{
-    const juce::var& v = tree.getProperty(name);
-    if (v.isInt())
-        return static_cast<int>(v);
-    return lw::readInt(v.toString());
-}
-
 std::string textOf(const juce::ValueTree& tree, const juce::Identifier& name)
 {
     return tree.getProperty(name).toString().toStdString();
@@ -46,9 +39,10 @@ std::string textOf(const juce::ValueTree& tree, const juce::Identifier& name)
 // registered type to ask, the entry is dropped and the default stays anyway.
 std::optional<float> parameterValue(const juce::ValueTree& param, const std::string& moduleTypeName, const std::string& paramId)
 {
-    const auto value = static_cast<float>(static_cast<double>(param.getProperty(valueId)));
-    if (std::isfinite(value))
-        return value;
+    // Narrowed only within a float's range, where the conversion is defined.
+    const double value = lw::doubleAttribute(param, valueId);
+    if (std::abs(value) <= std::numeric_limits<float>::max())
+        return static_cast<float>(value);
     if (const lw::ModuleSpec* spec = lw::findSpec(moduleTypeName))
         for (const lw::ParamSpec& p : spec->params)
             if (p.id == paramId)
@@ -57,24 +51,14 @@ std::optional<float> parameterValue(const juce::ValueTree& param, const std::str
 }
 } // namespace
 
-int32_t lw::readInt(const juce::String& text)
+int32_t lw::intAttribute(const juce::ValueTree& tree, const juce::Identifier& name)
 {
-    auto p = text.getCharPointer();
-    while (p.isWhitespace())
-        ++p;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        ++p;
-    int64_t value = 0;
-    constexpr int64_t limit = static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1;
-    while (*p >= '0' && *p <= '9')
-    {
-        value = std::min(limit, value * 10 + static_cast<int64_t>(*p - '0'));
-        ++p;
-    }
-    if (negative)
-        value = -value;
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return readLeadingInt(textOf(tree, name));
+}
+
+double lw::doubleAttribute(const juce::ValueTree& tree, const juce::Identifier& name)
+{
+    return readLeadingDouble(textOf(tree, name));
 }
 
 juce::ValueTree patchToTree(const PatchData& patch)
@@ -118,10 +102,10 @@ PatchData patchFromTree(const juce::ValueTree& tree)
         if (child.hasType(moduleType))
         {
             ModuleState m;
-            m.id = intOf(child, idId);
+            m.id = lw::intAttribute(child, idId);
             m.type = textOf(child, typeId);
-            m.x = intOf(child, xId);
-            m.row = intOf(child, rowId);
+            m.x = lw::intAttribute(child, xId);
+            m.row = lw::intAttribute(child, rowId);
             for (const auto& param : child)
             {
                 if (! param.hasType(paramType))
@@ -134,8 +118,8 @@ PatchData patchFromTree(const juce::ValueTree& tree)
         }
         else if (child.hasType(cableType))
         {
-            patch.cables.push_back(CableState { intOf(child, fromId), textOf(child, fromPortId), intOf(child, toId),
-                                                textOf(child, toPortId), intOf(child, colourId) });
+            patch.cables.push_back(CableState { lw::intAttribute(child, fromId), textOf(child, fromPortId), lw::intAttribute(child, toId),
+                                                textOf(child, toPortId), lw::intAttribute(child, colourId) });
         }
     }
     return patch;

@@ -33,7 +33,9 @@ extern const juce::Identifier id;
 extern const juce::Identifier value;
 } // namespace treeIds
 
-// The leading whole number of `text` as juce::String::getIntValue reads it,
-// but saturating at the int range instead of wrapping.
-int32_t readInt(const juce::String& text);
+// Numeric attributes of patch files and host states, read by the project's
+// own bounded reader and never by JUCE's conversions: a missing attribute or
+// text without a number reads 0, whole numbers saturate instead of wrapping.
+int32_t intAttribute(const juce::ValueTree& tree, const juce::Identifier& name);
+double doubleAttribute(const juce::ValueTree& tree, const juce::Identifier& name);
 } // namespace lw

@@ -4,6 +4,7 @@
 #include "ui/ValueFormat.h"
 
 #include "plugin/EditorLimits.h"
+#include "plugin/FiniteParameter.h"
 #include "plugin/PatchTree.h"
 #include "plugin/SafeXml.h"
 #include "plugin/Templates.h"
@@ -131,7 +132,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout LitzenwirrProcessor::createL
             const float current = *owner != nullptr ? (*owner)->get() : textSpec.defaultValue;
             return valueFromText(textSpec, text, current).value_or(current);
         };
-        auto param = std::make_unique<juce::AudioParameterFloat>(
+        auto param = std::make_unique<lw::FiniteParameter<juce::AudioParameterFloat>>(
             juce::ParameterID { id, parameterVersion }, name, range, defaultValue,
             juce::AudioParameterFloatAttributes().withStringFromValueFunction(std::move(format)).withValueFromStringFunction(read));
         *owner = param.get();
@@ -144,7 +145,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout LitzenwirrProcessor::createL
     juce::StringArray voiceChoices;
     for (int i = 1; i <= 8; ++i)
         voiceChoices.add(juce::String(i));
-    layout.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID { "voices", parameterVersion }, "Stimmen", voiceChoices, 7));
+    layout.add(std::make_unique<lw::FiniteParameter<juce::AudioParameterChoice>>(juce::ParameterID { "voices", parameterVersion },
+                                                                                 "Stimmen", voiceChoices, 7));
 
     for (int i = 1; i <= 8; ++i)
         addFloat(macroId(i), "Makro " + juce::String(i), juce::NormalisableRange<float>(0.0f, 1.0f, 0.001f), 0.5f, lw::Unit::percent,
@@ -283,15 +285,19 @@ void LitzenwirrProcessor::sanitiseHostParameters(juce::ValueTree& state) const
 {
     for (auto child : state)
     {
-        if (! child.hasType(paramType))
+        if (! child.hasType(paramType) || ! child.hasProperty(valueId))
             continue;
-        const double value = child.getProperty(valueId);
-        if (std::isfinite(value))
+        const double value = lw::doubleAttribute(child, valueId);
+        auto* param = apvts.getParameter(child.getProperty(idId).toString());
+        if (param == nullptr)
+        {
+            if (! std::isfinite(value))
+                child.removeProperty(valueId, nullptr);
             continue;
-        if (auto* param = apvts.getParameter(child.getProperty(idId).toString()))
-            child.setProperty(valueId, static_cast<double>(param->convertFrom0to1(param->getDefaultValue())), nullptr);
-        else
-            child.removeProperty(valueId, nullptr);
+        }
+        // Stored as a number, so the parameter state never converts the text itself.
+        const double defaultValue = param->convertFrom0to1(param->getDefaultValue());
+        child.setProperty(valueId, std::isfinite(value) ? value : defaultValue, nullptr);
     }
 }
 
@@ -310,9 +316,9 @@ void LitzenwirrProcessor::setStateInformation(const void* data, int sizeInBytes)
     if (patch.has_value() && ! engine.patchFits(*patch))
         return;
 
-    editorWidth.store(lw::sanitiseEditorWidth(lw::readInt(tree.getProperty(editorWidthId).toString())));
-    editorHeight.store(lw::sanitiseEditorHeight(lw::readInt(tree.getProperty(editorHeightId).toString())));
-    editorZoom.store(lw::sanitiseEditorZoom(static_cast<double>(tree.getProperty(editorZoomId))));
+    editorWidth.store(lw::sanitiseEditorWidth(lw::intAttribute(tree, editorWidthId)));
+    editorHeight.store(lw::sanitiseEditorHeight(lw::intAttribute(tree, editorHeightId)));
+    editorZoom.store(lw::sanitiseEditorZoom(lw::doubleAttribute(tree, editorZoomId)));
 
     auto parameters = tree.createCopy();
     const auto copiedPatch = parameters.getChildWithName(patchType);

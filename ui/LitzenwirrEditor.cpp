@@ -134,8 +134,8 @@ LitzenwirrEditor::LitzenwirrEditor(LitzenwirrProcessor& p, EditorDialogs& d, con
     sendLookAndFeelChange();
     setResizable(true, true);
     setResizeLimits(lw::editorLimits::minWidth, lw::editorLimits::minHeight, lw::editorLimits::maxWidth, lw::editorLimits::maxHeight);
-    setSize(storedWidth > 0 ? storedWidth : lw::editorLimits::defaultWidth,
-            storedHeight > 0 ? storedHeight : lw::editorLimits::defaultHeight);
+    setSize(storedWidth > 0 ? std::max(storedWidth, lw::editorLimits::minDrawableWidth) : lw::editorLimits::defaultWidth,
+            storedHeight > 0 ? std::max(storedHeight, lw::editorLimits::minDrawableHeight) : lw::editorLimits::defaultHeight);
 }
 
 LitzenwirrEditor::~LitzenwirrEditor()
@@ -274,8 +274,8 @@ void LitzenwirrEditor::buildVoicesBox()
     voicesBox.setTooltip("Polyphonie: 1 = monofon mit Legato, sonst so viele Noten gleichzeitig");
     voicesBox.setJustificationType(juce::Justification::centred);
     voicesBox.setComponentID(Ids::voices);
-    if (processor.apvts.getParameter("voices") != nullptr)
-        voicesAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment>(processor.apvts, "voices", voicesBox);
+    if (auto* voices = processor.apvts.getParameter("voices"))
+        voicesAttachment = std::make_unique<ChoiceBoxAttachment>(*voices, voicesBox, processor.apvts.undoManager);
     addAndMakeVisible(voicesBox);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/ChoiceBoxAttachment.h"
 #include "ui/EditorDialogs.h"
 #include "ui/rack/PatchArea.h"
 
@@ -89,7 +90,7 @@ private:
     juce::TextButton openButton;
     juce::TextButton saveButton;
     juce::ComboBox voicesBox;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> voicesAttachment;
+    std::unique_ptr<ChoiceBoxAttachment> voicesAttachment;
     juce::Slider zoomSlider;
     rack::PatchArea patchArea;
     juce::MidiKeyboardComponent keyboard;

@@ -1,6 +1,7 @@
 #include "tests/plugin/PluginTestKit.h"
 #include "plugin/PatchTree.h"
 #include "plugin/Templates.h"
+#include "engine/NumberText.h"
 
 #include <cmath>
 #include <limits>
@@ -101,14 +102,60 @@ TEST(PatchTree, WholeNumbersSaturateInsteadOfWrapping)
         { "-2147483648", std::numeric_limits<int32_t>::min() },
         { "-99999999999999999999", std::numeric_limits<int32_t>::min() },
         { "99999999999999999999999", std::numeric_limits<int32_t>::max() },
+        { "\t\n 42", 42 },
+        { "7e5", 7 },
+        { "0.44E999988079071", 0 },
+        { "--3", 0 },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(lw::readInt(c.text), c.expected) << c.text;
+        EXPECT_EQ(lw::readLeadingInt(c.text), c.expected) << c.text;
+}
+
+TEST(PatchTree, DecimalValuesReadTheirLeadingNumber)
+{
+    struct Case
+    {
+        const char* text;
+        float expected;
+    } cases[] = {
+        { "0.35", 0.35f },
+        { "  0.35\t", 0.35f },
+        { "7abc", 7.0f },
+        { "5.", 5.0f },
+        { ".5", 0.5f },
+        { "-.5", -0.5f },
+        { "+2", 2.0f },
+        { "--2", 0.0f },
+        { "1.5.3", 1.5f },
+        { "5e", 5.0f },
+        { "5e+", 5.0f },
+        { "2e3", 2000.0f },
+        { "2E-3", 0.002f },
+        { "0x10", 0.0f },
+        { "blue", 0.0f },
+        { ".", 0.0f },
+        { "", 0.0f },
+        { "1e-400", 0.0f },
+        { "0.44E-999988079071", 0.0f },
+        { "0.0000000000000000000000000000000000000000000000000000000000000000000000000001e70", 1e-6f },
+        { "340282346638528859811704183484516925440", std::numeric_limits<float>::max() },
+    };
+    for (const Case& c : cases)
+    {
+        const std::string text
+            = std::string(R"(<PATCH><MODULE id="1" type="no-such-type"><PARAM id="a" value=")") + c.text + R"("/></MODULE></PATCH>)";
+        const PatchData p = fromText(text);
+        ASSERT_EQ(p.modules.size(), 1u);
+        ASSERT_EQ(p.modules[0].params.size(), 1u) << c.text;
+        EXPECT_EQ(p.modules[0].params[0].value, c.expected) << c.text;
+    }
 }
 
 TEST(PatchTree, NonFiniteParameterValuesTakeTheDefault)
 {
-    for (const char* bad : { "nan", "inf", "-inf", "1e999", "-1e400" })
+    const std::string hugeMantissa = "1" + std::string(400, '0');
+    for (const char* bad : { "nan", "inf", "-inf", "1e999", "-1e400", "0.44E999988079071", "-0.44E999988079071", "1e99999999999999999999",
+                             " Infinity", "-NaNx", "1e39", hugeMantissa.c_str() })
     {
         const std::string text = std::string(R"(<PATCH><MODULE id="1" type="no-such-type"><PARAM id="a" value=")") + bad
                                  + R"("/><PARAM id="b" value="0.5"/></MODULE></PATCH>)";

@@ -4,7 +4,9 @@
 #include "plugin/Templates.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -115,6 +117,44 @@ TEST(Processor, ParameterSurface)
         EXPECT_EQ(macro->get(), 0.5f);
         EXPECT_FLOAT_EQ(macro->range.interval, 0.001f);
     }
+}
+
+// Hosts pass NaN and infinities on (JUCE's VST3 wrapper among them), from the
+// message thread or their own: every parameter stores its default instead.
+TEST(Processor, NonFiniteHostValuesStoreTheDefault)
+{
+    LitzenwirrProcessor p;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    using Set = std::function<void(juce::AudioProcessorParameter&, float)>;
+    const std::pair<const char*, Set> ways[] = {
+        { "setValue", [](juce::AudioProcessorParameter& param, float v) { param.setValue(v); } },
+        { "setValueNotifyingHost", [](juce::AudioProcessorParameter& param, float v) { param.setValueNotifyingHost(v); } },
+        { "another thread",
+          [](juce::AudioProcessorParameter& param, float v) { std::thread([&param, v] { param.setValueNotifyingHost(v); }).join(); } },
+    };
+    for (auto* param : p.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(param);
+        ASSERT_NE(ranged, nullptr);
+        const float defaultValue = ranged->convertFrom0to1(ranged->getDefaultValue());
+        for (const auto& [way, set] : ways)
+            for (const float bad : { nan, inf, -inf })
+            {
+                set(*param, 0.3f);
+                set(*param, bad);
+                EXPECT_EQ(param->getValue(), ranged->getDefaultValue()) << ranged->paramID << " " << way << " " << bad;
+                EXPECT_EQ(p.apvts.getRawParameterValue(ranged->paramID)->load(), defaultValue) << ranged->paramID << " " << way;
+            }
+        param->setValueNotifyingHost(0.3f);
+        EXPECT_EQ(param->getValue(), ranged->convertTo0to1(ranged->convertFrom0to1(0.3f))) << "finite values store as before";
+    }
+    auto* volume = dynamic_cast<juce::AudioParameterFloat*>(p.getParameters()[0]);
+    volume->setValueNotifyingHost(nan);
+    EXPECT_EQ(volume->get(), 0.0f) << "the value JUCE's own accessors read";
+    auto* voices = dynamic_cast<juce::AudioParameterChoice*>(p.getParameters()[1]);
+    voices->setValueNotifyingHost(nan);
+    EXPECT_EQ(voices->getIndex(), 7);
 }
 
 TEST(Processor, ValueTexts)

@@ -220,6 +220,9 @@ TEST(State, RestoredSizeAndZoomAreKeptAsStoredWithinWhatTheEditorCanDraw)
         { "abc", "12px", "nan", 0, 12, 0.0f }, // the leading whole number
         { "1500", "1000", "inf", 1500, 1000, 0.0f },
         { "1500", "1000", "1e999", 1500, 1000, 0.0f },
+        { "1500", "1000", "0.44E999988079071", 1500, 1000, 0.0f },  // too large: not finite
+        { "1500", "1000", "0.44E-999988079071", 1500, 1000, 0.0f }, // too small: zero
+        { " 1200 ", "0.44E999988079071", " 1.25x", 1200, 0, 1.25f },
     };
     for (const Case& c : cases)
     {
@@ -237,11 +240,15 @@ TEST(State, NonFiniteHostValuesTakeTheDefault)
     LitzenwirrProcessor p;
     restoreText(
         p,
-        R"(<LITZENWIRR><PARAM id="volume" value="nan"/><PARAM id="voices" value="inf"/><PARAM id="makro1" value="-1e999"/><PARAM id="makro2" value="0.75"/></LITZENWIRR>)");
+        R"(<LITZENWIRR><PARAM id="volume" value="nan"/><PARAM id="voices" value="inf"/><PARAM id="makro1" value="-1e999"/><PARAM id="makro2" value="0.75"/>)"
+        R"(<PARAM id="makro3" value="0.44E999988079071"/><PARAM id="makro4" value="0.44E-999988079071"/><PARAM id="makro5" value=" 0.25 dB"/></LITZENWIRR>)");
     EXPECT_EQ(raw(p, "volume"), 0.0f);
     EXPECT_EQ(raw(p, "voices"), 7.0f);
     EXPECT_EQ(raw(p, "makro1"), 0.5f);
     EXPECT_FLOAT_EQ(raw(p, "makro2"), 0.75f);
+    EXPECT_EQ(raw(p, "makro3"), 0.5f) << "an exponent past every double";
+    EXPECT_EQ(raw(p, "makro4"), 0.0f) << "an exponent below every double";
+    EXPECT_FLOAT_EQ(raw(p, "makro5"), 0.25f) << "the leading number";
     const auto xml = savedXml(p);
     for (auto* param : xml->getChildWithTagNameIterator("PARAM"))
         EXPECT_TRUE(std::isfinite(param->getDoubleAttribute("value"))) << param->getStringAttribute("id");

@@ -43,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, EditorSizeTest,
                          ::testing::Values(SizeCase { 0, 0, 1440, 900 }, SizeCase { 0, 700, 1440, 700 }, SizeCase { 1600, 0, 1600, 900 },
                                            SizeCase { 1600, 1000, 1600, 1000 }, SizeCase { 1100, 700, 1100, 700 },
                                            SizeCase { 3400, 2200, 3400, 2200 }, SizeCase { 800, 600, 800, 600 },
-                                           SizeCase { 50, 100, 50, 100 }));
+                                           SizeCase { 50, 300, 50, 300 }, SizeCase { 33, 246, 33, 246 }, SizeCase { 32, 245, 33, 246 },
+                                           SizeCase { 1, 1, 33, 246 }, SizeCase { 50, 100, 50, 246 }));
 
 TEST_F(EditorTest, EveryResizeIsRememberedAndTravelsWithTheState)
 {

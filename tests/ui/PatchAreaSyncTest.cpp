@@ -2,6 +2,7 @@
 // load, parked modules freed only once no panel shows them.
 #include "tests/ui/PatchAreaFixture.h"
 
+#include "plugin/PatchTree.h"
 #include "ui/rack/MixerComponent.h"
 
 #include <algorithm>
@@ -139,13 +140,32 @@ TEST_F(PatchAreaSync, ModulesAtTheFarEndOfTheRackStayReachable)
     int right = 0;
     for (const auto& p : area->modules)
         right = std::max(right, p->module.x.load() + p->module.width() * 15);
-    EXPECT_GT(right, 1000000) << "packed one after another";
+    EXPECT_GT(right, 1000000) << "the last panel ends past the bound";
     area->setZoom(1.5f);
     EXPECT_EQ(area->getContent().getWidth(), juce::roundToInt((right + 900) * 1.5f));
     area->addModule("vco");
     area->getViewport().setViewPosition(area->getContent().getWidth(), area->getContent().getHeight());
     const auto image = uitest::paintToImage(*area);
     EXPECT_EQ(image.getWidth(), area->getWidth());
+}
+
+TEST_F(PatchAreaSync, PackingKeepsToThePositionsALoadKeeps)
+{
+    const int bound = lw::Engine::maxRackX;
+    PatchData patch;
+    patch.modules.push_back(ModuleState { 1, "vco", bound - 100, 0, {} });
+    patch.modules.push_back(ModuleState { 2, "vcf", bound, 0, {} });
+    patch.modules.push_back(ModuleState { 3, "seq", 2000000000, 0, {} });
+    patch.modules.push_back(ModuleState { 4, "lfo", bound, 5000, {} });
+    patch.modules.push_back(ModuleState { 5, "lfo", bound, 5000, {} });
+    processor.applyPatch(patch);
+    const auto savedWithoutEditor = patchToFileText(processor.engine.snapshot());
+
+    openRack();
+    loadWithRackOpen(patch);
+    EXPECT_EQ(patchToFileText(processor.engine.snapshot()), savedWithoutEditor);
+    area->syncWithEngine();
+    EXPECT_EQ(patchToFileText(processor.engine.snapshot()), savedWithoutEditor) << "after a second packing";
 }
 
 TEST_F(PatchAreaSync, DestroyingTheRackStopsListeningToLoads)

@@ -169,8 +169,8 @@ void ModuleComponent::addParamControl(int index)
     {
         auto& state = host.getValueTreeState();
         const auto id = "makro" + juce::String(p.macro + 1);
-        if (state.getParameter(id) != nullptr)
-            control.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(state, id, *slider);
+        if (auto* parameter = state.getParameter(id))
+            control.attachment = std::make_unique<KnobAttachment>(*parameter, *slider, state.undoManager);
         else
             slider->setValue(module.param(index), juce::dontSendNotification);
     }

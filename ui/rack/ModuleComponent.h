@@ -2,6 +2,7 @@
 
 #include "ui/rack/ChoiceButton.h"
 #include "ui/rack/JackComponent.h"
+#include "ui/rack/KnobAttachment.h"
 #include "ui/rack/LiveDisplay.h"
 
 #include "engine/Module.h"
@@ -30,7 +31,7 @@ public:
         int paramIndex = 0;
         std::unique_ptr<juce::Slider> slider;
         std::unique_ptr<ChoiceButton> choice;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+        std::unique_ptr<KnobAttachment> attachment;
         juce::Rectangle<int> labelBounds;
         juce::Rectangle<int> cellBounds;
         juce::Rectangle<float> ledBounds;

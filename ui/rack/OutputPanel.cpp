@@ -24,7 +24,7 @@ OutputPanel::OutputPanel(LitzenwirrProcessor& p, PatchHost& host) : processor(p)
     addAndMakeVisible(rightJack);
 
     if (auto* volume = processor.apvts.getParameter("volume"))
-        volumeAttachment = std::make_unique<juce::SliderParameterAttachment>(*volume, volumeSlider, processor.apvts.undoManager);
+        volumeAttachment = std::make_unique<KnobAttachment>(*volume, volumeSlider, processor.apvts.undoManager);
     volumeSlider.setSliderStyle(juce::Slider::RotaryVerticalDrag);
     volumeSlider.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 90, 18);
     volumeSlider.getProperties().set("textHeight", 18);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/rack/JackComponent.h"
+#include "ui/rack/KnobAttachment.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -38,7 +39,7 @@ private:
     JackComponent leftJack;
     JackComponent rightJack;
     juce::Slider volumeSlider;
-    std::unique_ptr<juce::SliderParameterAttachment> volumeAttachment;
+    std::unique_ptr<KnobAttachment> volumeAttachment;
     std::array<float, 2> meterLevels {};
     std::array<float, 2> paintedFills {}; // bar fill heights last asked to repaint
     juce::Rectangle<float> meterArea;

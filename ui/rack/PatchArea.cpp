@@ -177,7 +177,8 @@ void PatchArea::packRows(int preferredId)
         for (ModuleComponent* panel : panels)
         {
             const int snapped = geometry::snapToGrid(static_cast<float>(panel->module.x.load()));
-            const int x = std::max(snapped, end);
+            // Past the bound a load keeps, panels stack rather than run on.
+            const int x = std::min(std::max(snapped, end), lw::Engine::maxRackX);
             panel->module.x.exchange(x);
             layoutModule(*panel);
             end = x + panel->module.width() * geometry::gridStep;
