@@ -35,6 +35,7 @@ void MixerComponent::layoutContents()
 {
     const int w = getWidth();
     const int shown = visibleStrips(module);
+    laidOutStrips = shown;
     closeBox = { w - 22, 6, 16, 16 };
 
     for (int k = 0; k < lw::Mixer::channels; ++k)
@@ -100,9 +101,8 @@ void MixerComponent::paint(juce::Graphics& g)
     paintPanel(g);
 
     const int w = getWidth();
-    const int shown = visibleStrips(module);
     g.setFont(uiFont(11.0f, juce::Font::bold));
-    for (int k = 0; k < shown; ++k)
+    for (int k = 0; k < laidOutStrips; ++k)
     {
         const int x = stripX(k);
         const bool patched = module.inputs[static_cast<size_t>(k)] != nullptr;
@@ -123,7 +123,7 @@ void MixerComponent::paint(juce::Graphics& g)
 
     for (int i = 0; i < meterCount; ++i)
     {
-        if (i < lw::Mixer::channels && i >= shown)
+        if (i < lw::Mixer::channels && i >= laidOutStrips)
             continue;
         const auto bar = meterBounds[static_cast<size_t>(i)];
         g.setColour(theme::dark);

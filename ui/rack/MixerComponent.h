@@ -24,5 +24,8 @@ public:
 private:
     std::array<juce::Rectangle<float>, meterCount> meterBounds {};
     std::array<float, meterCount> meterValues {};
+    // The strips the last layout placed: during a cable drag the live count
+    // runs ahead of the layout until the next sync.
+    int laidOutStrips = 0;
 };
 } // namespace rack
