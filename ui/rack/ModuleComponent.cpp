@@ -16,6 +16,9 @@ const juce::Colour labelBlue { 0xff8fd0ffu };
 const juce::Colour inputLabel { 0xffcfe3ffu };
 const juce::Colour closeHot { 0xffff5a5au };
 constexpr float lampThreshold = 0.03f;
+// Label areas touch or lie 2 px apart: a name squeezed to fit keeps this far
+// from each side, so it never runs into its neighbour's.
+constexpr int labelPadding = 2;
 
 juce::String tooltipFor(const std::string& name, const std::string& description)
 {
@@ -48,6 +51,11 @@ double skewFor(const lw::ParamSpec& p)
     if (p.min < p.centre && p.centre < p.max)
         return std::log(0.5) / std::log((double(p.centre) - p.min) / (double(p.max) - p.min));
     return 1.0;
+}
+
+void drawLabelText(juce::Graphics& g, const std::string& name, juce::Rectangle<int> area)
+{
+    g.drawFittedText(juce::String::fromUTF8(name.c_str()), area.reduced(labelPadding, 0), juce::Justification::centred, 1, 0.7f);
 }
 
 void layoutJackBlock(std::vector<ModuleComponent::JackSlot>& slots, int count, juce::Rectangle<int> area)
@@ -387,7 +395,7 @@ void ModuleComponent::paintPanel(juce::Graphics& g)
             continue;
         const auto& p = spec.params[static_cast<size_t>(c.paramIndex)];
         g.setColour(p.macro >= 0 ? theme::amber : labelBlue);
-        g.drawFittedText(juce::String::fromUTF8(p.name.c_str()), c.labelBounds, juce::Justification::centred, 1, 0.7f);
+        drawLabelText(g, p.name, c.labelBounds);
     }
     for (const auto& c : controls)
     {
@@ -419,7 +427,7 @@ void ModuleComponent::paintPanel(juce::Graphics& g)
             if (! slots[i].jack->isVisible())
                 continue;
             g.setColour(colour);
-            g.drawFittedText(juce::String::fromUTF8(ports[i].name.c_str()), slots[i].labelBounds, juce::Justification::centred, 1, 0.7f);
+            drawLabelText(g, ports[i].name, slots[i].labelBounds);
             if (ports[i].meter >= 0)
                 drawLed(g, slots[i].ledBounds, meterValue(ports[i].meter), theme::orange);
         }
