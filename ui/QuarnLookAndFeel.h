@@ -27,4 +27,12 @@ public:
     juce::Font getComboBoxFont(juce::ComboBox& box) override;
 
     juce::Font getLabelFont(juce::Label& label) override;
+
+    // A panel that caches its still drawing holds the track, the groove and
+    // the knob body of its knobs and faders, and sets the slider property
+    // `stillPartsCached`; the slider then draws only what moves with the value
+    // or the mouse.
+    static const juce::Identifier stillPartsCached;
+    static bool hasStillParts(const juce::Slider& slider);
+    void drawSliderStillParts(juce::Graphics& g, juce::Slider& slider);
 };

@@ -383,11 +383,6 @@ void ModuleComponent::paintPanel(juce::Graphics& g)
     g.setColour(theme::dark);
     g.drawLine(10.0f, 15.5f, 15.0f, 15.5f, 1.2f);
 
-    const auto cross = closeBox.toFloat().reduced(4.0f);
-    g.setColour(closeHovered ? closeHot : theme::text.withAlpha(0.7f));
-    g.drawLine({ cross.getTopLeft(), cross.getBottomRight() }, 1.6f);
-    g.drawLine({ cross.getBottomLeft(), cross.getTopRight() }, 1.6f);
-
     g.setFont(uiFont(10.5f, juce::Font::bold));
     for (const auto& c : controls)
     {
@@ -396,12 +391,6 @@ void ModuleComponent::paintPanel(juce::Graphics& g)
         const auto& p = spec.params[static_cast<size_t>(c.paramIndex)];
         g.setColour(p.macro >= 0 ? theme::amber : labelBlue);
         drawLabelText(g, p.name, c.labelBounds);
-    }
-    for (const auto& c : controls)
-    {
-        const int meter = spec.params[static_cast<size_t>(c.paramIndex)].meter;
-        if (meter >= 0 && ! c.ledBounds.isEmpty())
-            drawLed(g, c.ledBounds, meterValue(meter), theme::orange);
     }
 
     if (! inputArea.isEmpty())
@@ -428,17 +417,47 @@ void ModuleComponent::paintPanel(juce::Graphics& g)
                 continue;
             g.setColour(colour);
             drawLabelText(g, ports[i].name, slots[i].labelBounds);
-            if (ports[i].meter >= 0)
-                drawLed(g, slots[i].ledBounds, meterValue(ports[i].meter), theme::orange);
         }
     };
     paintLabels(inputs, spec.inputs, inputLabel);
     paintLabels(outputs, spec.outputs, theme::amber);
 }
 
+// What moves comes after the still drawing, which lies under none of it:
+// lamps sit on the panel beside their labels, the close box in its corner.
+void ModuleComponent::paintMovingParts(juce::Graphics& g)
+{
+    const auto cross = closeBox.toFloat().reduced(4.0f);
+    g.setColour(closeHovered ? closeHot : theme::text.withAlpha(0.7f));
+    g.drawLine({ cross.getTopLeft(), cross.getBottomRight() }, 1.6f);
+    g.drawLine({ cross.getBottomLeft(), cross.getTopRight() }, 1.6f);
+
+    const auto& spec = *module.spec;
+    for (const auto& c : controls)
+    {
+        const int meter = spec.params[static_cast<size_t>(c.paramIndex)].meter;
+        if (meter >= 0 && ! c.ledBounds.isEmpty())
+            drawLed(g, c.ledBounds, meterValue(meter), theme::orange);
+    }
+    const auto paintLamps = [&](const std::vector<JackSlot>& slots, const std::vector<lw::PortSpec>& ports)
+    {
+        for (size_t i = 0; i < slots.size(); ++i)
+            if (slots[i].jack->isVisible() && ports[i].meter >= 0)
+                drawLed(g, slots[i].ledBounds, meterValue(ports[i].meter), theme::orange);
+    };
+    paintLamps(inputs, spec.inputs);
+    paintLamps(outputs, spec.outputs);
+}
+
+void ModuleComponent::paintLayered(juce::Graphics& g, juce::uint64 look, const std::function<void(juce::Graphics&)>& paintStill)
+{
+    layer.paint(g, *this, look * 2 + (dragging ? 1 : 0), paintStill);
+}
+
 void ModuleComponent::paint(juce::Graphics& g)
 {
-    paintPanel(g);
+    paintLayered(g, 0, [this](juce::Graphics& still) { paintPanel(still); });
+    paintMovingParts(g);
 }
 
 void ModuleComponent::paintOverChildren(juce::Graphics&)
