@@ -456,8 +456,11 @@ int main(int argc, char** argv)
 
         AudioThread audio(processor);
         audio.start();
+        const int drawnBefore = rack::PanelLayer::timesDrawn();
         const auto fullRepaint = measureFullRepaint(area);
         fullRepaint.printPercentiles("full repaint into an image");
+        std::printf("  panel layers drawn anew in those %zu repaints: %d\n", fullRepaint.wall.size() + 5,
+                    rack::PanelLayer::timesDrawn() - drawnBefore);
         std::printf("  panel layers: %.1f MB for the %zu panels in view\n", megabytes(rack::PanelLayer::totalBytes()), panelsInView(area));
 
         const auto zoomChange = measureZoomChange(area);
