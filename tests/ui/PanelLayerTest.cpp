@@ -284,6 +284,7 @@ TEST_F(RackLayerTest, LayersAreDrawnAnewOnlyWhenALookChanges)
         = *std::find_if(seq.getControls().begin(), seq.getControls().end(), [](const auto& c) { return c.choice != nullptr; })->choice;
     auto& knob
         = *std::find_if(seq.getControls().begin(), seq.getControls().end(), [](const auto& c) { return c.slider != nullptr; })->slider;
+    juce::Component bubble;
 
     const struct
     {
@@ -304,6 +305,13 @@ TEST_F(RackLayerTest, LayersAreDrawnAnewOnlyWhenALookChanges)
           0 },
         { "a knob turned", [&] { knob.setValue(knob.getMaximum()); }, 0 },
         { "scrolled by whole pixels", [&] { area->getViewport().setViewPosition(10, 20); }, 0 },
+        { "a value bubble shown on a panel, as a fader shows one",
+          [&]
+          {
+              seq.addAndMakeVisible(bubble);
+              bubble.setBounds(20, 100, 60, 20);
+          },
+          0 },
         { "the mouse over a choice", [&] { button.setState(juce::Button::buttonOver); }, 1 },
         { "zoomed", [&] { area->setZoom(0.9f); }, panels - 1 },
     };

@@ -91,14 +91,25 @@ void paintChildren(juce::Graphics& g, juce::Component& panel)
     }
 }
 
+bool hasStillParts(juce::Component& child)
+{
+    if (auto* slider = dynamic_cast<juce::Slider*>(&child))
+        return stillPartsPainter(*slider) != nullptr;
+    return dynamic_cast<JackComponent*>(&child) != nullptr || dynamic_cast<ChoiceButton*>(&child) != nullptr
+           || dynamic_cast<LiveDisplay*>(&child) != nullptr;
+}
+
 // What the children's still parts show: where they are, whether they are
-// shown, and a choice button's text, light, colour and rest.
+// shown, and a choice button's text, light, colour and rest. Other children,
+// such as a fader's value bubble, leave the layer alone.
 juce::uint64 childrenLook(const juce::Component& panel)
 {
     juce::uint64 look = 17;
     const auto add = [&look](juce::uint64 value) { look = look * 1000003u + value; };
-    for (const auto* child : panel.getChildren())
+    for (auto* child : panel.getChildren())
     {
+        if (! hasStillParts(*child))
+            continue;
         const auto b = child->getBounds();
         add(child->isVisible() ? 1 : 0);
         for (const int v : { b.getX(), b.getY(), b.getWidth(), b.getHeight() })
