@@ -18,6 +18,7 @@
 #include "ui/EditorDialogs.h"
 #include "ui/LitzenwirrEditor.h"
 #include "ui/QuarnLookAndFeel.h"
+#include "ui/rack/PanelLayer.h"
 #include "ui/rack/PatchArea.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -183,6 +184,96 @@ void printAreas(const char* what, const std::vector<juce::Rectangle<int>>& areas
     std::printf("\n");
 }
 
+double worst(const std::vector<double>& values)
+{
+    return *std::max_element(values.begin(), values.end());
+}
+
+// Wall time of each round, and the measuring thread's own CPU time, which
+// other processes on a busy machine do not inflate.
+struct RoundTimes
+{
+    std::vector<double> wall;
+    std::vector<double> cpu;
+
+    template <typename Fn>
+    void measure(Fn&& fn)
+    {
+        const double cpuStart = threadCpuSeconds();
+        wall.push_back(millisecondsFor(fn));
+        cpu.push_back(1000.0 * (threadCpuSeconds() - cpuStart));
+    }
+
+    double medianMs() const { return percentile(wall, 0.5); }
+
+    void print(const char* what, double targetMs) const
+    {
+        std::printf("%s: median %.1f ms, worst %.1f ms in %zu rounds (CPU time: median %.1f ms, worst %.1f ms); target under %.0f ms\n",
+                    what, percentile(wall, 0.5), worst(wall), wall.size(), percentile(cpu, 0.5), worst(cpu), targetMs);
+    }
+
+    void printPercentiles(const char* what) const
+    {
+        std::printf("%s: median %.2f ms, 95th percentile %.2f ms (CPU time: median %.2f ms, 95th percentile %.2f ms) in %zu rounds\n", what,
+                    percentile(wall, 0.5), percentile(wall, 0.95), percentile(cpu, 0.5), percentile(cpu, 0.95), wall.size());
+    }
+};
+
+// Repaints of the whole rack into an image, one per timer tick while audio plays.
+RoundTimes measureFullRepaint(rack::PatchArea& area)
+{
+    RoundTimes times;
+    for (int i = 0; i < 80; ++i)
+    {
+        area.timerCallback();
+        if (i < 5)
+            area.createComponentSnapshot(area.getLocalBounds());
+        else
+            times.measure([&area] { area.createComponentSnapshot(area.getLocalBounds()); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(33));
+    }
+    return times;
+}
+
+// The frame after a zoom step: every panel's layer and the cable layer drawn anew.
+RoundTimes measureZoomChange(rack::PatchArea& area)
+{
+    RoundTimes times;
+    for (int i = 0; i < 30; ++i)
+    {
+        area.timerCallback();
+        area.setZoom(i % 2 == 0 ? 0.9f : 0.8f);
+        times.measure([&area] { area.createComponentSnapshot(area.getLocalBounds()); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(33));
+    }
+    area.setZoom(0.8f);
+    area.createComponentSnapshot(area.getLocalBounds());
+    return times;
+}
+
+double megabytes(size_t bytes)
+{
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+size_t panelsInView(rack::PatchArea& area)
+{
+    const auto view = area.getViewport().getViewArea();
+    return static_cast<size_t>(std::count_if(area.modules.begin(), area.modules.end(),
+                                             [&view](const auto& panel) { return panel->getBoundsInParent().intersects(view); }));
+}
+
+// Every panel of the rack painted once, as a user who scrolls through it all.
+void measureLayerMemory(rack::PatchArea& area)
+{
+    auto& content = area.getContent();
+    for (int y = 0; y < content.getHeight(); y += 512)
+        for (int x = 0; x < content.getWidth(); x += 1024)
+            content.createComponentSnapshot({ x, y, 1024, 512 });
+    std::printf("panel layers after every panel was painted at zoom %.2f: %.1f MB for %zu panels and the output panel\n",
+                static_cast<double>(area.zoom), megabytes(rack::PanelLayer::totalBytes()), area.modules.size());
+}
+
 // Run with the audio stopped, so only what the bench changes moves.
 void measureRepaintAreas(rack::PatchArea& area)
 {
@@ -234,33 +325,6 @@ public:
     {
         done(chosenFile);
         return nullptr;
-    }
-};
-
-double worst(const std::vector<double>& values)
-{
-    return *std::max_element(values.begin(), values.end());
-}
-
-// Wall time of each round, and the measuring thread's own CPU time, which
-// other processes on a busy machine do not inflate.
-struct RoundTimes
-{
-    std::vector<double> wall;
-    std::vector<double> cpu;
-
-    template <typename Fn>
-    void measure(Fn&& fn)
-    {
-        const double cpuStart = threadCpuSeconds();
-        wall.push_back(millisecondsFor(fn));
-        cpu.push_back(1000.0 * (threadCpuSeconds() - cpuStart));
-    }
-
-    void print(const char* what, double targetMs) const
-    {
-        std::printf("%s: median %.1f ms, worst %.1f ms in %zu rounds (CPU time: median %.1f ms, worst %.1f ms); target under %.0f ms\n",
-                    what, percentile(wall, 0.5), worst(wall), wall.size(), percentile(cpu, 0.5), worst(cpu), targetMs);
     }
 };
 
@@ -392,25 +456,21 @@ int main(int argc, char** argv)
 
         AudioThread audio(processor);
         audio.start();
-        // Wall time, and the painting thread's own CPU time, which other
-        // processes on a busy machine do not inflate.
-        std::vector<double> paints;
-        std::vector<double> paintCpu;
-        for (int i = 0; i < 80; ++i)
-        {
-            area.timerCallback();
-            const double cpuStart = threadCpuSeconds();
-            const double ms = millisecondsFor([&area] { area.createComponentSnapshot(area.getLocalBounds()); });
-            if (i >= 5)
-            {
-                paints.push_back(ms);
-                paintCpu.push_back(1000.0 * (threadCpuSeconds() - cpuStart));
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(33));
-        }
-        std::printf(
-            "full repaint into an image: median %.2f ms, 95th percentile %.2f ms (CPU time: median %.2f ms, 95th percentile %.2f ms)\n",
-            percentile(paints, 0.5), percentile(paints, 0.95), percentile(paintCpu, 0.5), percentile(paintCpu, 0.95));
+        const int drawnBefore = rack::PanelLayer::timesDrawn();
+        const auto fullRepaint = measureFullRepaint(area);
+        fullRepaint.printPercentiles("full repaint into an image");
+        std::printf("  panel layers drawn anew in those %zu repaints: %d\n", fullRepaint.wall.size() + 5,
+                    rack::PanelLayer::timesDrawn() - drawnBefore);
+        std::printf("  panel layers: %.1f MB for the %zu panels in view\n", megabytes(rack::PanelLayer::totalBytes()), panelsInView(area));
+
+        const auto zoomChange = measureZoomChange(area);
+        zoomChange.printPercentiles("  a zoom change between 0.8 and 0.9, layers drawn anew");
+        std::printf("  a zoom change takes %.2f full repaints (median over median; target at most 2)\n",
+                    zoomChange.medianMs() / fullRepaint.medianMs());
+
+        rack::PanelLayer::enabled = false;
+        measureFullRepaint(area).printPercentiles("  the same full repaint with the panel layers off");
+        rack::PanelLayer::enabled = true;
 
         std::vector<double> backgrounds;
         auto& content = area.getContent();
@@ -458,6 +518,7 @@ int main(int argc, char** argv)
         std::printf("idle timer tick: median %.3f ms, 95th percentile %.3f ms\n", percentile(idleTicks, 0.5), percentile(idleTicks, 0.95));
 
         measureRepaintAreas(area);
+        measureLayerMemory(area);
 
         if (withDisplay)
         {

@@ -28,13 +28,32 @@ void strokeArc(juce::Graphics& g, const juce::Path& arc, float thickness)
     g.strokePath(arc, juce::PathStrokeType(thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-void drawFader(juce::Graphics& g, int x, int y, int width, int height, float sliderPos, juce::Slider& slider)
+// Which parts of a knob or fader to draw: what stands still comes from a
+// panel's cached layer when the slider says so.
+enum class SliderParts
+{
+    all,
+    still,
+    moving
+};
+
+SliderParts partsToDraw(const juce::Slider& slider)
+{
+    return slider.getProperties()[QuarnLookAndFeel::stillPartsCached] ? SliderParts::moving : SliderParts::all;
+}
+
+void drawFader(juce::Graphics& g, int x, int y, int width, int height, float sliderPos, juce::Slider& slider, SliderParts parts)
 {
     const float cx = static_cast<float>(x) + static_cast<float>(width) / 2.0f;
     const float bottom = static_cast<float>(y + height) - 4.0f;
 
-    g.setColour(theme::dark);
-    g.fillRoundedRectangle(cx - 3.5f, static_cast<float>(y) + 3.0f, 7.0f, static_cast<float>(std::max(height - 6, 0)), 3.0f);
+    if (parts != SliderParts::moving)
+    {
+        g.setColour(theme::dark);
+        g.fillRoundedRectangle(cx - 3.5f, static_cast<float>(y) + 3.0f, 7.0f, static_cast<float>(std::max(height - 6, 0)), 3.0f);
+    }
+    if (parts == SliderParts::still)
+        return;
 
     // The fill's colours stay fixed to the groove's ends, not to the value.
     g.setGradientFill(juce::ColourGradient(theme::orange, cx, static_cast<float>(y) + 4.0f, theme::amber, cx, bottom, false));
@@ -90,6 +109,62 @@ juce::Path alertIcon(juce::MessageBoxIconType type, juce::Rectangle<float> area)
     glyphs.createPath(icon);
     icon.setUsingNonZeroWinding(false);
     return icon;
+}
+
+// Track, value arc, body and pointer. The arc and the body never overlap, so
+// the still track and body can lie under a value arc drawn later.
+void drawKnob(juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle, float rotaryEndAngle,
+              juce::Slider& slider, SliderParts parts)
+{
+    const float wi = static_cast<float>(std::max(width - 4, 0));
+    const float hi = static_cast<float>(std::max(height - 4, 0));
+    const float r = std::min(wi, hi) / 2.0f;
+    const float cx = static_cast<float>(x) + 2.0f + wi / 2.0f;
+    const float cy = static_cast<float>(y) + 2.0f + hi / 2.0f;
+    const float sweep = rotaryEndAngle - rotaryStartAngle;
+    const float angle = rotaryStartAngle + sliderPos * sweep;
+    const float t = juce::jlimit(2.5f, 5.0f, r * 0.16f);
+    const float ra = r - t / 2.0f;
+    const float rb = r - t - std::max(r * 0.1f, 2.0f);
+    const bool still = parts != SliderParts::moving;
+    const bool moving = parts != SliderParts::still;
+    const bool hovered = slider.isMouseOverOrDragging();
+
+    if (still)
+    {
+        g.setColour(theme::rail);
+        strokeArc(g, arcPath(cx, cy, ra, rotaryStartAngle, rotaryEndAngle), t);
+    }
+
+    // Bipolar ranges light up from their zero, the others from the start.
+    float p0 = 0.0f;
+    if (slider.getMinimum() < 0.0 && slider.getMaximum() > 0.0)
+        p0 = static_cast<float>(slider.valueToProportionOfLength(0.0));
+    const float a0 = rotaryStartAngle + p0 * sweep;
+    if (moving && slider.isEnabled() && std::abs(sliderPos - p0) > 0.001f)
+    {
+        g.setGradientFill(juce::ColourGradient(theme::amber, cx - r, cy + r, theme::orange, cx + r, cy - r, false));
+        strokeArc(g, arcPath(cx, cy, ra, std::min(angle, a0), std::max(angle, a0)), t);
+    }
+
+    if (still)
+    {
+        g.setGradientFill(juce::ColourGradient(theme::panel.brighter(0.25f), cx, cy - rb, theme::dark, cx, cy + rb, false));
+        g.fillEllipse(cx - rb, cy - rb, 2.0f * rb, 2.0f * rb);
+    }
+    if (still || hovered)
+    {
+        g.setColour(hovered && moving ? theme::blue : outline);
+        g.drawEllipse(cx - rb, cy - rb, 2.0f * rb, 2.0f * rb, 1.0f);
+    }
+    if (! moving)
+        return;
+
+    const float pw = std::max(rb * 0.14f, 2.0f);
+    juce::Path pointer;
+    pointer.addRoundedRectangle(-pw / 2.0f, -(rb - 2.0f), pw, rb * 0.55f, pw / 2.0f);
+    g.setColour(juce::Colours::white);
+    g.fillPath(pointer, juce::AffineTransform::rotation(angle).translated(cx, cy));
 }
 
 void drawHorizontalTrack(juce::Graphics& g, int x, int y, int width, int height, float sliderPos)
@@ -197,7 +272,7 @@ void QuarnLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int wid
                                         juce::Slider::SliderStyle style, juce::Slider& slider)
 {
     if (style == juce::Slider::LinearVertical)
-        drawFader(g, x, y, width, height, sliderPos, slider);
+        drawFader(g, x, y, width, height, sliderPos, slider, partsToDraw(slider));
     else
         drawHorizontalTrack(g, x, y, width, height, sliderPos);
 }
@@ -205,41 +280,27 @@ void QuarnLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int wid
 void QuarnLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle,
                                         float rotaryEndAngle, juce::Slider& slider)
 {
-    const float wi = static_cast<float>(std::max(width - 4, 0));
-    const float hi = static_cast<float>(std::max(height - 4, 0));
-    const float r = std::min(wi, hi) / 2.0f;
-    const float cx = static_cast<float>(x) + 2.0f + wi / 2.0f;
-    const float cy = static_cast<float>(y) + 2.0f + hi / 2.0f;
-    const float sweep = rotaryEndAngle - rotaryStartAngle;
-    const float angle = rotaryStartAngle + sliderPos * sweep;
-    const float t = juce::jlimit(2.5f, 5.0f, r * 0.16f);
-    const float ra = r - t / 2.0f;
+    drawKnob(g, x, y, width, height, sliderPos, rotaryStartAngle, rotaryEndAngle, slider, partsToDraw(slider));
+}
 
-    g.setColour(theme::rail);
-    strokeArc(g, arcPath(cx, cy, ra, rotaryStartAngle, rotaryEndAngle), t);
+const juce::Identifier QuarnLookAndFeel::stillPartsCached { "stillPartsCached" };
 
-    // Bipolar ranges light up from their zero, the others from the start.
-    float p0 = 0.0f;
-    if (slider.getMinimum() < 0.0 && slider.getMaximum() > 0.0)
-        p0 = static_cast<float>(slider.valueToProportionOfLength(0.0));
-    const float a0 = rotaryStartAngle + p0 * sweep;
-    if (slider.isEnabled() && std::abs(sliderPos - p0) > 0.001f)
+bool QuarnLookAndFeel::hasStillParts(const juce::Slider& slider)
+{
+    return slider.isRotary() || slider.getSliderStyle() == juce::Slider::LinearVertical;
+}
+
+void QuarnLookAndFeel::drawSliderStillParts(juce::Graphics& g, juce::Slider& slider)
+{
+    const auto area = getSliderLayout(slider).sliderBounds;
+    if (slider.isRotary())
     {
-        g.setGradientFill(juce::ColourGradient(theme::amber, cx - r, cy + r, theme::orange, cx + r, cy - r, false));
-        strokeArc(g, arcPath(cx, cy, ra, std::min(angle, a0), std::max(angle, a0)), t);
+        const auto rotary = slider.getRotaryParameters();
+        drawKnob(g, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0.0f, rotary.startAngleRadians, rotary.endAngleRadians,
+                 slider, SliderParts::still);
     }
-
-    const float rb = r - t - std::max(r * 0.1f, 2.0f);
-    g.setGradientFill(juce::ColourGradient(theme::panel.brighter(0.25f), cx, cy - rb, theme::dark, cx, cy + rb, false));
-    g.fillEllipse(cx - rb, cy - rb, 2.0f * rb, 2.0f * rb);
-    g.setColour(slider.isMouseOverOrDragging() ? theme::blue : outline);
-    g.drawEllipse(cx - rb, cy - rb, 2.0f * rb, 2.0f * rb, 1.0f);
-
-    const float pw = std::max(rb * 0.14f, 2.0f);
-    juce::Path pointer;
-    pointer.addRoundedRectangle(-pw / 2.0f, -(rb - 2.0f), pw, rb * 0.55f, pw / 2.0f);
-    g.setColour(juce::Colours::white);
-    g.fillPath(pointer, juce::AffineTransform::rotation(angle).translated(cx, cy));
+    else if (slider.getSliderStyle() == juce::Slider::LinearVertical)
+        drawFader(g, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0.0f, slider, SliderParts::still);
 }
 
 juce::Label* QuarnLookAndFeel::createSliderTextBox(juce::Slider& slider)

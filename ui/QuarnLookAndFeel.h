@@ -43,4 +43,11 @@ public:
     juce::Rectangle<int> getTooltipBounds(const juce::String& tipText, juce::Point<int> screenPos,
                                           juce::Rectangle<int> parentArea) override;
     void drawTooltip(juce::Graphics& g, const juce::String& text, int width, int height) override;
+    // A panel that caches its still drawing holds the track, the groove and
+    // the knob body of its knobs and faders, and sets the slider property
+    // `stillPartsCached`; the slider then draws only what moves with the value
+    // or the mouse.
+    static const juce::Identifier stillPartsCached;
+    static bool hasStillParts(const juce::Slider& slider);
+    void drawSliderStillParts(juce::Graphics& g, juce::Slider& slider);
 };

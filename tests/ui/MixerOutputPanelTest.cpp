@@ -86,6 +86,25 @@ TEST_F(MixerPanelTest, PatchedChannelNumberIsAmber)
     EXPECT_GT(amberPixels(), 5);
 }
 
+// Between a cable drag's change of the channel count and the next sync, the
+// panel shows the strips it laid out: no number over the master section, no
+// meter outside a strip, none of the laid-out ones gone.
+TEST_F(MixerPanelTest, PaintsTheLaidOutStripsUntilTheNextLayout)
+{
+    const auto twoStrips = uitest::paintToImage(panel);
+    module->inputs[4] = &signal;
+    EXPECT_TRUE(uitest::differingArea(twoStrips, uitest::paintToImage(panel)).isEmpty()) << "channels 3 to 6 painted before their layout";
+
+    panel.updateSize();
+    const auto sixStrips = uitest::paintToImage(panel);
+    module->inputs[4] = nullptr;
+    // Only the fifth number turns from amber to grey; strips 3 to 6 and their meters stay.
+    const juce::Rectangle<int> fifthNumber { 8 + 4 * 45, 32, 45, 14 };
+    const auto changed = uitest::differingArea(sixStrips, uitest::paintToImage(panel));
+    EXPECT_FALSE(changed.isEmpty());
+    EXPECT_TRUE(fifthNumber.contains(changed)) << changed.toString();
+}
+
 // "M" is the text in both states, so only the light shows the mute: it must
 // follow a value written elsewhere (a reset to defaults writes 0).
 TEST_F(MixerPanelTest, MuteLightFollowsTheModule)

@@ -135,6 +135,66 @@ TEST_F(PanelTest, EveryTypeShowsAllPartsInsideItsPanelWithoutOverlap)
     EXPECT_EQ(types, 33);
 }
 
+// Columns of a label's area (scaled into the picture) that hold text: every
+// label colour is far greener than the panel behind it, even at a glyph's soft edge.
+juce::Range<int> inkColumns(const juce::Image& image, juce::Rectangle<int> label, float scale)
+{
+    const auto scaled = label.toFloat() * scale;
+    const auto area = scaled.getSmallestIntegerContainer()
+                          .withLeft(int(std::ceil(scaled.getX())))
+                          .withRight(int(std::floor(scaled.getRight())))
+                          .getIntersection(image.getBounds());
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    juce::Range<int> ink;
+    for (int x = area.getX(); x < area.getRight(); ++x)
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            const auto p = data.getPixelColour(x, y);
+            if (p.getGreen() > 0x68)
+            {
+                ink = ink.isEmpty() ? juce::Range<int>(x, x + 1) : ink.getUnionWith(x);
+                break;
+            }
+        }
+    return ink;
+}
+
+// At the default zoom, neighbouring control and port labels of every type
+// keep clear columns between their texts, long names squeezed to fit.
+TEST_F(PanelTest, NeighbouringLabelsNeverTouchAtTheDefaultZoom)
+{
+    constexpr float zoom = 0.8f;
+    for (const auto& spec : lw::registry())
+    {
+        if (spec.id == "output")
+            continue;
+        SCOPED_TRACE(spec.id);
+        auto b = build(spec.id);
+        const auto picture = uitest::paintToImage(*b.panel, zoom);
+
+        std::vector<juce::Rectangle<int>> labels;
+        for (const auto& c : b.panel->getControls())
+            if (! c.labelBounds.isEmpty())
+                labels.push_back(c.labelBounds);
+        for (const auto* slots : { &b.panel->getInputs(), &b.panel->getOutputs() })
+            for (const auto& slot : *slots)
+                if (slot.jack->isVisible())
+                    labels.push_back(slot.labelBounds);
+
+        for (const auto& left : labels)
+            for (const auto& right : labels)
+            {
+                if (left.getY() != right.getY() || left.getX() >= right.getX() || left.getRight() > right.getX() + 4)
+                    continue;
+                const auto a = inkColumns(picture, left, zoom);
+                const auto c = inkColumns(picture, right, zoom);
+                if (a.isEmpty() || c.isEmpty())
+                    continue;
+                EXPECT_GE(c.getStart() - a.getEnd(), 5) << "labels at " << left.toString() << " and " << right.toString();
+            }
+    }
+}
+
 // A module type made up for the layout examples.
 struct BareModule : lw::Module
 {

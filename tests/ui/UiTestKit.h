@@ -87,6 +87,39 @@ inline int countPixels(const juce::Image& image, juce::Rectangle<int> area, juce
     return count;
 }
 
+// The smallest rectangle holding every pixel in which two pictures of one size differ; empty when they are alike.
+inline juce::Rectangle<int> differingArea(const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db(b, juce::Image::BitmapData::readOnly);
+    juce::Rectangle<int> area;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (da.getPixelColour(x, y) != db.getPixelColour(x, y))
+            {
+                const juce::Rectangle<int> pixel { x, y, 1, 1 };
+                area = area.isEmpty() ? pixel : area.getUnion(pixel);
+            }
+    return area;
+}
+
+// The largest difference of one colour channel (alpha included) between two pictures of one size.
+inline int largestPixelDifference(const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db(b, juce::Image::BitmapData::readOnly);
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = da.getPixelColour(x, y);
+            const auto q = db.getPixelColour(x, y);
+            largest = std::max({ largest, std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                                 std::abs(p.getBlue() - q.getBlue()), std::abs(p.getAlpha() - q.getAlpha()) });
+        }
+    return largest;
+}
+
 // Where the test run writes pictures for a person to look at.
 inline juce::File picturesDir()
 {

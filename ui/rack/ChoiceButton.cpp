@@ -65,6 +65,12 @@ std::function<void(int)> ChoiceButton::menuResultHandler()
     };
 }
 
+void ChoiceButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
+{
+    if (! (stillPartsCached && isAtRest()))
+        juce::TextButton::paintButton(g, highlighted, down);
+}
+
 void ChoiceButton::clicked()
 {
     const int count = static_cast<int>(spec.choices.size());

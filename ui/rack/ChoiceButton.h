@@ -25,13 +25,22 @@ public:
     // What the shown menu calls back: does nothing once the button is gone.
     std::function<void(int)> menuResultHandler();
 
+    // A button at rest is part of its panel's still look: a panel that draws
+    // it into its cached layer says so, and the button then paints itself
+    // only while the mouse is over it or holds it.
+    bool isAtRest() const { return getState() == juce::Button::buttonNormal; }
+    void paintStillParts(juce::Graphics& g) { juce::TextButton::paintButton(g, false, false); }
+    void setStillPartsCached(bool cached) { stillPartsCached = cached; }
+
 protected:
     void clicked() override;
+    void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
 
 private:
     const lw::ParamSpec& spec;
     std::function<float()> getValue;
     std::function<void(float)> setValue;
+    bool stillPartsCached = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ChoiceButton)
 };

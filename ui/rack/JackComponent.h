@@ -25,9 +25,16 @@ public:
     void mouseDoubleClick(const juce::MouseEvent& e) override;
     void paint(juce::Graphics& g) override;
 
+    // The plug body and hole, which only the owning panel's layer changes; set
+    // by a panel that draws them into its cached layer, so that the jack
+    // itself paints only its rings and hover outline.
+    void paintStillParts(juce::Graphics& g) const;
+    void setStillPartsCached(bool cached) { stillPartsCached = cached; }
+
 private:
     PatchHost& host;
     bool hovered = false;
+    bool stillPartsCached = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(JackComponent)
 };

@@ -15,7 +15,13 @@ LiveDisplay::LiveDisplay()
     setInterceptsMouseClicks(false, false);
 }
 
-void LiveDisplay::paintBackground(juce::Graphics& g)
+void LiveDisplay::paintBackground(juce::Graphics& g) const
+{
+    if (! stillPartsCached)
+        paintStillParts(g);
+}
+
+void LiveDisplay::paintStillParts(juce::Graphics& g) const
 {
     const auto w = static_cast<float>(getWidth());
     const auto h = static_cast<float>(getHeight());

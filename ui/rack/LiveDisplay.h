@@ -16,8 +16,17 @@ public:
     LiveDisplay();
     virtual bool needsRepaint() = 0;
 
+    // The frame and grid, which never move; set by a panel that draws them
+    // into its cached layer, so that the display paints only what it shows.
+    void paintStillParts(juce::Graphics& g) const;
+    void setStillPartsCached(bool cached) { stillPartsCached = cached; }
+
 protected:
-    void paintBackground(juce::Graphics& g);
+    // Called first by every paint.
+    void paintBackground(juce::Graphics& g) const;
+
+private:
+    bool stillPartsCached = false;
 };
 
 // The display the module type's record names; null for none, or a scope kind on a

@@ -35,6 +35,7 @@ void MixerComponent::layoutContents()
 {
     const int w = getWidth();
     const int shown = visibleStrips(module);
+    laidOutStrips = shown;
     closeBox = { w - 22, 6, 16, 16 };
 
     for (int k = 0; k < lw::Mixer::channels; ++k)
@@ -97,18 +98,25 @@ void MixerComponent::refresh()
     }
 }
 
-void MixerComponent::paint(juce::Graphics& g)
+// Which laid-out strips have their input patched: their numbers light up.
+juce::uint64 MixerComponent::patchedStrips() const
 {
-    paintPanel(g);
+    juce::uint64 patched = 0;
+    for (int k = 0; k < laidOutStrips; ++k)
+        if (module.inputs[static_cast<size_t>(k)] != nullptr)
+            patched |= juce::uint64(1) << k;
+    return patched;
+}
 
+void MixerComponent::paintStrips(juce::Graphics& g)
+{
     const int w = getWidth();
-    const int shown = visibleStrips(module);
+    const auto patched = patchedStrips();
     g.setFont(uiFont(11.0f, juce::Font::bold));
-    for (int k = 0; k < shown; ++k)
+    for (int k = 0; k < laidOutStrips; ++k)
     {
         const int x = stripX(k);
-        const bool patched = module.inputs[static_cast<size_t>(k)] != nullptr;
-        g.setColour(patched ? theme::amber : theme::text.withAlpha(juce::uint8(0x80)));
+        g.setColour((patched >> k) & 1 ? theme::amber : theme::text.withAlpha(juce::uint8(0x80)));
         g.drawText(juce::String(k + 1), juce::Rectangle<int>(x, 32, stripWidth, 14), juce::Justification::centred);
         if (k > 0)
         {
@@ -122,10 +130,13 @@ void MixerComponent::paint(juce::Graphics& g)
     g.drawText("SUMME", juce::Rectangle<int>(c, 32, 72, 14), juce::Justification::centred);
     g.setColour(juce::Colour(0xff2f5f9eu));
     g.fillRect(c - 6, 34, 1, 258);
+}
 
+void MixerComponent::paintMeters(juce::Graphics& g)
+{
     for (int i = 0; i < meterCount; ++i)
     {
-        if (i < lw::Mixer::channels && i >= shown)
+        if (i < lw::Mixer::channels && i >= laidOutStrips)
             continue;
         const auto bar = meterBounds[static_cast<size_t>(i)];
         g.setColour(theme::dark);
@@ -139,5 +150,17 @@ void MixerComponent::paint(juce::Graphics& g)
             g.fillRect(bar.withTop(bar.getBottom() - fill));
         }
     }
+}
+
+void MixerComponent::paint(juce::Graphics& g)
+{
+    paintLayered(g, patchedStrips() * 16 + static_cast<juce::uint64>(laidOutStrips),
+                 [this](juce::Graphics& still)
+                 {
+                     paintPanel(still);
+                     paintStrips(still);
+                 });
+    paintMovingParts(g);
+    paintMeters(g);
 }
 } // namespace rack

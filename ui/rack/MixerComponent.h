@@ -24,5 +24,12 @@ public:
 private:
     std::array<juce::Rectangle<float>, meterCount> meterBounds {};
     std::array<float, meterCount> meterValues {};
+    // The strips the last layout placed: during a cable drag the live count
+    // runs ahead of the layout until the next sync.
+    int laidOutStrips = 0;
+
+    juce::uint64 patchedStrips() const;
+    void paintStrips(juce::Graphics& g);
+    void paintMeters(juce::Graphics& g);
 };
 } // namespace rack

@@ -16,6 +16,9 @@ const juce::Colour labelBlue { 0xff8fd0ffu };
 const juce::Colour inputLabel { 0xffcfe3ffu };
 const juce::Colour closeHot { 0xffff5a5au };
 constexpr float lampThreshold = 0.03f;
+// Label areas touch or lie 2 px apart: a name squeezed to fit keeps this far
+// from each side, so it never runs into its neighbour's.
+constexpr int labelPadding = 2;
 
 juce::String tooltipFor(const std::string& name, const std::string& description)
 {
@@ -48,6 +51,11 @@ double skewFor(const lw::ParamSpec& p)
     if (p.min < p.centre && p.centre < p.max)
         return std::log(0.5) / std::log((double(p.centre) - p.min) / (double(p.max) - p.min));
     return 1.0;
+}
+
+void drawLabelText(juce::Graphics& g, const std::string& name, juce::Rectangle<int> area)
+{
+    g.drawFittedText(juce::String::fromUTF8(name.c_str()), area.reduced(labelPadding, 0), juce::Justification::centred, 1, 0.7f);
 }
 
 void layoutJackBlock(std::vector<ModuleComponent::JackSlot>& slots, int count, juce::Rectangle<int> area)
@@ -394,11 +402,6 @@ void ModuleComponent::paintPanel(juce::Graphics& g)
     g.setColour(theme::dark);
     g.drawLine(10.0f, 15.5f, 15.0f, 15.5f, 1.2f);
 
-    const auto cross = closeBox.toFloat().reduced(4.0f);
-    g.setColour(closeHovered ? closeHot : theme::text.withAlpha(0.7f));
-    g.drawLine({ cross.getTopLeft(), cross.getBottomRight() }, 1.6f);
-    g.drawLine({ cross.getBottomLeft(), cross.getTopRight() }, 1.6f);
-
     g.setFont(uiFont(10.5f, juce::Font::bold));
     for (const auto& c : controls)
     {
@@ -406,13 +409,7 @@ void ModuleComponent::paintPanel(juce::Graphics& g)
             continue;
         const auto& p = spec.params[static_cast<size_t>(c.paramIndex)];
         g.setColour(p.macro >= 0 ? theme::amber : labelBlue);
-        g.drawFittedText(juce::String::fromUTF8(p.name.c_str()), c.labelBounds, juce::Justification::centred, 1, 0.7f);
-    }
-    for (const auto& c : controls)
-    {
-        const int meter = spec.params[static_cast<size_t>(c.paramIndex)].meter;
-        if (meter >= 0 && ! c.ledBounds.isEmpty())
-            drawLed(g, c.ledBounds, meterValue(meter), theme::orange);
+        drawLabelText(g, p.name, c.labelBounds);
     }
 
     if (! inputArea.isEmpty())
@@ -438,18 +435,48 @@ void ModuleComponent::paintPanel(juce::Graphics& g)
             if (! slots[i].jack->isVisible())
                 continue;
             g.setColour(colour);
-            g.drawFittedText(juce::String::fromUTF8(ports[i].name.c_str()), slots[i].labelBounds, juce::Justification::centred, 1, 0.7f);
-            if (ports[i].meter >= 0)
-                drawLed(g, slots[i].ledBounds, meterValue(ports[i].meter), theme::orange);
+            drawLabelText(g, ports[i].name, slots[i].labelBounds);
         }
     };
     paintLabels(inputs, spec.inputs, inputLabel);
     paintLabels(outputs, spec.outputs, theme::amber);
 }
 
+// What moves comes after the still drawing, which lies under none of it:
+// lamps sit on the panel beside their labels, the close box in its corner.
+void ModuleComponent::paintMovingParts(juce::Graphics& g)
+{
+    const auto cross = closeBox.toFloat().reduced(4.0f);
+    g.setColour(closeHovered ? closeHot : theme::text.withAlpha(0.7f));
+    g.drawLine({ cross.getTopLeft(), cross.getBottomRight() }, 1.6f);
+    g.drawLine({ cross.getBottomLeft(), cross.getTopRight() }, 1.6f);
+
+    const auto& spec = *module.spec;
+    for (const auto& c : controls)
+    {
+        const int meter = spec.params[static_cast<size_t>(c.paramIndex)].meter;
+        if (meter >= 0 && ! c.ledBounds.isEmpty())
+            drawLed(g, c.ledBounds, meterValue(meter), theme::orange);
+    }
+    const auto paintLamps = [&](const std::vector<JackSlot>& slots, const std::vector<lw::PortSpec>& ports)
+    {
+        for (size_t i = 0; i < slots.size(); ++i)
+            if (slots[i].jack->isVisible() && ports[i].meter >= 0)
+                drawLed(g, slots[i].ledBounds, meterValue(ports[i].meter), theme::orange);
+    };
+    paintLamps(inputs, spec.inputs);
+    paintLamps(outputs, spec.outputs);
+}
+
+void ModuleComponent::paintLayered(juce::Graphics& g, juce::uint64 look, const std::function<void(juce::Graphics&)>& paintStill)
+{
+    layer.paint(g, *this, look * 2 + (dragging ? 1 : 0), paintStill);
+}
+
 void ModuleComponent::paint(juce::Graphics& g)
 {
-    paintPanel(g);
+    paintLayered(g, 0, [this](juce::Graphics& still) { paintPanel(still); });
+    paintMovingParts(g);
 }
 
 void ModuleComponent::paintOverChildren(juce::Graphics&)

@@ -4,6 +4,7 @@
 #include "ui/rack/JackComponent.h"
 #include "ui/rack/KnobAttachment.h"
 #include "ui/rack/LiveDisplay.h"
+#include "ui/rack/PanelLayer.h"
 
 #include "engine/Module.h"
 
@@ -102,7 +103,12 @@ protected:
     bool dragging = false;
 
     float meterValue(int index) const;
+    // The standard panel's still drawing: everything but lamps and the close box.
     void paintPanel(juce::Graphics& g);
+    void paintMovingParts(juce::Graphics& g);
+    // The still drawing from the panel's cached layer; `look` sums up what a
+    // subclass's `paintStill` shows beyond the standard panel.
+    void paintLayered(juce::Graphics& g, juce::uint64 look, const std::function<void(juce::Graphics&)>& paintStill);
 
 private:
     // JUCE's slider value box swallows the wheel; this hears it there and
@@ -116,6 +122,7 @@ private:
 
     bool closeHovered = false;
     ValueBoxWheel valueBoxWheel { *this };
+    PanelLayer layer;
 
     void addParamControl(int index);
     void addJacks();

@@ -71,7 +71,37 @@ void OutputPanel::resized()
     meterArea = { 0.5f * float(w) - 15.0f, top, 30.0f, std::max(float(h - 256) - top, 30.0f) };
 }
 
+juce::Rectangle<float> OutputPanel::meterBar(int side) const
+{
+    return { meterArea.getX() + 17.0f * float(side), meterArea.getY(), 13.0f, meterArea.getHeight() };
+}
+
+// The bars are drawn whole over the still drawing, which has nothing under them.
+void OutputPanel::paintMeters(juce::Graphics& g)
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto bar = meterBar(i);
+        g.setColour(theme::dark);
+        g.fillRoundedRectangle(bar, 3.0f);
+        const float fill = meterFill(i);
+        if (fill > 0.0f)
+        {
+            g.setGradientFill({ juce::Colour(0xff4fd1a5u), 0.0f, bar.getBottom(), juce::Colour(0xffff5a5au), 0.0f, bar.getY(), false });
+            g.fillRoundedRectangle(bar.withTop(bar.getBottom() - fill), 3.0f);
+        }
+        g.setColour(outline);
+        g.drawRoundedRectangle(bar, 3.0f, 1.0f);
+    }
+}
+
 void OutputPanel::paint(juce::Graphics& g)
+{
+    layer.paint(g, *this, 0, [this](juce::Graphics& still) { paintStill(still); });
+    paintMeters(g);
+}
+
+void OutputPanel::paintStill(juce::Graphics& g)
 {
     const int wi = getWidth();
     const int hi = getHeight();
@@ -101,21 +131,11 @@ void OutputPanel::paint(juce::Graphics& g)
     g.setFont(uiFont(12.0f, juce::Font::bold));
     g.drawText(juce::String::fromUTF8("Lautstärke"), juce::Rectangle<int>(0, 46, wi, 16), juce::Justification::centred);
 
+    g.setColour(theme::text);
+    g.setFont(uiFont(10.0f, juce::Font::bold));
     for (int i = 0; i < 2; ++i)
     {
-        const juce::Rectangle<float> bar { meterArea.getX() + 17.0f * float(i), meterArea.getY(), 13.0f, meterArea.getHeight() };
-        g.setColour(theme::dark);
-        g.fillRoundedRectangle(bar, 3.0f);
-        const float fill = meterFill(i);
-        if (fill > 0.0f)
-        {
-            g.setGradientFill({ juce::Colour(0xff4fd1a5u), 0.0f, bar.getBottom(), juce::Colour(0xffff5a5au), 0.0f, bar.getY(), false });
-            g.fillRoundedRectangle(bar.withTop(bar.getBottom() - fill), 3.0f);
-        }
-        g.setColour(outline);
-        g.drawRoundedRectangle(bar, 3.0f, 1.0f);
-        g.setColour(theme::text);
-        g.setFont(uiFont(10.0f, juce::Font::bold));
+        const auto bar = meterBar(i);
         g.drawText(i == 0 ? "L" : "R", juce::Rectangle<float>(bar.getX(), bar.getBottom() + 2.0f, 13.0f, 12.0f),
                    juce::Justification::centred);
     }

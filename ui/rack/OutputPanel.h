@@ -2,6 +2,7 @@
 
 #include "ui/rack/JackComponent.h"
 #include "ui/rack/KnobAttachment.h"
+#include "ui/rack/PanelLayer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -44,8 +45,14 @@ private:
     std::array<float, 2> paintedFills {}; // bar fill heights last asked to repaint
     juce::Rectangle<float> meterArea;
 
+    PanelLayer layer;
+
     // Height of a bar's filled part; 0 when it would be half a pixel or less.
     float meterFill(int side) const;
+    juce::Rectangle<float> meterBar(int side) const;
+    // Everything but the meter bars.
+    void paintStill(juce::Graphics& g);
+    void paintMeters(juce::Graphics& g);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OutputPanel)
 };

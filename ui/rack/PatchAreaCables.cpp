@@ -308,10 +308,16 @@ void PatchArea::rebuildCableLayer(float pixelScale)
 
     juce::Graphics g(cableLayer);
     g.addTransform(juce::AffineTransform::scale(pixelScale));
-    g.reduceClipRegion(cableClip());
+    const auto clip = cableClip();
+    g.reduceClipRegion(clip);
     const float thickness = cableThickness(zoom);
-    forEachDrawnCable(false, [this, &g, thickness](juce::Point<float> from, juce::Point<float> to, int colour)
-                      { drawCable(g, from, to, cableColour(colour), thickness); });
+    // A cable scrolled out of view draws nothing: leave its strokes out.
+    forEachDrawnCable(false,
+                      [this, &g, &clip, thickness](juce::Point<float> from, juce::Point<float> to, int colour)
+                      {
+                          if (clip.intersectsRectangle(curveBounds(from, to)))
+                              drawCable(g, from, to, cableColour(colour), thickness);
+                      });
     cableLayerValid = true;
 }
 
