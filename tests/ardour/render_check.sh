@@ -3,8 +3,8 @@
 # through its Lua session tool on the dummy backend, RUNS times: a new session,
 # a MIDI track with the instrument, one note (A4), a 2 s export to WAV, a save.
 # Every run must end with status 0 and leave a WAV file at 440 Hz with a
-# plausible level. Repeated because a host fault that strikes 2 runs in 5
-# passes one run alone more often than not (0.6^8 < 2 %).
+# plausible level. Repeated because a fault that strikes 2 runs in 5 passes
+# one run more often than not, but ten in a row hardly ever (0.6^10 < 1 %).
 #   render_check.sh BUNDLE WAV_CHECK [RUNS]
 set -euo pipefail
 bundle=$(cd "$1" && pwd) wav_check=$2 runs=${3:-8}
