@@ -14,6 +14,7 @@ packages=(
   x11-utils x11-apps xdotool
   clang-14 libclang-rt-14-dev clang-format
   locales
+  ardour
 )
 
 missing=()
