@@ -11,3 +11,5 @@ bash "$root/scripts/build.sh"
 bash "$root/scripts/fuzz.sh"
 # The threaded tests again, built with ThreadSanitizer (scripts/tsan.sh).
 bash "$root/scripts/tsan.sh"
+# The whole suite again, built with AddressSanitizer and UBSan (scripts/asan.sh).
+bash "$root/scripts/asan.sh"

@@ -38,14 +38,25 @@ HOME="$work/home" "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
 pids+=("$program_pid")
 
+# A window named Litzenwirr exists before it is mapped, and the program may
+# replace it while it starts: only a viewable one can be captured.
+viewable_window() {
+  local id
+  for id in $(xwininfo -root -tree 2>/dev/null | awk '/"Litzenwirr"/ { print $1 }'); do
+    if xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
+      echo "$id"
+      return
+    fi
+  done
+}
 window=
-for _ in $(seq 300); do
-  window=$(xwininfo -root -tree 2>/dev/null | awk '/"Litzenwirr"/ { print $1; exit }')
-  [ -n "$window" ] && break
+deadline=$((SECONDS + 60))
+while [ -z "$window" ] && [ "$SECONDS" -lt "$deadline" ]; do
+  window=$(viewable_window)
   kill -0 "$program_pid" 2>/dev/null || fail "the program ended early"
-  sleep 0.1
+  [ -n "$window" ] || sleep 0.1
 done
-[ -n "$window" ] || fail "no window named Litzenwirr"
+[ -n "$window" ] || fail "no viewable window named Litzenwirr within 60 s"
 
 # Its outputs appear in JACK once the device is open.
 for _ in $(seq 100); do
@@ -53,10 +64,21 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 jack_lsp >"$work/ports.log" 2>&1 || true
-sleep 2 # the first frames painted
-
-xwd -silent -id "$window" -out "$work/window.xwd" || fail "xwd"
-"$screenshot_check" "$work/window.xwd" "$pictures/standalone.png" | tee "$work/check.log" || fail "the window does not show the editor"
+# Captured until the editor's first frames are painted; a capture may still
+# meet a window that was just replaced, so the viewable one is found again.
+captured=
+deadline=$((SECONDS + 30))
+while [ -z "$captured" ] && [ "$SECONDS" -lt "$deadline" ]; do
+  window=$(viewable_window)
+  if [ -n "$window" ] && xwd -silent -id "$window" -out "$work/window.xwd" 2>"$work/xwd.log" \
+    && "$screenshot_check" "$work/window.xwd" "$pictures/standalone.png" >"$work/check.log" 2>&1; then
+    captured=yes
+  else
+    sleep 0.5
+  fi
+done
+cat "$work/check.log"
+[ -n "$captured" ] || fail "the window does not show the editor within 30 s"
 
 read -r _ x y < <(grep '^click' "$work/check.log")
 silence=$("$jack_peak" Litzenwirr 1 | awk '{ print $2 }')
