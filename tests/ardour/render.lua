@@ -33,7 +33,9 @@ end
 render ()
 
 Session:save_state ("", false, false, false, false, false)
--- Ardour objects held by Lua must go before their session does.
-collectgarbage ()
-close_session ()
+-- Ardour 7.3 corrupts its heap when it frees an export's channels, with any
+-- instrument or none (the session's close frees them): the session stays open
+-- and the process ends without that teardown.
 print ("render done")
+io.stdout:flush ()
+os.exit (0)
