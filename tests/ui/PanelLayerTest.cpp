@@ -349,6 +349,8 @@ TEST_F(RackLayerTest, ZoomStepsSettleWithinAFewTicksToPanelsAsPaintedWhole)
         asWhilePlaying(module, signal);
         x += module.width() * 15;
     }
+    for (const int vco : { 2, 5, 8, 11 })
+        processor.engine.connect(vco, 0, vco == 11 ? 1 : vco - 1, vco == 11 ? 1 : 0, vco % 5);
     area->syncWithEngine();
     uitest::paintToImage(*area);
 
