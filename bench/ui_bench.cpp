@@ -20,6 +20,7 @@
 #include "ui/QuarnLookAndFeel.h"
 #include "ui/rack/PanelLayer.h"
 #include "ui/rack/PatchArea.h"
+#include "ui/rack/RackGeometry.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -235,19 +236,46 @@ RoundTimes measureFullRepaint(rack::PatchArea& area)
     return times;
 }
 
-// The frame after a zoom step: every panel's layer and the cable layer drawn anew.
-RoundTimes measureZoomChange(rack::PatchArea& area)
+bool anyLayerResampled(rack::PatchArea& area)
 {
-    RoundTimes times;
+    return std::any_of(area.modules.begin(), area.modules.end(), [](const auto& panel) { return panel->getLayer().isResampled(); });
+}
+
+// The frame after a zoom step (panel layers resampled, the cable layer drawn
+// anew), then the frames that follow, one per timer tick, until every panel
+// in view has its layer drawn anew at the new zoom.
+struct ZoomChange
+{
+    RoundTimes step;
+    RoundTimes settling;
+    std::vector<double> ticksToSettle;
+};
+
+ZoomChange measureZoomChange(rack::PatchArea& area)
+{
+    ZoomChange times;
     for (int i = 0; i < 30; ++i)
     {
         area.timerCallback();
         area.setZoom(i % 2 == 0 ? 0.9f : 0.8f);
-        times.measure([&area] { area.createComponentSnapshot(area.getLocalBounds()); });
+        times.step.measure([&area] { area.createComponentSnapshot(area.getLocalBounds()); });
+        int ticks = 0;
+        while (anyLayerResampled(area) && ticks < 100)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(33));
+            area.timerCallback();
+            ++ticks;
+            times.settling.measure([&area] { area.createComponentSnapshot(area.getLocalBounds()); });
+        }
+        times.ticksToSettle.push_back(ticks);
         std::this_thread::sleep_for(std::chrono::milliseconds(33));
     }
     area.setZoom(0.8f);
-    area.createComponentSnapshot(area.getLocalBounds());
+    for (int i = 0; i < 100 && (i == 0 || anyLayerResampled(area)); ++i)
+    {
+        area.timerCallback();
+        area.createComponentSnapshot(area.getLocalBounds());
+    }
     return times;
 }
 
@@ -464,9 +492,12 @@ int main(int argc, char** argv)
         std::printf("  panel layers: %.1f MB for the %zu panels in view\n", megabytes(rack::PanelLayer::totalBytes()), panelsInView(area));
 
         const auto zoomChange = measureZoomChange(area);
-        zoomChange.printPercentiles("  a zoom change between 0.8 and 0.9, layers drawn anew");
+        zoomChange.step.printPercentiles("  the frame of a zoom change between 0.8 and 0.9, panel layers resampled");
         std::printf("  a zoom change takes %.2f full repaints (median over median; target at most 2)\n",
-                    zoomChange.medianMs() / fullRepaint.medianMs());
+                    zoomChange.step.medianMs() / fullRepaint.medianMs());
+        zoomChange.settling.printPercentiles("  the frames after it while the panel layers are drawn anew");
+        std::printf("  timer ticks until every panel layer is drawn anew: median %.0f, worst %.0f (%d ms each)\n",
+                    percentile(zoomChange.ticksToSettle, 0.5), worst(zoomChange.ticksToSettle), rack::geometry::refreshPeriodMs);
 
         rack::PanelLayer::enabled = false;
         measureFullRepaint(area).printPercentiles("  the same full repaint with the panel layers off");

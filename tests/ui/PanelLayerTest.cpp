@@ -3,6 +3,7 @@
 // what they show. A lamp's glow, drawn over the edge of a knob track, jack or
 // button it used to lie under, is where they may differ, by a few levels.
 #include "tests/ui/PatchAreaFixture.h"
+#include "tests/ui/RepaintRecorder.h"
 
 #include "ui/QuarnLookAndFeel.h"
 #include "ui/rack/MixerComponent.h"
@@ -313,7 +314,7 @@ TEST_F(RackLayerTest, LayersAreDrawnAnewOnlyWhenALookChanges)
           },
           0 },
         { "the mouse over a choice", [&] { button.setState(juce::Button::buttonOver); }, 1 },
-        { "zoomed", [&] { area->setZoom(0.9f); }, panels - 1 },
+        { "zoomed: the old layers shown resampled, drawn anew on the next ticks", [&] { area->setZoom(0.9f); }, 0 },
     };
     for (const auto& step : steps)
     {
@@ -322,6 +323,68 @@ TEST_F(RackLayerTest, LayersAreDrawnAnewOnlyWhenALookChanges)
         const int before = rack::PanelLayer::timesDrawn();
         uitest::paintToImage(*area);
         EXPECT_EQ(rack::PanelLayer::timesDrawn() - before, step.drawn);
+    }
+}
+} // namespace
+
+namespace
+{
+bool anyLayerResampled(const rack::PatchArea& area)
+{
+    return std::any_of(area.modules.begin(), area.modules.end(), [](const auto& panel) { return panel->getLayer().isResampled(); });
+}
+
+// After a zoom step the rack shows its old layers resampled and draws them
+// anew a few per timer tick, at least one; once settled it looks as painted whole and the
+// idle rack repaints and draws nothing.
+TEST_F(RackLayerTest, ZoomStepsSettleWithinAFewTicksToPanelsAsPaintedWhole)
+{
+    processor.editorZoom.store(0.8f);
+    openRack();
+    area->setLookAndFeel(&lookAndFeel);
+    int x = 0;
+    for (int i = 0; i < 12; ++i)
+    {
+        auto& module = add(i % 3 == 0 ? "mixer" : (i % 3 == 1 ? "vco" : "seq"), x % 900, x / 900);
+        asWhilePlaying(module, signal);
+        x += module.width() * 15;
+    }
+    for (const int vco : { 2, 5, 8, 11 })
+        processor.engine.connect(vco, 0, vco == 11 ? 1 : vco - 1, vco == 11 ? 1 : 0, vco % 5);
+    area->syncWithEngine();
+    uitest::paintToImage(*area);
+
+    for (const float zoom : { 0.9f, 1.3f, 0.65f })
+    {
+        SCOPED_TRACE(zoom);
+        area->setZoom(zoom);
+        const int before = rack::PanelLayer::timesDrawn();
+        uitest::paintToImage(*area);
+        EXPECT_EQ(rack::PanelLayer::timesDrawn(), before);
+        EXPECT_TRUE(anyLayerResampled(*area));
+
+        // Each tick draws at least one layer anew, more as the time budget allows.
+        for (size_t tick = 0; tick < area->modules.size() && anyLayerResampled(*area); ++tick)
+        {
+            area->timerCallback();
+            uitest::paintToImage(*area);
+        }
+        EXPECT_FALSE(anyLayerResampled(*area));
+        EXPECT_GT(rack::PanelLayer::timesDrawn(), before);
+
+        const auto pictures = paintLayeredThenWhole([this] { return uitest::paintToImage(*area); });
+        EXPECT_LE(pictures.difference(), lampOverTrack) << pictures.where();
+
+        uitest::paintToImage(*area); // the layers again, after the painting with them off
+        uitest::RepaintRecorder recorder(*area);
+        const int settled = rack::PanelLayer::timesDrawn();
+        for (int i = 0; i < 5; ++i)
+        {
+            area->timerCallback();
+            uitest::paintToImage(*area);
+        }
+        EXPECT_TRUE(recorder.areas.empty());
+        EXPECT_EQ(rack::PanelLayer::timesDrawn(), settled);
     }
 }
 } // namespace

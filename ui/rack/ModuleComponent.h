@@ -68,6 +68,7 @@ public:
     JackComponent* getJack(bool isOutput, int index);
 
     const std::vector<ParamControl>& getControls() const { return controls; }
+    PanelLayer& getLayer() { return layer; }
     const std::vector<JackSlot>& getInputs() const { return inputs; }
     const std::vector<JackSlot>& getOutputs() const { return outputs; }
     LiveDisplay* getDisplay() const { return display.get(); }

@@ -173,15 +173,29 @@ void PanelLayer::paint(juce::Graphics& g, juce::Component& panel, juce::uint64 l
          });
 }
 
+void PanelLayer::redrawWhenShown()
+{
+    held = false;
+    resampled = false;
+}
+
 void PanelLayer::draw(juce::Graphics& g, juce::Component& panel, juce::uint64 look, const std::function<void(juce::Graphics&)>& paintStill)
 {
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto phase = pixelPhase(panel, scale);
+    const bool sameLook = ! image.isNull() && look == drawnLook && panel.getLocalBounds() == drawnBounds;
+    if (sameLook && held && (scale != drawnScale || ! samePhase(phase, drawnPhase)))
+    {
+        paintResampled(g);
+        resampled = true;
+        return;
+    }
     const int w = std::max(1, static_cast<int>(std::ceil(static_cast<float>(panel.getWidth()) * scale + phase.x)));
     const int h = std::max(1, static_cast<int>(std::ceil(static_cast<float>(panel.getHeight()) * scale + phase.y)));
     const bool sized = ! image.isNull() && image.getWidth() == w && image.getHeight() == h;
-    if (! sized || look != drawnLook || scale != drawnScale || ! samePhase(phase, drawnPhase))
+    if (! sized || ! sameLook || scale != drawnScale || ! samePhase(phase, drawnPhase))
     {
+        const double start = juce::Time::getMillisecondCounterHiRes();
         if (sized)
             image.clear(image.getBounds());
         else
@@ -193,7 +207,11 @@ void PanelLayer::draw(juce::Graphics& g, juce::Component& panel, juce::uint64 lo
         drawnLook = look;
         drawnScale = scale;
         drawnPhase = phase;
+        drawnBounds = panel.getLocalBounds();
+        drawMs = juce::Time::getMillisecondCounterHiRes() - start;
     }
+    held = false;
+    resampled = false;
 
     // The layer's pixels sit on the device's, so the copy needs no resampling;
     // low quality makes the renderer snap float noise to the whole pixel.
@@ -201,5 +219,13 @@ void PanelLayer::draw(juce::Graphics& g, juce::Component& panel, juce::uint64 lo
     g.setColour(juce::Colours::black);
     g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
     g.drawImageTransformed(image, juce::AffineTransform::translation(-drawnPhase.x, -drawnPhase.y).scaled(1.0f / scale));
+}
+
+void PanelLayer::paintResampled(juce::Graphics& g) const
+{
+    juce::Graphics::ScopedSaveState saved(g);
+    g.setColour(juce::Colours::black);
+    g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed(image, juce::AffineTransform::translation(-drawnPhase.x, -drawnPhase.y).scaled(1.0f / drawnScale));
 }
 } // namespace rack

@@ -26,6 +26,17 @@ public:
     void paint(juce::Graphics& g, juce::Component& panel, juce::uint64 look, const std::function<void(juce::Graphics&)>& paintStill);
     void release();
 
+    // Drawing every panel anew in the frame of a zoom step takes several
+    // frames' time. A held layer shows its old image resampled to a new scale
+    // or pixel position instead, until `redrawWhenShown` lets it draw anew;
+    // any other change of look draws it anew at once.
+    void holdThroughRescale() { held = true; }
+    void redrawWhenShown();
+    // Whether the last paint showed the old image resampled, waiting to be drawn anew.
+    bool isResampled() const { return resampled; }
+    // What the last drawing of the image took.
+    double drawMilliseconds() const { return drawMs; }
+
     // Off: panels paint everything on every repaint, as a reference to compare with.
     static bool enabled;
     // Memory held by every layer alive, and how many layers were drawn so far.
@@ -37,9 +48,14 @@ private:
     juce::uint64 drawnLook = 0;
     float drawnScale = 0.0f;
     juce::Point<float> drawnPhase;
+    juce::Rectangle<int> drawnBounds;
+    bool held = false;
+    bool resampled = false;
+    double drawMs = 0.0;
 
     void setImage(juce::Image newImage);
     void draw(juce::Graphics& g, juce::Component& panel, juce::uint64 look, const std::function<void(juce::Graphics&)>& paintStill);
+    void paintResampled(juce::Graphics& g) const;
 
     JUCE_DECLARE_NON_COPYABLE(PanelLayer)
 };

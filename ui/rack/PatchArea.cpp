@@ -301,7 +301,10 @@ void PatchArea::setZoom(float newZoom)
     processor.editorZoom.store(z);
     content.scale = z;
     for (auto& panel : modules)
+    {
+        panel->getLayer().holdThroughRescale();
         layoutModule(*panel);
+    }
     updateContentSize();
 
     if (viewport.getViewedComponent() != nullptr)
@@ -309,6 +312,8 @@ void PatchArea::setZoom(float newZoom)
                                  static_cast<int>(cy * z) - viewport.getViewHeight() / 2);
     content.repaint();
     cablesMoved();
+    const auto newView = viewport.getViewPosition().toFloat();
+    holdCableLayer(juce::AffineTransform::scale(z / oldZoom).translated(view.getPosition().toFloat() * (z / oldZoom) - newView));
     if (onZoomChanged)
         onZoomChanged(z);
 }
@@ -339,10 +344,35 @@ void PatchArea::timerCallback()
 {
     for (auto& panel : modules)
         panel->refresh();
+    redrawResampledLayers();
     // The one place the output peaks are taken: each peak is shown once.
     const float peakLeft = engine.peakLeft.exchange(0.0f);
     const float peakRight = engine.peakRight.exchange(0.0f);
     outputPanel.updateMeters(peakLeft, peakRight);
+}
+
+// A few layers per tick, so that no frame after a zoom step takes much longer than a full repaint.
+void PatchArea::redrawResampledLayers()
+{
+    double planned = 0.0;
+    if (cableLayerResampled)
+    {
+        cableLayerHeld = false;
+        cableLayerResampled = false;
+        overlay.repaint();
+        planned += geometry::layerRedrawBudgetMs / 2.0;
+    }
+    for (auto& panel : modules)
+    {
+        auto& layer = panel->getLayer();
+        if (! layer.isResampled())
+            continue;
+        if (planned > 0.0 && planned + layer.drawMilliseconds() > geometry::layerRedrawBudgetMs)
+            break;
+        planned += std::max(layer.drawMilliseconds(), 0.1);
+        layer.redrawWhenShown();
+        panel->repaint();
+    }
 }
 
 void PatchArea::changeListenerCallback(juce::ChangeBroadcaster*)

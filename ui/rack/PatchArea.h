@@ -114,6 +114,11 @@ private:
     // and only their own areas are repainted as they move.
     juce::Image cableLayer;
     bool cableLayerValid = false;
+    // After a zoom step the old layer is shown moved and scaled by
+    // `cableLayerMove` for a frame, and drawn anew on the next tick.
+    bool cableLayerHeld = false;
+    bool cableLayerResampled = false;
+    juce::AffineTransform cableLayerMove;
     const ModuleComponent* movingPanel = nullptr;
     juce::Rectangle<int> liveCablesArea;
 
@@ -123,6 +128,7 @@ private:
     void updateContentSize();
     void layoutModule(ModuleComponent& panel);
     void repaintJacks();
+    void redrawResampledLayers();
     ModuleComponent* panelFor(int moduleId) const;
     // Between a patch load and the change message that syncs the rack, old
     // panels show modules the engine no longer holds, under ids the new patch
@@ -132,6 +138,7 @@ private:
 
     void resetCableDrag();
     void cablesMoved();
+    void holdCableLayer(const juce::AffineTransform& move);
     JackComponent* jackAt(juce::Point<float> pos);
     JackComponent* sourceJackOf(const lw::Cable& cable) const;
     JackComponent* targetJackOf(const lw::Cable& cable);

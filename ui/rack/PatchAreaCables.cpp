@@ -43,7 +43,16 @@ void PatchArea::resetCableDrag()
 void PatchArea::cablesMoved()
 {
     cableLayerValid = false;
+    cableLayerHeld = false;
     overlay.repaint();
+}
+
+void PatchArea::holdCableLayer(const juce::AffineTransform& move)
+{
+    if (cableLayer.isNull())
+        return;
+    cableLayerMove = cableLayerResampled || cableLayerHeld ? cableLayerMove.followedBy(move) : move;
+    cableLayerHeld = true;
 }
 
 juce::Point<float> PatchArea::jackCentre(JackComponent& jack)
@@ -326,12 +335,25 @@ void PatchArea::paintCables(juce::Graphics& g)
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const juce::Rectangle<int> expected(std::max(1, juce::roundToInt(static_cast<float>(getWidth()) * pixelScale)),
                                         std::max(1, juce::roundToInt(static_cast<float>(getHeight()) * pixelScale)));
-    if (! cableLayerValid || cableLayer.getBounds() != expected)
-        rebuildCableLayer(pixelScale);
-    if (pixelScale == 1.0f)
-        g.drawImageAt(cableLayer, 0, 0);
+    if (cableLayerHeld && ! cableLayerValid && cableLayer.getBounds() == expected)
+    {
+        juce::Graphics::ScopedSaveState saved(g);
+        g.reduceClipRegion(cableClip());
+        g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+        g.drawImageTransformed(cableLayer, juce::AffineTransform::scale(1.0f / pixelScale).followedBy(cableLayerMove));
+        cableLayerResampled = true;
+    }
     else
-        g.drawImageTransformed(cableLayer, juce::AffineTransform::scale(1.0f / pixelScale));
+    {
+        if (! cableLayerValid || cableLayer.getBounds() != expected)
+            rebuildCableLayer(pixelScale);
+        cableLayerHeld = false;
+        cableLayerResampled = false;
+        if (pixelScale == 1.0f)
+            g.drawImageAt(cableLayer, 0, 0);
+        else
+            g.drawImageTransformed(cableLayer, juce::AffineTransform::scale(1.0f / pixelScale));
+    }
 
     juce::Graphics::ScopedSaveState saved(g);
     g.reduceClipRegion(cableClip());

@@ -21,6 +21,8 @@ constexpr float maxZoom = lw::editorLimits::maxZoom;
 constexpr float minAutoZoom = 0.5f;
 constexpr float maxAutoZoom = 1.25f;
 constexpr int refreshPeriodMs = 33;
+// Time per refresh for drawing anew the panel layers a zoom step left resampled.
+constexpr double layerRedrawBudgetMs = 6.0;
 constexpr int autoScrollBorder = 30;
 constexpr int autoScrollSpeed = 12;
 // In area pixels, whatever the zoom.
