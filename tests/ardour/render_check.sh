@@ -4,7 +4,8 @@
 # a MIDI track with the instrument, one note (A4), a 2 s export to WAV, a save.
 # Every run must finish the render and leave a WAV file at 440 Hz with a
 # plausible level, and end with status 0 or, past that point, with the heap
-# abort that Ardour's own export causes (see below). Repeated because a fault that strikes 2 runs in 5 passes
+# abort that Ardour's own export causes; a run that abort cuts short is tried
+# again, up to three times (see render_once). Repeated because a fault that strikes 2 runs in 5 passes
 # one run more often than not, but ten in a row hardly ever (0.6^10 < 1 %).
 #   render_check.sh BUNDLE WAV_CHECK [RUNS]
 set -euo pipefail
@@ -35,31 +36,42 @@ LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 "$scanner" -q "$HOME/.vst3/$(basena
   || { cat "$work/scan.log"; fail "the VST3 scanner could not read $bundle"; }
 
 plugin=$(basename "$bundle" .vst3)
-failures=0
-for run in $(seq "$runs"); do
-  rm -rf "$work/session" "$work/export"
-  status=0
+# One render; sets `verdict`.
+render_once() {
+  rm -rf "$work/session" "$work/export" "$work/check.log"
+  local status=0
   timeout 300 "$lua_tool" "$here/render.lua" "$work/session" "$work/export" "$plugin" "$seconds" >"$work/run.log" 2>&1 || status=$?
   verdict=ok
-  if ! grep -q "^render done" "$work/run.log"; then
+  if [ "$status" -eq 134 ] && grep -qE "$host_heap_abort" "$work/run.log"; then
+    # Ardour 7.3's export corrupts its own heap, with any instrument or none;
+    # glibc notices at some later free, in the export, the save or Ardour's
+    # exit handlers. Such a run counts only when it finished a correct render.
+    verdict="host heap abort"
+    if grep -q "^render done" "$work/run.log"       && "$wav_check" "$work/export/render.wav" "$seconds" "$pitch" "$min_peak" "$max_peak" >"$work/check.log" 2>&1; then
+      verdict="ok (Ardour's heap abort at exit)"
+    fi
+  elif [ "$status" -ne 0 ] || ! grep -q "^render done" "$work/run.log"; then
     verdict="exit status $status"
   elif ! "$wav_check" "$work/export/render.wav" "$seconds" "$pitch" "$min_peak" "$max_peak" >"$work/check.log" 2>&1; then
     verdict="wrong render"
-  elif [ "$status" -eq 134 ] && grep -qE "$host_heap_abort" "$work/run.log"; then
-    # Ardour 7.3's export corrupts its own heap, with any instrument or none;
-    # glibc notices at a later free, often in the exit handlers of Ardour's
-    # Vamp plug-ins. Only that abort, after a finished and correct render.
-    verdict="ok (Ardour's heap abort at exit)"
-  elif [ "$status" -ne 0 ]; then
-    verdict="exit status $status"
   fi
+}
+
+failures=0
+for run in $(seq "$runs"); do
+  # A render the host's own heap fault broke is tried again, up to three times:
+  # anything else fails at once.
+  for attempt in 1 2 3; do
+    render_once
+    [ "$verdict" = "host heap abort" ] || break
+    echo "run $run: Ardour's heap abort before the render finished (attempt $attempt)"
+  done
   echo "run $run: $verdict $(grep -h "peak" "$work/check.log" 2>/dev/null || true)"
   if [ "${verdict%% *}" != ok ]; then
     failures=$((failures + 1))
     grep -v "encoder is not available" "$work/run.log" | tail -15
     cat "$work/check.log" 2>/dev/null || true
   fi
-  rm -f "$work/check.log"
 done
 [ "$failures" -eq 0 ] || fail "$failures of $runs renders of $plugin in Ardour"
 echo "$runs renders of $plugin in Ardour: all ended cleanly at $pitch Hz"
