@@ -134,7 +134,7 @@ TEST(FormatValue, SignPrefixOnlyForPositiveValues)
 TEST(ValueFromText, ReadsTypedTextsInTheirUnits)
 {
     using U = lw::Unit;
-    // Typed into a box that shows `shown`, the spec's minimum unless the row names it.
+    // Typed into a box that shows `shown`, the parameter's minimum unless the row names it.
     struct Row
     {
         lw::ParamSpec spec;
