@@ -5,8 +5,9 @@
 #include <functional>
 #include <memory>
 
-// Where the editor shows its menus, alerts and file dialogs. JUCE's own
-// versions need a display, so tests put a recorder here and answer it.
+// Where the editor, its rack and the rack's panels show their menus, alerts
+// and file dialogs. JUCE's own versions need a display, so tests put a
+// recorder here and answer it.
 class EditorDialogs
 {
 public:

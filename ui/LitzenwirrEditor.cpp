@@ -105,7 +105,7 @@ juce::MessageBoxOptions inLookOf(juce::Component& editor, const juce::MessageBox
 } // namespace
 
 LitzenwirrEditor::LitzenwirrEditor(LitzenwirrProcessor& p, EditorDialogs& d, const juce::MemoryBlock& badgeSvg)
-    : juce::AudioProcessorEditor(p), processor(p), dialogs(d), patchArea(p),
+    : juce::AudioProcessorEditor(p), processor(p), dialogs(d), patchArea(p, d),
       keyboard(p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard)
 {
     // Read before the resize limits grow the still empty editor, whose
@@ -128,8 +128,6 @@ LitzenwirrEditor::LitzenwirrEditor(LitzenwirrProcessor& p, EditorDialogs& d, con
     buildVoicesBox();
     buildZoomSlider();
     buildKeyboard();
-    // The rack's "Rack voll" goes where the editor's own alerts go.
-    patchArea.showAlert = [this](const juce::MessageBoxOptions& options) { dialogs.showAlert(inLookOf(*this, options), nullptr); };
 
     sendLookAndFeelChange();
     setResizable(true, true);

@@ -17,11 +17,13 @@ const lw::ParamSpec& registeredParam(const char* type, const char* id)
     throw std::logic_error("no such parameter");
 }
 
-// A parameter value behind the button, counting the button's writes.
+// A parameter value behind the button, counting the button's writes, and
+// the dialogs its menu goes to.
 struct ParamValue
 {
     float value = 0.0f;
     int writes = 0;
+    uitest::RecordingDialogs dialogs;
 
     std::unique_ptr<rack::ChoiceButton> makeButton(const lw::ParamSpec& spec)
     {
@@ -31,7 +33,8 @@ struct ParamValue
             {
                 value = v;
                 ++writes;
-            });
+            },
+            dialogs);
         button->setBounds(0, 0, 76, 20);
         return button;
     }
@@ -94,6 +97,7 @@ TEST(ChoiceButton, ClickTogglesTwoChoices)
         EXPECT_EQ(button->getToggleState(), param.value > 0.5f);
     }
     EXPECT_EQ(param.writes, 3);
+    EXPECT_TRUE(param.dialogs.menus.empty()) << "two choices need no menu";
 }
 
 TEST(ChoiceButton, MenuListsEveryChoiceWithTheCurrentTicked)
@@ -122,6 +126,41 @@ TEST(ChoiceButton, MenuListsEveryChoiceWithTheCurrentTicked)
 
     button->menuResultHandler()(0);
     EXPECT_EQ(param.value, 1.0f) << "a dismissed menu changes nothing";
+    EXPECT_EQ(param.writes, 1);
+}
+
+// The ticked item of a recorded menu, 0 when none.
+int tickedItem(const juce::PopupMenu& menu)
+{
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        if (it.getItem().isTicked)
+            return it.getItem().itemID;
+    return 0;
+}
+
+TEST(ChoiceButton, ClickShowsALongListThroughItsDialogs)
+{
+    ParamValue param { 3.0f };
+    auto button = param.makeButton(registeredParam("drive", "type"));
+
+    button->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    ASSERT_EQ(param.dialogs.menus.size(), 1u);
+    EXPECT_EQ(param.dialogs.menus[0].target, button.get());
+    EXPECT_EQ(uitest::menuItems(param.dialogs.menus[0].menu), uitest::menuItems(button->buildChoiceMenu()));
+    EXPECT_EQ(tickedItem(param.dialogs.menus[0].menu), 4);
+    param.dialogs.menus[0].done(2);
+    EXPECT_EQ(param.value, 1.0f);
+    EXPECT_EQ(button->getButtonText(), utf8("Hart"));
+
+    // The next menu ticks the new choice; its result arrives after the button is gone.
+    button->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    ASSERT_EQ(param.dialogs.menus.size(), 2u);
+    EXPECT_EQ(tickedItem(param.dialogs.menus[1].menu), 2);
+    button.reset();
+    param.dialogs.menus[1].done(4);
+    EXPECT_EQ(param.value, 1.0f);
     EXPECT_EQ(param.writes, 1);
 }
 

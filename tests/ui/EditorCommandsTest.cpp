@@ -108,6 +108,50 @@ TEST_F(EditorTest, CategoryMenuItemAddsItsModuleIntoTheRack)
     EXPECT_EQ(engineTypes(), types);
 }
 
+// The rack and its panels show their menus where the editor shows its own:
+// the module menu, the add menu and a choice button's list, also on panels
+// made anew by a load.
+TEST_F(EditorTest, RackAndPanelMenusGoToTheEditorsDialogs)
+{
+    ASSERT_NE(processor.engine.addModule("drive", 0, 0), nullptr);
+    openEditor();
+    const auto typeParam = [](const rack::ModuleComponent& panel)
+    {
+        const auto& params = panel.module.spec->params;
+        for (const auto& control : panel.getControls())
+            if (control.choice != nullptr && params[static_cast<size_t>(control.paramIndex)].id == "type")
+                return std::make_pair(control.choice.get(), control.paramIndex);
+        throw std::logic_error("no type button");
+    };
+    for (const int round : { 0, 1 })
+    {
+        SCOPED_TRACE(round == 0 ? "opened" : "after a load");
+        dialogs.clear();
+        auto& panel = *rack().modules.back();
+        ASSERT_EQ(panel.module.spec->id, "drive");
+
+        panel.mouseDown(uitest::mouseAt(panel, { 60.0f, 200.0f }, uitest::right));
+        ASSERT_EQ(dialogs.menus.size(), 1u);
+        EXPECT_EQ(uitest::menuItems(dialogs.menus[0].menu).front().first, "Duplizieren");
+
+        auto& content = rack().getContent();
+        content.mouseDown(uitest::mouseAt(content, { 10.0f, 10.0f }, uitest::right));
+        ASSERT_EQ(dialogs.menus.size(), 2u);
+        EXPECT_EQ(dialogs.menus[1].targetArea.getWidth(), 1);
+
+        const auto [button, param] = typeParam(panel);
+        button->triggerClick();
+        settle();
+        ASSERT_EQ(dialogs.menus.size(), 3u);
+        EXPECT_EQ(dialogs.menus[2].target, button);
+        dialogs.menus[2].done(2 + round);
+        EXPECT_EQ(panel.module.param(param), static_cast<float>(1 + round));
+
+        processor.applyPatch(processor.engine.snapshot());
+        settle();
+    }
+}
+
 TEST_F(EditorTest, ZoomSliderAndRackFollowEachOther)
 {
     openEditor();

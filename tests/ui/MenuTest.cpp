@@ -35,9 +35,9 @@ TEST_F(Menus, ModuleMenuOffersFourActionsUnderTheTypeName)
     openRack();
     add("adsr", 0, 0);
     panel(1).mouseDown(uitest::mouseAt(panel(1), { 60.0f, 200.0f }, uitest::right));
-    ASSERT_EQ(menus.size(), 1u);
+    ASSERT_EQ(dialogs.menus.size(), 1u);
 
-    const auto entries = entriesOf(menus[0].menu);
+    const auto entries = entriesOf(dialogs.menus[0].menu);
     ASSERT_EQ(entries.size(), 6u);
     EXPECT_TRUE(entries[0].header);
     EXPECT_EQ(entries[0].text, juce::String::fromUTF8("Hüllkurve"));
@@ -57,11 +57,11 @@ TEST_F(Menus, AddMenuOffersEveryCategoryWithItsTypes)
     openRack();
     auto& content = area->getContent();
     content.mouseDown(uitest::mouseAt(content, { 100.0f, 500.0f }, uitest::right));
-    ASSERT_EQ(menus.size(), 1u);
-    EXPECT_EQ(menus[0].target.getWidth(), 1);
-    EXPECT_EQ(menus[0].target.getHeight(), 1);
+    ASSERT_EQ(dialogs.menus.size(), 1u);
+    EXPECT_EQ(dialogs.menus[0].targetArea.getWidth(), 1);
+    EXPECT_EQ(dialogs.menus[0].targetArea.getHeight(), 1);
 
-    const auto entries = entriesOf(menus[0].menu);
+    const auto entries = entriesOf(dialogs.menus[0].menu);
     ASSERT_EQ(entries.size(), 7u);
     EXPECT_TRUE(entries[0].header);
     EXPECT_EQ(entries[0].text, juce::String::fromUTF8("Modul hinzufügen"));
@@ -93,8 +93,8 @@ TEST_F(Menus, AddMenuOffersEveryCategoryWithItsTypes)
     // A double click with any button opens it too; the point is taken back to zoom 1.
     area->setZoom(0.5f);
     content.mouseDoubleClick(uitest::mouseAt(content, { 150.0f, 200.0f }, uitest::left, 2));
-    ASSERT_EQ(menus.size(), 2u);
-    entriesOf(*entriesOf(menus[1].menu)[6].subMenu)[1].action(); // "Werkzeuge": the second type
+    ASSERT_EQ(dialogs.menus.size(), 2u);
+    entriesOf(*entriesOf(dialogs.menus[1].menu)[6].subMenu)[1].action(); // "Werkzeuge": the second type
     ASSERT_EQ(area->modules.size(), 2u);
     EXPECT_EQ(area->modules[1]->module.x.load(), 300);
     EXPECT_EQ(area->modules[1]->module.row.load(), 1);
@@ -111,7 +111,7 @@ TEST_F(Menus, DuplicateCopiesValuesButNoCables)
     area->syncWithEngine();
 
     area->moduleMenuRequested(panel(1));
-    menus.back().done(1);
+    dialogs.menus.back().done(1);
 
     auto* copy = processor.engine.findModule(3);
     ASSERT_NE(copy, nullptr);
@@ -131,7 +131,7 @@ TEST_F(Menus, DefaultsResetEveryParameter)
         module.setParam(i, module.spec->params[static_cast<size_t>(i)].max);
 
     area->moduleMenuRequested(panel(1));
-    menus.back().done(2);
+    dialogs.menus.back().done(2);
 
     for (int i = 0; i < module.paramCount; ++i)
     {
@@ -156,7 +156,7 @@ TEST_F(Menus, DisconnectAllRemovesCablesBothWays)
     area->syncWithEngine();
 
     area->moduleMenuRequested(panel(1));
-    menus.back().done(3);
+    dialogs.menus.back().done(3);
 
     const auto left = processor.engine.getCables();
     ASSERT_EQ(left.size(), 1u);
@@ -174,7 +174,7 @@ TEST_F(Menus, RemovalIsPostedAndRunsOnce)
     area->syncWithEngine();
 
     area->moduleMenuRequested(panel(1));
-    menus.back().done(4);
+    dialogs.menus.back().done(4);
     auto& p = panel(1);
     const auto close = p.getCloseBox().getCentre().toFloat();
     p.mouseDown(uitest::mouseAt(p, close));
@@ -187,9 +187,9 @@ TEST_F(Menus, RemovalIsPostedAndRunsOnce)
     EXPECT_NE(processor.engine.findModule(2), nullptr) << "the second posted removal removes nothing else";
     EXPECT_EQ(cableCount(), 0);
 
-    menus.clear();
+    dialogs.menus.clear();
     area->moduleMenuRequested(panel(2));
-    menus.back().done(0);
+    dialogs.menus.back().done(0);
     runPosted();
     EXPECT_EQ(area->modules.size(), 1u) << "a dismissed menu changes nothing";
 }
@@ -203,7 +203,7 @@ TEST_F(Menus, LateResultsAfterALoadDoNothing)
         {
             SCOPED_TRACE(testing::Message() << "result " << result << (synced ? ", synced" : ", not yet synced"));
             processor.applyPatch(buildTemplate(0));
-            menus.clear();
+            dialogs.menus.clear();
             openRack();
             add("vco", 0, 0);
             add("vcf", 300, 0);
@@ -219,7 +219,7 @@ TEST_F(Menus, LateResultsAfterALoadDoNothing)
             successor->setParam(0, successor->spec->params[0].max);
             const auto before = processor.engine.snapshot();
 
-            menus.back().done(result);
+            dialogs.menus.back().done(result);
             runPosted();
 
             const auto after = processor.engine.snapshot();
@@ -238,9 +238,9 @@ TEST_F(Menus, MenuActionsAfterTheRackIsGoneDoNothing)
     add("vco", 0, 0);
     area->moduleMenuRequested(panel(1));
     area->getContent().mouseDown(uitest::mouseAt(area->getContent(), { 10.0f, 10.0f }, uitest::right));
-    ASSERT_EQ(menus.size(), 2u);
-    const auto addVco = entriesOf(*entriesOf(menus[1].menu)[1].subMenu)[0].action;
-    const auto moduleMenuDone = menus[0].done;
+    ASSERT_EQ(dialogs.menus.size(), 2u);
+    const auto addVco = entriesOf(*entriesOf(dialogs.menus[1].menu)[1].subMenu)[0].action;
+    const auto moduleMenuDone = dialogs.menus[0].done;
 
     area.reset();
     addVco();
@@ -262,22 +262,22 @@ TEST_F(Menus, AFullRackSaysSoAndChangesNothing)
     area->addModule("vco");
     area->addModule("vco", juce::Point<int>(0, 0));
     area->moduleMenuRequested(panel(1));
-    menus.back().done(1);
+    dialogs.menus.back().done(1);
 
-    ASSERT_EQ(alerts.size(), 3u);
-    for (const auto& alert : alerts)
+    ASSERT_EQ(dialogs.alerts.size(), 3u);
+    for (const auto& alert : dialogs.alerts)
     {
-        EXPECT_EQ(alert.getTitle(), juce::String::fromUTF8("Rack voll"));
-        EXPECT_EQ(alert.getMessage(), juce::String::fromUTF8("Das Rack fasst keine weiteren Module."));
-        ASSERT_EQ(alert.getNumButtons(), 1);
-        EXPECT_EQ(alert.getButtonText(0), "OK");
+        EXPECT_EQ(alert.options.getTitle(), juce::String::fromUTF8("Rack voll"));
+        EXPECT_EQ(alert.options.getMessage(), juce::String::fromUTF8("Das Rack fasst keine weiteren Module."));
+        ASSERT_EQ(alert.options.getNumButtons(), 1);
+        EXPECT_EQ(alert.options.getButtonText(0), "OK");
     }
     EXPECT_EQ(processor.engine.getModules().size(), before);
     EXPECT_EQ(area->modules.size(), panels);
 
     area->addModule("nonsense");
     area->addModule("output");
-    EXPECT_EQ(alerts.size(), 3u) << "an unknown or fixed type is no full rack";
+    EXPECT_EQ(dialogs.alerts.size(), 3u) << "an unknown or fixed type is no full rack";
 }
 
 TEST_F(Menus, ARackOutOfDelayMemoryIsFullForEchoesOnly)
@@ -292,14 +292,14 @@ TEST_F(Menus, ARackOutOfDelayMemoryIsFullForEchoesOnly)
 
     area->addModule("delay");
     area->moduleMenuRequested(panel(1));
-    menus.back().done(1);
-    ASSERT_EQ(alerts.size(), 2u);
-    for (const auto& alert : alerts)
-        EXPECT_EQ(alert.getTitle(), juce::String::fromUTF8("Rack voll"));
+    dialogs.menus.back().done(1);
+    ASSERT_EQ(dialogs.alerts.size(), 2u);
+    for (const auto& alert : dialogs.alerts)
+        EXPECT_EQ(alert.options.getTitle(), juce::String::fromUTF8("Rack voll"));
     EXPECT_EQ(processor.engine.getModules().size(), before);
 
     area->addModule("vco");
-    EXPECT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(dialogs.alerts.size(), 2u);
     EXPECT_EQ(processor.engine.getModules().size(), before + 1);
 }
 } // namespace

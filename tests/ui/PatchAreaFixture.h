@@ -19,17 +19,9 @@ namespace uitest
 class PatchAreaFixture : public ::testing::Test
 {
 public:
-    struct ShownMenu
-    {
-        juce::PopupMenu menu;
-        juce::Rectangle<int> target;
-        std::function<void(int)> done;
-    };
-
     LitzenwirrProcessor processor;
+    RecordingDialogs dialogs;
     std::unique_ptr<rack::PatchArea> area;
-    std::vector<ShownMenu> menus;
-    std::vector<juce::MessageBoxOptions> alerts;
 
     void SetUp() override
     {
@@ -46,11 +38,7 @@ public:
     // The rack at a size; zoom 1 unless the test stored another one first.
     void openRack(int width = 1408, int height = 654)
     {
-        area = std::make_unique<rack::PatchArea>(processor);
-        area->showMenu = [this](juce::PopupMenu menu, const juce::PopupMenu::Options& options, std::function<void(int)> done) {
-            menus.push_back({ std::move(menu), options.getTargetScreenArea(), std::move(done) });
-        };
-        area->showAlert = [this](const juce::MessageBoxOptions& options) { alerts.push_back(options); };
+        area = std::make_unique<rack::PatchArea>(processor, dialogs);
         area->setSize(width, height);
     }
 

@@ -49,7 +49,7 @@ TEST_F(PatchAreaLayout, RowsPackAsTheUserExpects)
           [](Fixture& f)
           {
               f.area->moduleMenuRequested(f.panel(1));
-              f.menus.back().done(1);
+              f.dialogs.menus.back().done(1);
           },
           { { 1, { 0, 0 } }, { 3, { widthOf("vco"), 0 } }, { 2, { 2 * widthOf("vco"), 0 } } } },
         { "add at an occupied x",
@@ -96,7 +96,7 @@ TEST_F(PatchAreaLayout, RowsPackAsTheUserExpects)
     {
         SCOPED_TRACE(c.name);
         processor.applyPatch(buildTemplate(0));
-        menus.clear();
+        dialogs.clear();
         openRack();
         c.setUp(*this);
         c.act(*this);

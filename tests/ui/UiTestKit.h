@@ -2,6 +2,7 @@
 
 // Shared helpers of the editor and rack tests: a recording rack host, mouse
 // events as JUCE delivers them, and pictures of components.
+#include "tests/ui/RecordingDialogs.h"
 #include "tests/ui/RepaintRecorder.h"
 
 #include "ui/rack/JackComponent.h"
@@ -41,6 +42,7 @@ public:
     std::vector<std::string> calls;
     int highlight = 0;
     juce::Colour colour { 0x00000000u };
+    RecordingDialogs dialogs;
 
     void jackPressed(rack::JackComponent&, const juce::MouseEvent&) override { calls.push_back("jackPressed"); }
     void jackDragged(const juce::MouseEvent&) override { calls.push_back("jackDragged"); }
@@ -59,6 +61,7 @@ public:
             throw std::logic_error("no parameter state in this fixture");
         return *state;
     }
+    EditorDialogs& getDialogs() override { return dialogs; }
 
 private:
     juce::AudioProcessorValueTreeState* state;

@@ -7,8 +7,9 @@
 
 namespace rack
 {
-ChoiceButton::ChoiceButton(const lw::ParamSpec& paramSpec, std::function<float()> getter, std::function<void(float)> setter)
-    : spec(paramSpec), getValue(std::move(getter)), setValue(std::move(setter))
+ChoiceButton::ChoiceButton(const lw::ParamSpec& paramSpec, std::function<float()> getter, std::function<void(float)> setter,
+                           EditorDialogs& menuDialogs)
+    : spec(paramSpec), getValue(std::move(getter)), setValue(std::move(setter)), dialogs(menuDialogs)
 {
     getProperties().set("fontSize", 10.5);
     refresh();
@@ -76,7 +77,7 @@ void ChoiceButton::clicked()
     const int count = static_cast<int>(spec.choices.size());
     if (count > 2)
     {
-        buildChoiceMenu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this), menuResultHandler());
+        dialogs.showMenu(buildChoiceMenu(), juce::PopupMenu::Options().withTargetComponent(this), menuResultHandler());
         return;
     }
     const int current = static_cast<int>(std::lrint(getValue()));

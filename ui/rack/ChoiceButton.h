@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/EditorDialogs.h"
+
 #include "engine/ModuleSpec.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,7 +15,8 @@ namespace rack
 class ChoiceButton : public juce::TextButton
 {
 public:
-    ChoiceButton(const lw::ParamSpec& spec, std::function<float()> getValue, std::function<void(float)> setValue);
+    // A longer list's menu is shown through `dialogs`.
+    ChoiceButton(const lw::ParamSpec& spec, std::function<float()> getValue, std::function<void(float)> setValue, EditorDialogs& dialogs);
 
     void refresh();
     // Whether the button lights for this value (two-choice switches only).
@@ -40,6 +43,7 @@ private:
     const lw::ParamSpec& spec;
     std::function<float()> getValue;
     std::function<void(float)> setValue;
+    EditorDialogs& dialogs;
     bool stillPartsCached = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ChoiceButton)

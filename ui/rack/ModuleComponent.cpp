@@ -123,7 +123,7 @@ void ModuleComponent::addParamControl(int index)
     if (p.control == lw::ControlKind::choice)
     {
         control.choice = std::make_unique<ChoiceButton>(
-            p, [this, index] { return module.param(index); }, [this, index](float v) { module.setParam(index, v); });
+            p, [this, index] { return module.param(index); }, [this, index](float v) { module.setParam(index, v); }, host.getDialogs());
         control.choice->setTooltip(tooltip);
         addAndMakeVisible(*control.choice);
         controls.push_back(std::move(control));

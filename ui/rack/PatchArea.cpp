@@ -19,15 +19,8 @@ void PatchArea::Viewport::visibleAreaChanged(const juce::Rectangle<int>&)
         onVisibleAreaChanged();
 }
 
-PatchArea::PatchArea(LitzenwirrProcessor& p) : processor(p), engine(p.engine), outputPanel(p, *this)
+PatchArea::PatchArea(LitzenwirrProcessor& p, EditorDialogs& d) : processor(p), engine(p.engine), dialogs(d), outputPanel(p, *this)
 {
-    showMenu = [](juce::PopupMenu menu, const juce::PopupMenu::Options& options, std::function<void(int)> done)
-    {
-        menu.showMenuAsync(
-            options, done ? std::move(done) : [](int) {});
-    };
-    showAlert = [](const juce::MessageBoxOptions& options) { juce::AlertWindow::showAsync(options, nullptr); };
-
     content.scale = 1.0f;
     viewport.setViewedComponent(&content, false);
     viewport.setScrollBarsShown(true, true);

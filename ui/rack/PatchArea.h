@@ -5,6 +5,7 @@
 #include "ui/rack/OutputPanel.h"
 #include "ui/rack/PatchHost.h"
 #include "ui/rack/RackContent.h"
+#include "ui/SystemDialogs.h"
 
 #include "engine/Engine.h"
 
@@ -33,15 +34,12 @@ public:
         void visibleAreaChanged(const juce::Rectangle<int>& newVisibleArea) override;
     };
 
-    explicit PatchArea(LitzenwirrProcessor& processor);
+    // Menus and alerts of the rack and its panels go to `dialogs`: the
+    // editor's own, so tests answer them where they answer the editor's.
+    explicit PatchArea(LitzenwirrProcessor& processor, EditorDialogs& dialogs = SystemDialogs::shared());
     ~PatchArea() override;
 
     std::function<void(float)> onZoomChanged;
-
-    // How menus and alerts reach the screen. Tests replace these: JUCE's
-    // pop-ups need a display. A menu without a result handler gets an empty one.
-    std::function<void(juce::PopupMenu, const juce::PopupMenu::Options&, std::function<void(int)>)> showMenu;
-    std::function<void(const juce::MessageBoxOptions&)> showAlert;
 
     void syncWithEngine();
     void setZoom(float newZoom);
@@ -63,6 +61,7 @@ public:
     void moduleMenuRequested(ModuleComponent& panel) override;
     void moduleRemoveRequested(ModuleComponent& panel) override;
     juce::AudioProcessorValueTreeState& getValueTreeState() override;
+    EditorDialogs& getDialogs() override { return dialogs; }
 
     void resized() override;
     void timerCallback() override;
@@ -82,6 +81,7 @@ public:
 private:
     LitzenwirrProcessor& processor;
     lw::Engine& engine;
+    EditorDialogs& dialogs;
     Viewport viewport;
     RackContent content;
     OutputPanel outputPanel;

@@ -23,12 +23,12 @@ void PatchArea::moduleMenuRequested(ModuleComponent& panel)
     // it acts only on the panel it was opened for, and only while that exists.
     juce::Component::SafePointer<PatchArea> area(this);
     juce::Component::SafePointer<ModuleComponent> target(&panel);
-    showMenu(menu, juce::PopupMenu::Options(),
-             [area, target](int result)
-             {
-                 if (area != nullptr)
-                     area->moduleMenuDone(target, result);
-             });
+    dialogs.showMenu(menu, juce::PopupMenu::Options(),
+                     [area, target](int result)
+                     {
+                         if (area != nullptr)
+                             area->moduleMenuDone(target, result);
+                     });
 }
 
 void PatchArea::moduleMenuDone(juce::Component::SafePointer<ModuleComponent> panel, int result)
@@ -149,7 +149,7 @@ void PatchArea::showAddMenu(juce::Point<int> rackPos, juce::Point<int> screenPos
         menu.addSubMenu(juce::String::fromUTF8(lw::categoryName(category)), sub, true);
     }
     menu.setLookAndFeel(&getLookAndFeel());
-    showMenu(menu, juce::PopupMenu::Options().withTargetScreenArea({ screenPos.x, screenPos.y, 1, 1 }), nullptr);
+    dialogs.showMenu(menu, juce::PopupMenu::Options().withTargetScreenArea({ screenPos.x, screenPos.y, 1, 1 }), nullptr);
 }
 
 void PatchArea::addModule(const std::string& typeId, std::optional<juce::Point<int>> rackPos)
@@ -191,12 +191,16 @@ bool PatchArea::reportIfRackFull(const std::string& typeId)
 {
     // Full by module count or by the delay memory the type would add.
     const bool full = ! engine.hasRoomFor(typeId);
-    if (full && showAlert)
-        showAlert(juce::MessageBoxOptions()
-                      .withIconType(juce::MessageBoxIconType::WarningIcon)
-                      .withTitle(juce::String::fromUTF8("Rack voll"))
-                      .withMessage(juce::String::fromUTF8("Das Rack fasst keine weiteren Module."))
-                      .withButton("OK"));
+    // The alert belongs to the editor the rack sits in, if any: JUCE takes its
+    // look from there and centres it on it.
+    if (full)
+        dialogs.showAlert(juce::MessageBoxOptions()
+                              .withIconType(juce::MessageBoxIconType::WarningIcon)
+                              .withTitle(juce::String::fromUTF8("Rack voll"))
+                              .withMessage(juce::String::fromUTF8("Das Rack fasst keine weiteren Module."))
+                              .withButton("OK")
+                              .withAssociatedComponent(findParentComponentOfClass<juce::AudioProcessorEditor>()),
+                          nullptr);
     return full;
 }
 } // namespace rack

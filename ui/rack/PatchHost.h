@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+class EditorDialogs;
+
 namespace rack
 {
 class JackComponent;
@@ -30,5 +32,7 @@ public:
     virtual void moduleRemoveRequested(ModuleComponent& panel) = 0;
 
     virtual juce::AudioProcessorValueTreeState& getValueTreeState() = 0;
+    // Where the panels' own menus go: the dialogs the rack was given.
+    virtual EditorDialogs& getDialogs() = 0;
 };
 } // namespace rack
