@@ -5,6 +5,7 @@
 #include "ui/Theme.h"
 #include "ui/UiFont.h"
 
+#include "engine/Signal.h"
 #include "plugin/EditorLimits.h"
 #include "plugin/PatchTree.h"
 #include "plugin/PluginProcessor.h"
@@ -28,9 +29,6 @@ constexpr int lowestNote = 24;
 constexpr int highestNote = 96;
 constexpr int whiteKeys = 43;
 constexpr int hintGapAfterSubtitle = 8;
-const juce::Colour headerLabelColour { 0xff8fd0ffu };
-const juce::Colour menuBackground { 0xff0a2147u };
-const juce::Colour outline { 0xff2f5f9eu };
 const juce::Colour titleRuleColour { 0xff2f7fc4u };
 
 juce::String utf8(const char* text)
@@ -49,7 +47,7 @@ void styleHeaderLabel(juce::Label& label, const juce::String& text)
     label.setText(text, juce::dontSendNotification);
     label.setFont(uiFont(12.0f, juce::Font::bold).withExtraKerningFactor(0.3f));
     label.setJustificationType(juce::Justification::centredRight);
-    label.setColour(juce::Label::textColourId, headerLabelColour);
+    label.setColour(juce::Label::textColourId, theme::label);
 }
 
 // Zoom factors are floats; the slider's whole percents must not pick up float noise.
@@ -267,7 +265,7 @@ void LitzenwirrEditor::buildPatchButtons()
 
 void LitzenwirrEditor::buildVoicesBox()
 {
-    for (int i = 1; i <= 8; ++i)
+    for (int i = 1; i <= lw::maxVoices; ++i)
         voicesBox.addItem(juce::String(i), i);
     voicesBox.setTooltip("Polyphonie: 1 = monofon mit Legato, sonst so viele Noten gleichzeitig");
     voicesBox.setJustificationType(juce::Justification::centred);
@@ -312,12 +310,12 @@ void LitzenwirrEditor::buildKeyboard()
     keyboard.setKeyPressBaseOctave(5);
     keyboard.setColour(juce::MidiKeyboardComponent::whiteNoteColourId, juce::Colour(0xfff4f8ffu));
     keyboard.setColour(juce::MidiKeyboardComponent::blackNoteColourId, juce::Colour(0xff030a18u));
-    keyboard.setColour(juce::MidiKeyboardComponent::keySeparatorLineColourId, outline.withAlpha(0.55f));
+    keyboard.setColour(juce::MidiKeyboardComponent::keySeparatorLineColourId, theme::outline.withAlpha(0.55f));
     keyboard.setColour(juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, theme::blue.withAlpha(0.35f));
     keyboard.setColour(juce::MidiKeyboardComponent::keyDownOverlayColourId, theme::orange);
     keyboard.setColour(juce::MidiKeyboardComponent::textLabelColourId, theme::panel);
     keyboard.setColour(juce::MidiKeyboardComponent::shadowColourId, theme::black.withAlpha(0.35f));
-    keyboard.setColour(juce::KeyboardComponentBase::upDownButtonBackgroundColourId, menuBackground);
+    keyboard.setColour(juce::KeyboardComponentBase::upDownButtonBackgroundColourId, theme::navy);
     keyboard.setWantsKeyboardFocus(true);
     keyboard.setComponentID(Ids::keyboard);
     addAndMakeVisible(keyboard);
@@ -372,7 +370,7 @@ void LitzenwirrEditor::paint(juce::Graphics& g)
     const auto h = static_cast<float>(getHeight());
 
     juce::ColourGradient background(theme::panel, w / 2.0f, 0.0f, theme::dark, w / 2.0f, 0.8f * h, true);
-    background.addColour(0.55, menuBackground);
+    background.addColour(0.55, theme::navy);
     g.setGradientFill(background);
     g.fillAll();
 
@@ -399,7 +397,7 @@ void LitzenwirrEditor::paint(juce::Graphics& g)
     g.setColour(titleRuleColour);
     g.fillRect(122.0f, 68.0f, juce::jmax(x0 - 130.0f, 6.0f), 1.0f);
     g.fillRect(x0 + titleWidth + 8.0f, 68.0f, juce::jmax(330.0f - x0 - titleWidth - 8.0f, 6.0f), 1.0f);
-    g.setColour(headerLabelColour);
+    g.setColour(theme::label);
     g.setFont(titleFont);
     g.drawSingleLineText(title, juce::roundToInt(x0), 73);
 

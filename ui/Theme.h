@@ -16,6 +16,14 @@ inline const juce::Colour amber { 0xffffcf3fu };
 inline const juce::Colour black { 0xff000000u };
 inline const juce::Colour orange { 0xffff7a2au };
 inline const juce::Colour text { 0xffa9bbd6u };
+inline const juce::Colour outline { 0xff2f5f9eu };
+inline const juce::Colour label { 0xff8fd0ffu };
+inline const juce::Colour pale { 0xffcfe3ffu };
+inline const juce::Colour navy { 0xff0a2147u };
+inline const juce::Colour green { 0xff4fd1a5u };
+inline const juce::Colour violet { 0xffb18cffu };
+inline const juce::Colour red { 0xffff5a5au };
+inline const juce::Colour hole { 0xff02060fu };
 } // namespace theme
 
 // Accent colour of a module category; any unknown value gets the system colour.

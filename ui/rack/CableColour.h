@@ -4,7 +4,9 @@
 
 namespace rack
 {
-// The cable palette: seven opaque colours, the index taken modulo 7 (negative
-// indices wrap into the palette as well).
+constexpr int cableColourCount = 7;
+
+// The cable palette: cableColourCount opaque colours, the index taken modulo
+// that count (negative indices wrap into the palette as well).
 juce::Colour cableColour(int index);
 } // namespace rack

@@ -126,7 +126,7 @@ void PatchArea::jackPressed(JackComponent& jack, const juce::MouseEvent& e)
     if (dragSource == nullptr)
     {
         dragSource = &jack;
-        dragColour = engine.nextColour % 7;
+        dragColour = engine.nextColour % cableColourCount;
         ++engine.nextColour;
     }
     // Every possible target shows its ring from now on.
