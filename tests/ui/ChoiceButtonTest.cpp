@@ -21,7 +21,9 @@ const lw::ParamSpec& registeredParam(const char* type, const char* id)
 // the dialogs its menu goes to.
 struct ParamValue
 {
-    float value = 0.0f;
+    explicit ParamValue(float start = 0.0f) : value(start) {}
+
+    float value;
     int writes = 0;
     uitest::RecordingDialogs dialogs;
 

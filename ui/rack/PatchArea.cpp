@@ -306,7 +306,8 @@ void PatchArea::setZoom(float newZoom)
     content.repaint();
     cablesMoved();
     const auto newView = viewport.getViewPosition().toFloat();
-    holdCableLayer(juce::AffineTransform::scale(z / oldZoom).translated(view.getPosition().toFloat() * (z / oldZoom) - newView));
+    cableLayer.holdThroughMove(
+        juce::AffineTransform::scale(z / oldZoom).translated(view.getPosition().toFloat() * (z / oldZoom) - newView));
     if (onZoomChanged)
         onZoomChanged(z);
 }
@@ -348,10 +349,9 @@ void PatchArea::timerCallback()
 void PatchArea::redrawResampledLayers()
 {
     double planned = 0.0;
-    if (cableLayerResampled)
+    if (cableLayer.isResampled())
     {
-        cableLayerHeld = false;
-        cableLayerResampled = false;
+        cableLayer.redrawWhenShown();
         overlay.repaint();
         planned += geometry::layerRedrawBudgetMs / 2.0;
     }

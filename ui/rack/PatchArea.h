@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/rack/CableLayer.h"
 #include "ui/rack/CableOverlay.h"
 #include "ui/rack/ModuleComponent.h"
 #include "ui/rack/OutputPanel.h"
@@ -108,17 +109,10 @@ private:
     juce::Point<int> moduleDragOrigin;
     juce::Point<float> moduleDragMouseStart;
 
-    // Cables drawn once into an image and reused until cables, positions,
-    // zoom, scroll or size change: stroking them all costs a frame. The loose
-    // cable and the cables of a panel being dragged are drawn live on top,
-    // and only their own areas are repainted as they move.
-    juce::Image cableLayer;
-    bool cableLayerValid = false;
-    // After a zoom step the old layer is shown moved and scaled by
-    // `cableLayerMove` for a frame, and drawn anew on the next tick.
-    bool cableLayerHeld = false;
-    bool cableLayerResampled = false;
-    juce::AffineTransform cableLayerMove;
+    // The resting cables come from the layer; the loose cable and the cables
+    // of a panel being dragged are drawn live on top, and only their own
+    // areas are repainted as they move.
+    CableLayer cableLayer;
     const ModuleComponent* movingPanel = nullptr;
     juce::Rectangle<int> liveCablesArea;
 
@@ -138,7 +132,6 @@ private:
 
     void resetCableDrag();
     void cablesMoved();
-    void holdCableLayer(const juce::AffineTransform& move);
     JackComponent* jackAt(juce::Point<float> pos);
     JackComponent* sourceJackOf(const lw::Cable& cable) const;
     JackComponent* targetJackOf(const lw::Cable& cable);
@@ -147,7 +140,6 @@ private:
     juce::RectangleList<int> cableClip() const;
     void paintCables(juce::Graphics& g);
     void drawCable(juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, juce::Colour colour, float thickness) const;
-    void rebuildCableLayer(float pixelScale);
     bool isLive(const lw::Cable& cable) const;
     void forEachDrawnCable(bool live, const std::function<void(juce::Point<float>, juce::Point<float>, int colour)>& fn);
     juce::Rectangle<int> curveBounds(juce::Point<float> from, juce::Point<float> to) const;

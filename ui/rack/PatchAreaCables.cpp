@@ -1,5 +1,5 @@
 // The cable side of the rack: gestures on jacks, the drop-target search and
-// cable drawing from a cached layer.
+// cable drawing over the cached layer.
 #include "ui/rack/CableColour.h"
 #include "ui/rack/PatchArea.h"
 #include "ui/rack/RackGeometry.h"
@@ -42,17 +42,8 @@ void PatchArea::resetCableDrag()
 
 void PatchArea::cablesMoved()
 {
-    cableLayerValid = false;
-    cableLayerHeld = false;
+    cableLayer.invalidate();
     overlay.repaint();
-}
-
-void PatchArea::holdCableLayer(const juce::AffineTransform& move)
-{
-    if (cableLayer.isNull())
-        return;
-    cableLayerMove = cableLayerResampled || cableLayerHeld ? cableLayerMove.followedBy(move) : move;
-    cableLayerHeld = true;
 }
 
 juce::Point<float> PatchArea::jackCentre(JackComponent& jack)
@@ -306,58 +297,24 @@ void PatchArea::forEachDrawnCable(bool live, const std::function<void(juce::Poin
         fn(jackCentre(*dragSource), dragTarget != nullptr ? jackCentre(*dragTarget) : dragPosition, dragColour);
 }
 
-void PatchArea::rebuildCableLayer(float pixelScale)
-{
-    const int w = std::max(1, juce::roundToInt(static_cast<float>(getWidth()) * pixelScale));
-    const int h = std::max(1, juce::roundToInt(static_cast<float>(getHeight()) * pixelScale));
-    if (cableLayer.isNull() || cableLayer.getWidth() != w || cableLayer.getHeight() != h)
-        cableLayer = juce::Image(juce::Image::ARGB, w, h, true);
-    else
-        cableLayer.clear(cableLayer.getBounds());
-
-    juce::Graphics g(cableLayer);
-    g.addTransform(juce::AffineTransform::scale(pixelScale));
-    const auto clip = cableClip();
-    g.reduceClipRegion(clip);
-    const float thickness = cableThickness(zoom);
-    // A cable scrolled out of view draws nothing: leave its strokes out.
-    forEachDrawnCable(false,
-                      [this, &g, &clip, thickness](juce::Point<float> from, juce::Point<float> to, int colour)
-                      {
-                          if (clip.intersectsRectangle(curveBounds(from, to)))
-                              drawCable(g, from, to, cableColour(colour), thickness);
-                      });
-    cableLayerValid = true;
-}
-
 void PatchArea::paintCables(juce::Graphics& g)
 {
-    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const juce::Rectangle<int> expected(std::max(1, juce::roundToInt(static_cast<float>(getWidth()) * pixelScale)),
-                                        std::max(1, juce::roundToInt(static_cast<float>(getHeight()) * pixelScale)));
-    if (cableLayerHeld && ! cableLayerValid && cableLayer.getBounds() == expected)
-    {
-        juce::Graphics::ScopedSaveState saved(g);
-        g.reduceClipRegion(cableClip());
-        g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
-        g.drawImageTransformed(cableLayer, juce::AffineTransform::scale(1.0f / pixelScale).followedBy(cableLayerMove));
-        cableLayerResampled = true;
-    }
-    else
-    {
-        if (! cableLayerValid || cableLayer.getBounds() != expected)
-            rebuildCableLayer(pixelScale);
-        cableLayerHeld = false;
-        cableLayerResampled = false;
-        if (pixelScale == 1.0f)
-            g.drawImageAt(cableLayer, 0, 0);
-        else
-            g.drawImageTransformed(cableLayer, juce::AffineTransform::scale(1.0f / pixelScale));
-    }
+    const auto clip = cableClip();
+    const float thickness = cableThickness(zoom);
+    cableLayer.paint(g, getWidth(), getHeight(), clip,
+                     [this, &clip, thickness](juce::Graphics& layer)
+                     {
+                         // A cable scrolled out of view draws nothing: leave its strokes out.
+                         forEachDrawnCable(false,
+                                           [this, &layer, &clip, thickness](juce::Point<float> from, juce::Point<float> to, int colour)
+                                           {
+                                               if (clip.intersectsRectangle(curveBounds(from, to)))
+                                                   drawCable(layer, from, to, cableColour(colour), thickness);
+                                           });
+                     });
 
     juce::Graphics::ScopedSaveState saved(g);
-    g.reduceClipRegion(cableClip());
-    const float thickness = cableThickness(zoom);
+    g.reduceClipRegion(clip);
     forEachDrawnCable(true, [this, &g, thickness](juce::Point<float> from, juce::Point<float> to, int colour)
                       { drawCable(g, from, to, cableColour(colour), thickness); });
 }
