@@ -1,5 +1,5 @@
-// Modules entering and leaving the rack: the module menu, the add menu and
-// the deferred removal.
+// The rack's module edits: adding, duplicating, resetting, disconnecting and
+// the deferred removal of modules, and the module and add menus that ask for them.
 #include "ui/rack/PatchArea.h"
 #include "ui/rack/RackGeometry.h"
 
