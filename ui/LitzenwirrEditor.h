@@ -104,6 +104,7 @@ private:
     void buildKeyboard();
     void layoutHint(juce::Rectangle<int> area);
 
+    // The commands and dialogs behind the header (LitzenwirrEditorCommands.cpp).
     void showMenu(juce::PopupMenu& menu, juce::Component& target, std::function<void(int)> done);
     void showCategoryMenu(juce::TextButton& button, lw::Category category);
     void showTemplates();
