@@ -3,7 +3,7 @@
 //
 //   load_bench [name-filter]
 
-#include "bench/HostileDocuments.h"
+#include "tests/kit/HostileDocuments.h"
 #include "plugin/PatchTree.h"
 #include "plugin/PluginProcessor.h"
 

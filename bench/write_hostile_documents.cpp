@@ -5,7 +5,7 @@
 // For the state target each file starts with the byte that asks the fuzz
 // target to frame the rest like a saved state.
 
-#include "bench/HostileDocuments.h"
+#include "tests/kit/HostileDocuments.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "bench/HostileDocuments.h"
+#include "tests/kit/HostileDocuments.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 // The reader's caps on large documents, through both ways text comes in: a
 // document at a cap is read, one step over it is refused, and a refused host
 // state leaves the instance as it was.
-#include "bench/HostileDocuments.h"
+#include "tests/kit/HostileDocuments.h"
 #include "tests/plugin/PluginTestKit.h"
 #include "plugin/PatchTree.h"
 #include "plugin/PluginProcessor.h"
