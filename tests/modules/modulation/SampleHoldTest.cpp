@@ -1,29 +1,20 @@
-// Sample and hold, slew limiter and envelope follower, as a patch hears them.
-
 #include "engine/Denormals.h"
-#include "engine/ModuleRules.h"
+#include "engine/dsp/Xorshift.h"
+#include "tests/kit/ModulationKit.h"
 #include "tests/kit/ModuleTestKit.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
-#include <string>
 #include <vector>
 
 namespace
 {
 using lwtest::ModuleHarness;
 using lwtest::Samples;
+using lwtest::stepAt;
 
-const float nan = std::numeric_limits<float>::quiet_NaN();
-const float inf = std::numeric_limits<float>::infinity();
-const double remainingAfterSetTime = std::exp(-4.6);
-
-std::function<float(int, long)> stepAt(long at, float before, float after)
-{
-    return [=](int, long t) { return t < at ? before : after; };
-}
+const float nan = lwtest::nanValue;
 
 // The sample and hold's own generator, from its seed.
 lw::Xorshift sampleHoldNoise()
@@ -32,8 +23,6 @@ lw::Xorshift sampleHoldNoise()
     rng.state = 0x9e3779b9u;
     return rng;
 }
-
-// ---- Sample and hold ----
 
 TEST(SampleHold, GeneratorFeedsTheNoiseFirstThenTriggeredVoicesInOrder)
 {
@@ -188,83 +177,6 @@ TEST(SampleHold, NonFiniteSampleDoesNotOutliveTheNextTrigger)
     EXPECT_NEAR(out.back(), 3.0, 1e-3);
 }
 
-// ---- Slew limiter ----
-
-struct SlewCase
-{
-    const char* name;
-    float rise, fall;
-    float from, to;
-    float seconds; // the time that applies to this jump
-};
-
-class SlewTimes : public ::testing::TestWithParam<SlewCase>
-{
-};
-
-TEST_P(SlewTimes, JumpIsNinetyNinePercentThereAfterItsSetTime)
-{
-    const SlewCase c = GetParam();
-    lw::ScopedFlushDenormals flush;
-    ModuleHarness h("slew");
-    h.setParam("rise", c.rise);
-    h.setParam("fall", c.fall);
-    // Settle at the start value first.
-    const long jump = 48000 * 6;
-    h.setInputFunction("in", 1, stepAt(jump, c.from, c.to));
-    const long span = std::lround(c.seconds * 48000.0);
-    const Samples out = h.render(jump + span + 32, "out");
-    const double step = c.to - c.from;
-    EXPECT_NEAR(out[static_cast<size_t>(jump - 1)], c.from, 1e-4);
-    if (span == 0)
-    {
-        EXPECT_EQ(out[static_cast<size_t>(jump)], c.to);
-        return;
-    }
-    EXPECT_NEAR(out[static_cast<size_t>(jump + span - 1)], c.to - step * remainingAfterSetTime, 0.003 * std::abs(step));
-    const long tau = std::lround(c.seconds / 4.6 * 48000.0);
-    EXPECT_NEAR(out[static_cast<size_t>(jump + tau - 1)], c.to - step * std::exp(-1.0), 0.003 * std::abs(step));
-}
-
-INSTANTIATE_TEST_SUITE_P(Jumps, SlewTimes,
-                         ::testing::Values(SlewCase { "rise_0_1s", 0.1f, 3.0f, 0.0f, 5.0f, 0.1f },
-                                           SlewCase { "rise_2s", 2.0f, 0.0f, -2.0f, 1.0f, 2.0f },
-                                           SlewCase { "fall_0_5s", 0.0f, 0.5f, 5.0f, -5.0f, 0.5f },
-                                           SlewCase { "fall_5s", 0.01f, 5.0f, 1.0f, 0.0f, 5.0f },
-                                           SlewCase { "rise_0_passes_at_once", 0.0f, 1.0f, -1.0f, 4.0f, 0.0f },
-                                           SlewCase { "fall_0_passes_at_once", 1.0f, 0.0f, 4.0f, -1.0f, 0.0f }),
-                         [](const ::testing::TestParamInfo<SlewCase>& info) { return std::string(info.param.name); });
-
-TEST(Slew, RiseZeroFallOnePassesUpwardJumpsAndGlidesDownward)
-{
-    lw::ScopedFlushDenormals flush;
-    ModuleHarness h("slew");
-    h.setParam("rise", 0.0f);
-    h.setParam("fall", 1.0f);
-    // A square between 0 and 5 V with two-second halves.
-    h.setInputFunction("in", 1, [](int, long t) { return (t / 96000) % 2 == 0 ? 5.0f : 0.0f; });
-    const Samples out = h.render(96000 * 3, "out");
-    EXPECT_EQ(out[0], 5.0f);
-    EXPECT_EQ(out[96000 * 2], 5.0f);
-    EXPECT_GT(out[96000], 4.9f);
-    EXPECT_NEAR(out[96000 + 47999], 5.0 * remainingAfterSetTime, 0.01);
-}
-
-// A float glide with a long time would stall millivolts (cents of pitch) short.
-TEST(Slew, LongGlidesArriveAtTheirTarget)
-{
-    lw::ScopedFlushDenormals flush;
-    ModuleHarness h("slew");
-    h.setParam("rise", 5.0f);
-    h.setParam("fall", 5.0f);
-    for (float target : { 1.0f, 1.0f + 1.0f / 12.0f, -0.5f })
-    {
-        h.setInput("in", target);
-        const Samples out = h.render(48000 * 20, "out");
-        EXPECT_NEAR(out.back(), target, 1e-5) << target;
-    }
-}
-
 TEST(SampleHold, LongGlideArrivesAtTheHeldValue)
 {
     lw::ScopedFlushDenormals flush;
@@ -273,179 +185,5 @@ TEST(SampleHold, LongGlideArrivesAtTheHeldValue)
     h.setInput("in", 4.0f + 1.0f / 12.0f);
     h.setInputFunction("trig", 1, stepAt(10, 0.0f, 10.0f));
     EXPECT_NEAR(h.render(48000 * 10, "out").back(), 4.0 + 1.0 / 12.0, 1e-5);
-}
-
-TEST(EnvelopeFollower, SlowAttackReachesItsTarget)
-{
-    lw::ScopedFlushDenormals flush;
-    ModuleHarness h("follower");
-    h.setParam("attack", 0.2f);
-    h.setInput("in", 4.0f);
-    EXPECT_NEAR(h.render(48000 * 10, "env").back(), 8.0, 1e-5);
-}
-
-TEST(Slew, VoicesFollowTheInputAndGlideIndependently)
-{
-    ModuleHarness h("slew", 48000.0f, 8);
-    h.render(32);
-    EXPECT_EQ(h.outputVoices("out"), 1);
-    EXPECT_EQ(h.output("out").back(), 0.0f);
-    h.setParam("rise", 0.0f);
-    h.setInputVoices("in", { 1.0f, 2.0f, 3.0f });
-    h.render(32);
-    EXPECT_EQ(h.outputVoices("out"), 3);
-    for (int v = 0; v < 3; ++v)
-        EXPECT_EQ(h.output("out", v).back(), static_cast<float>(v + 1));
-}
-
-TEST(Slew, RecoversFromNonFiniteInput)
-{
-    lw::ScopedFlushDenormals flush;
-    for (float bad : { nan, inf, -inf })
-    {
-        ModuleHarness h("slew");
-        h.setInputFunction("in", 1, stepAt(256, bad, 2.0f));
-        const Samples out = h.render(48000, "out");
-        EXPECT_TRUE(lwtest::allFinite(Samples(out.begin() + 256, out.end()))) << bad;
-        EXPECT_NEAR(out.back(), 2.0, 1e-3) << bad;
-    }
-}
-
-// ---- Envelope follower ----
-
-TEST(EnvelopeFollower, FullLevelInputOfEitherSignDrivesTheEnvelopeToTenVolts)
-{
-    lw::ScopedFlushDenormals flush;
-    for (float level : { 5.0f, -5.0f })
-    {
-        ModuleHarness h("follower");
-        h.setInput("in", level);
-        const Samples env = h.render(4800, "env");
-        // Attack 5 ms, without the 99 % rule: 1 - 1/e of the way after 240 samples.
-        EXPECT_NEAR(env[239], 10.0 * (1.0 - std::exp(-1.0)), 0.01) << level;
-        EXPECT_NEAR(env.back(), 10.0, 1e-3) << level;
-    }
-}
-
-TEST(EnvelopeFollower, AttackAndReleaseAreTimeConstants)
-{
-    lw::ScopedFlushDenormals flush;
-    for (float attack : { 0.0005f, 0.05f, 0.2f })
-        for (float release : { 0.01f, 0.15f, 2.0f })
-        {
-            SCOPED_TRACE(::testing::Message() << attack << " " << release);
-            ModuleHarness h("follower");
-            h.setParam("attack", attack);
-            h.setParam("release", release);
-            const long stop = std::lround(attack * 48000.0 * 20.0) + 10;
-            h.setInputFunction("in", 1, stepAt(stop, 5.0f, 0.0f));
-            const long releaseSamples = std::lround(release * 48000.0);
-            const Samples env = h.render(stop + releaseSamples + 10, "env");
-            const long attackSamples = std::lround(attack * 48000.0);
-            EXPECT_NEAR(env[static_cast<size_t>(attackSamples - 1)], 10.0 * (1.0 - std::exp(-1.0)), 0.1);
-            EXPECT_NEAR(env[static_cast<size_t>(stop - 1)], 10.0, 1e-3);
-            EXPECT_NEAR(env[static_cast<size_t>(stop + releaseSamples - 1)], 10.0 * std::exp(-1.0), 0.01);
-        }
-}
-
-TEST(EnvelopeFollower, GainScalesTheTarget)
-{
-    lw::ScopedFlushDenormals flush;
-    ModuleHarness h("follower");
-    h.setParam("gain", -12.0f);
-    h.setInput("in", 5.0f);
-    EXPECT_NEAR(h.render(9600, "env").back(), 10.0 * std::pow(10.0, -12.0 / 20.0), 1e-3);
-}
-
-TEST(EnvelopeFollower, EnvelopeStaysAtTenUntilTheUnlimitedStateDecaysBelowIt)
-{
-    lw::ScopedFlushDenormals flush;
-    ModuleHarness h("follower");
-    h.setParam("gain", 24.0f);
-    const long stop = 9600;
-    h.setInputFunction("in", 1, stepAt(stop, 5.0f, 0.0f));
-    const Samples env = h.render(stop + 24000, "env");
-    EXPECT_EQ(lwtest::peak(env), 10.0);
-    // The state reached 10^(24/20) x 10 V; it needs release x ln(15.85) to fall below 10.
-    const double below = 0.15 * std::log(std::pow(10.0, 24.0 / 20.0)) * 48000.0;
-    const long firstBelow = lwtest::firstCrossing(env, 9.9999f, false, static_cast<size_t>(stop));
-    EXPECT_NEAR(static_cast<double>(firstBelow - stop), below, 3.0);
-    for (long i = stop; i < firstBelow; ++i)
-        ASSERT_EQ(env[static_cast<size_t>(i)], 10.0f) << i;
-}
-
-TEST(EnvelopeFollower, MeterIsTheLargestStateOverTenCappedAtOne)
-{
-    lw::ScopedFlushDenormals flush;
-    ModuleHarness h("follower");
-    h.setParam("gain", 24.0f);
-    h.setInputVoices("in", { 0.0f, 5.0f });
-    h.render(9600);
-    EXPECT_EQ(h.module().meter(0), 1.0f);
-    h.setParam("gain", 0.0f);
-    h.setInputVoices("in", { 1.0f, 2.0f });
-    h.render(48000 * 3);
-    EXPECT_NEAR(h.module().meter(0), 0.4, 1e-3);
-}
-
-TEST(EnvelopeFollower, GateIsTenVoltsExactlyWhileTheEnvelopeIsAboveTheThreshold)
-{
-    lw::ScopedFlushDenormals flush;
-    ModuleHarness h("follower");
-    h.setParam("threshold", 2.0f);
-    // Bursts of a 200 Hz tone at changing levels.
-    h.setInputFunction("in", 1,
-                       [](int, long t)
-                       {
-                           const float level = static_cast<float>((t / 4800) % 5) * 1.0f;
-                           return level * std::sin(2.0f * 3.14159265f * 200.0f * static_cast<float>(t) / 48000.0f);
-                       });
-    h.render(48000);
-    const Samples env = h.output("env"), gate = h.output("gate");
-    long high = 0, low = 0;
-    for (size_t i = 0; i < env.size(); ++i)
-    {
-        ASSERT_EQ(gate[i], env[i] > 2.0f ? 10.0f : 0.0f) << i;
-        (gate[i] > 0.0f ? high : low) += 1;
-    }
-    EXPECT_GT(high, 1000);
-    EXPECT_GT(low, 1000);
-
-    // An envelope that rises to the threshold itself never opens the gate.
-    ModuleHarness exact("follower");
-    exact.setInput("in", 1.0f);
-    exact.render(48000);
-    EXPECT_EQ(lwtest::peak(exact.output("gate")), 0.0);
-    EXPECT_EQ(exact.output("env").back(), 2.0f);
-}
-
-TEST(EnvelopeFollower, VoicesFollowTheInput)
-{
-    ModuleHarness h("follower", 48000.0f, 8);
-    h.render(32);
-    EXPECT_EQ(h.outputVoices("env"), 1);
-    EXPECT_EQ(h.outputVoices("gate"), 1);
-    h.setInputVoices("in", { 5.0f, 0.0f, -5.0f });
-    h.render(4800);
-    EXPECT_EQ(h.outputVoices("env"), 3);
-    EXPECT_EQ(h.outputVoices("gate"), 3);
-    EXPECT_GT(h.output("env", 0).back(), 9.9f);
-    EXPECT_EQ(h.output("env", 1).back(), 0.0f);
-    EXPECT_GT(h.output("env", 2).back(), 9.9f);
-}
-
-TEST(EnvelopeFollower, RecoversFromNonFiniteInput)
-{
-    lw::ScopedFlushDenormals flush;
-    for (float bad : { nan, inf, -inf })
-    {
-        ModuleHarness h("follower");
-        h.setInputFunction("in", 1, stepAt(256, bad, 5.0f));
-        h.render(4800);
-        const Samples env = h.output("env"), gate = h.output("gate");
-        EXPECT_TRUE(lwtest::allFinite(Samples(env.begin() + 256, env.end()))) << bad;
-        EXPECT_NEAR(env.back(), 10.0, 1e-3) << bad;
-        EXPECT_EQ(gate.back(), 10.0f) << bad;
-    }
 }
 } // namespace
