@@ -2,7 +2,7 @@
 
 #include <functional>
 
-namespace lw::hostile
+namespace lwtest::hostile
 {
 namespace
 {
@@ -119,4 +119,4 @@ std::vector<Document> largeDocuments()
     add("long-value", longValue, budget);
     return docs;
 }
-} // namespace lw::hostile
+} // namespace lwtest::hostile
