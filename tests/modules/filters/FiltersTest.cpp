@@ -1,6 +1,7 @@
-// The filters run their voices side by side; what a voice hears must not
-// depend on its neighbours, on the voice count of the moment or on how a host
-// splits its blocks.
+// What the filters share. They run their voices side by side; what a voice
+// hears must not depend on its neighbours, on the voice count of the moment or
+// on how a host splits its blocks. The two resonant filters follow the played
+// note alike and recover alike from a non-finite input.
 
 #include "tests/kit/ModuleTestKit.h"
 
