@@ -29,15 +29,19 @@ build_render() { # source dir, build dir
   CCACHE_BASEDIR="$1" cmake --build "$2" --parallel "$jobs" --target render bench >>"$2.log" 2>&1 || { cat "$2.log"; exit 1; }
 }
 
-# The other commit's sources, unpacked once per commit, with this tree's bench/.
+# The other commit's sources, unpacked once per commit, with this tree's bench/
+# and the test kit it builds from (the hostile documents).
 base="$work/src-$commit"
 if [ ! -d "$base" ]; then
   mkdir -p "$base.tmp"
   git -C "$root" archive "$commit" | tar -x -C "$base.tmp"
   mv "$base.tmp" "$base"
 fi
-rm -rf "$base/bench"
-cp -r "$root/bench" "$base/bench"
+for shared in bench tests/kit; do
+  rm -rf "${base:?}/$shared"
+  mkdir -p "$(dirname "$base/$shared")"
+  cp -r "$root/$shared" "$base/$shared"
+done
 
 build_render "$base" "$work/build-$commit"
 build_render "$root" "$work/build-this"

@@ -3,7 +3,7 @@
 //
 //   load_bench [name-filter]
 
-#include "bench/HostileDocuments.h"
+#include "tests/kit/HostileDocuments.h"
 #include "plugin/PatchTree.h"
 #include "plugin/PluginProcessor.h"
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     const char* filter = argc > 1 ? argv[1] : "";
     juce::ScopedJuceInitialiser_GUI juce;
     std::printf("%-28s %9s %10s %8s %10s %8s\n", "document", "bytes", "file ms", "file", "state ms", "state");
-    for (const auto& doc : lw::hostile::largeDocuments())
+    for (const auto& doc : lwtest::hostile::largeDocuments())
     {
         if (std::strstr(doc.name.c_str(), filter) == nullptr)
             continue;
@@ -48,7 +48,7 @@ int main(int argc, char** argv)
 
         LitzenwirrProcessor processor;
         const auto before = processor.engine.snapshot().modules.size();
-        const auto block = stateBlock(lw::hostile::asState(doc.patchText));
+        const auto block = stateBlock(lwtest::hostile::asState(doc.patchText));
         const double stateMs = millisecondsFor([&] { processor.setStateInformation(block.getData(), static_cast<int>(block.getSize())); });
         const bool stateChanged = processor.engine.snapshot().modules.size() != before;
 

@@ -5,7 +5,7 @@
 // For the state target each file starts with the byte that asks the fuzz
 // target to frame the rest like a saved state.
 
-#include "bench/HostileDocuments.h"
+#include "tests/kit/HostileDocuments.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,12 +19,12 @@ int main(int argc, char** argv)
         return 2;
     }
     const bool state = std::strcmp(argv[2], "state") == 0;
-    for (const auto& doc : lw::hostile::largeDocuments())
+    for (const auto& doc : lwtest::hostile::largeDocuments())
     {
         const std::string path = std::string(argv[1]) + "/large-" + doc.name;
         std::ofstream out(path, std::ios::binary);
         if (state)
-            out << '\x01' << lw::hostile::asState(doc.patchText);
+            out << '\x01' << lwtest::hostile::asState(doc.patchText);
         else
             out << doc.patchText;
         out.close();

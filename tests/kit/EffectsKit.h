@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <functional>
-#include <limits>
 
 namespace lwtest
 {
@@ -36,7 +35,4 @@ ModuleType& moduleAs(ModuleHarness& h)
 {
     return dynamic_cast<ModuleType&>(h.module());
 }
-
-constexpr float nanValue = std::numeric_limits<float>::quiet_NaN();
-constexpr float infValue = std::numeric_limits<float>::infinity();
 } // namespace lwtest

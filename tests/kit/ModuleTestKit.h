@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 namespace lwtest
 {
 using Samples = std::vector<float>;
+
+constexpr float nanValue = std::numeric_limits<float>::quiet_NaN();
+constexpr float infValue = std::numeric_limits<float>::infinity();
 
 // One module outside any engine. Inputs are patched to buffers the harness
 // owns; the keyboard signals are set per voice.

@@ -1,8 +1,8 @@
 // The reader's caps on large documents, through both ways text comes in: a
 // document at a cap is read, one step over it is refused, and a refused host
 // state leaves the instance as it was.
-#include "bench/HostileDocuments.h"
-#include "tests/plugin/PluginTestKit.h"
+#include "tests/kit/HostileDocuments.h"
+#include "tests/kit/PluginTestKit.h"
 #include "plugin/PatchTree.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/SafeXml.h"
@@ -56,10 +56,10 @@ TEST(LargeDocument, CapsReadAtTheLimitAndRefuseOneOver)
         size_t countAtCap;   // as a patch file
         size_t addedByState; // what the state's root element adds to the count
     } cases[] = {
-        { "attributes on one element", lw::hostile::oneElementWithAttributes, limits.maxAttributesPerElement, 0 },
-        { "elements (modules under PATCH)", lw::hostile::siblingModules, limits.maxElements - 1, 1 },
-        { "elements (parameters of one module)", lw::hostile::paramsInOneModule, limits.maxElements - 2, 1 },
-        { "distinct names (besides PATCH and A)", lw::hostile::distinctAttributeNames, limits.maxDistinctNames - 2, 1 },
+        { "attributes on one element", lwtest::hostile::oneElementWithAttributes, limits.maxAttributesPerElement, 0 },
+        { "elements (modules under PATCH)", lwtest::hostile::siblingModules, limits.maxElements - 1, 1 },
+        { "elements (parameters of one module)", lwtest::hostile::paramsInOneModule, limits.maxElements - 2, 1 },
+        { "distinct names (besides PATCH and A)", lwtest::hostile::distinctAttributeNames, limits.maxDistinctNames - 2, 1 },
     };
     for (const Case& c : cases)
     {
@@ -67,17 +67,17 @@ TEST(LargeDocument, CapsReadAtTheLimitAndRefuseOneOver)
         EXPECT_TRUE(readsAsPatchFile(c.make(c.countAtCap)));
         EXPECT_FALSE(readsAsPatchFile(c.make(c.countAtCap + 1)));
         const size_t stateCount = c.countAtCap - c.addedByState;
-        EXPECT_TRUE(restoreChangedTheState(lw::hostile::asState(c.make(stateCount))));
-        EXPECT_FALSE(restoreChangedTheState(lw::hostile::asState(c.make(stateCount + 1))));
+        EXPECT_TRUE(restoreChangedTheState(lwtest::hostile::asState(c.make(stateCount))));
+        EXPECT_FALSE(restoreChangedTheState(lwtest::hostile::asState(c.make(stateCount + 1))));
     }
 }
 
 TEST(LargeDocument, HugeValueUpToTheSizeCapIsRead)
 {
-    const std::string text = lw::hostile::longValue(maxPatchFileBytes);
+    const std::string text = lwtest::hostile::longValue(maxPatchFileBytes);
     ASSERT_EQ(text.size(), maxPatchFileBytes);
     EXPECT_TRUE(readsAsPatchFile(text));
-    EXPECT_FALSE(readsAsPatchFile(lw::hostile::longValue(maxPatchFileBytes + 1)));
+    EXPECT_FALSE(readsAsPatchFile(lwtest::hostile::longValue(maxPatchFileBytes + 1)));
 }
 
 // The largest rack the engine holds, every module of the densest type with all

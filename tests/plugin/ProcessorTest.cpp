@@ -1,5 +1,5 @@
 #include "tests/kit/AllocationCounter.h"
-#include "tests/plugin/PluginTestKit.h"
+#include "tests/kit/PluginTestKit.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/Templates.h"
 

@@ -1,4 +1,4 @@
-#include "tests/plugin/PluginTestKit.h"
+#include "tests/kit/PluginTestKit.h"
 #include "plugin/SafeXml.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,4 +1,4 @@
-#include "tests/plugin/PluginTestKit.h"
+#include "tests/kit/PluginTestKit.h"
 #include "plugin/PatchTree.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/SafeXml.h"

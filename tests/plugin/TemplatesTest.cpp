@@ -1,4 +1,4 @@
-#include "tests/plugin/PluginTestKit.h"
+#include "tests/kit/PluginTestKit.h"
 #include "plugin/Templates.h"
 
 #include "engine/Engine.h"

@@ -1,6 +1,6 @@
 // Opening and saving patch files through the header's dialogs.
 #include "tests/ui/EditorFixture.h"
-#include "tests/plugin/PluginTestKit.h"
+#include "tests/kit/PluginTestKit.h"
 
 #include "plugin/PatchTree.h"
 #include "plugin/Templates.h"

@@ -1,16 +1,150 @@
+// What several effects share. The echo and the reverb work a whole row at a
+// time and skip work while they hold only silence. Neither may change what
+// they play: short sub-blocks must give the samples of whole ones, and silent
+// lines must move on exactly as if every zero had been written, so the next
+// sound comes out where it would have. The per-voice effects settle on their
+// curve's value for a constant input.
+
 #include "engine/Denormals.h"
+#include "engine/ModuleSpec.h"
+#include "engine/modules/effects/Echo.h"
+#include "engine/modules/effects/Reverb.h"
 #include "tests/kit/EffectsKit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <set>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
-
-using namespace lwtest;
 
 namespace
 {
+using lwtest::ModuleHarness;
+using lwtest::Samples;
+
+std::unique_ptr<lw::Module> makePrepared(const char* type, float rate)
+{
+    const lw::ModuleSpec* spec = lw::findSpec(type);
+    auto module = spec->factory();
+    module->init(*spec, 1);
+    module->prepare(rate);
+    return module;
+}
+
+TEST(Effects, EchoAndReverbLinesAdvanceThroughSilenceAsIfWritten)
+{
+    lw::ScopedFlushDenormals flush;
+    const float rate = 44100.0f;
+    auto echo = makePrepared("delay", rate);
+    auto reverb = makePrepared("reverb", rate);
+    lw::Signal silence, sound;
+    for (float& x : sound.data[0])
+        x = 1.0f;
+    lw::ProcessContext context;
+    context.sampleRate = rate;
+    context.invSampleRate = 1.0f / rate;
+
+    // A sound, its tail, then long silence in sub-blocks of two lengths.
+    long written = 0;
+    auto run = [&](const lw::Signal* in, int n)
+    {
+        context.numSamples = n;
+        echo->inputs[lw::Echo::leftInput] = in;
+        reverb->inputs[lw::Reverb::leftInput] = in;
+        echo->process(context);
+        reverb->process(context);
+        written += n;
+    };
+    run(&sound, 32);
+    for (int k = 0; k < 100000; ++k)
+        run(&silence, k % 3 == 0 ? 17 : 32);
+
+    const auto& e = static_cast<const lw::Echo&>(*echo);
+    EXPECT_EQ(e.left.writePos, written & e.left.mask);
+    EXPECT_EQ(e.right.writePos, written & e.right.mask);
+    const auto& r = static_cast<const lw::Reverb&>(*reverb);
+    for (const auto& c : r.combs)
+        EXPECT_EQ(c.pos, written % c.length);
+    for (const auto& a : r.allpasses)
+        EXPECT_EQ(a.pos, written % a.length);
+    EXPECT_EQ(r.predelay.writePos, written & r.predelay.mask);
+    for (int s = 0; s < 17; ++s)
+    {
+        EXPECT_EQ(echo->outputs[lw::Echo::leftOutput].data[0][s], 0.0f);
+        EXPECT_EQ(reverb->outputs[lw::Reverb::leftOutput].data[0][s], 0.0f);
+    }
+}
+
+struct SplitCase
+{
+    const char* name;
+    const char* type;
+    float sampleRate;
+    std::vector<std::pair<const char*, float>> params;
+    bool modulatedTime = false; // the time input keeps the echo gliding, sample by sample
+};
+
+class EffectSplits : public ::testing::TestWithParam<SplitCase>
+{
+};
+
+// Sound on both inputs that differs between the sides and stops half way.
+void setUp(lwtest::ModuleHarness& h, const SplitCase& c)
+{
+    h.setInputFunction("l", 2, [](int v, long t) { return t < 3000 ? std::sin(0.05f * static_cast<float>(t + 7 * v)) : 0.0f; });
+    h.setInputFunction("r", 1, [](int, long t) { return t < 3000 ? std::sin(0.013f * static_cast<float>(t)) : 0.0f; });
+    for (const auto& [id, value] : c.params)
+        h.setParam(id, value);
+    if (c.modulatedTime)
+        h.setInputFunction("time", 1, [](int, long t) { return 2.0f * std::sin(0.002f * static_cast<float>(t)); });
+}
+
+// A short sub-block leaves stale samples at the end of every row it reads;
+// none of them may reach a line, a filter or an output sample.
+TEST_P(EffectSplits, ShortSubBlocksGiveTheSamplesOfWholeOnes)
+{
+    const SplitCase& c = GetParam();
+    lw::ScopedFlushDenormals flush;
+    const long total = 6000;
+    lwtest::ModuleHarness whole(c.type, c.sampleRate), split(c.type, c.sampleRate);
+    setUp(whole, c);
+    setUp(split, c);
+    const lwtest::Samples referenceL = whole.render(total, "l");
+    const lwtest::Samples referenceR = whole.output("r");
+
+    lwtest::Samples piecesL, piecesR;
+    lwtest::renderInPieces(total,
+                           [&](long n)
+                           {
+                               const lwtest::Samples partL = split.render(n, "l");
+                               const lwtest::Samples partR = split.output("r");
+                               piecesL.insert(piecesL.end(), partL.begin(), partL.end());
+                               piecesR.insert(piecesR.end(), partR.begin(), partR.end());
+                           });
+    EXPECT_EQ(piecesL, referenceL);
+    EXPECT_EQ(piecesR, referenceR);
+    EXPECT_GT(lwtest::peak(referenceL, static_cast<size_t>(total / 2), static_cast<size_t>(total)), 0.05) << "the tail rings";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EchoAndReverb, EffectSplits,
+    ::testing::Values(
+        // 480 samples, a whole number: the line is read as plain stretches.
+        SplitCase { "echo_whole_delay", "delay", 48000.0f, { { "time", 0.01f }, { "feedback", 0.7f } } },
+        SplitCase {
+            "echo_fractional_delay", "delay", 48000.0f, { { "time", 480.5f / 48000.0f }, { "feedback", 0.7f }, { "pingpong", 1.0f } } },
+        SplitCase { "echo_modulated_time", "delay", 48000.0f, { { "time", 0.004f }, { "feedback", 0.8f } }, true },
+        // 8 samples: shorter than a sub-block, so writes feed reads within one.
+        SplitCase { "echo_shorter_than_a_sub_block", "delay", 8000.0f, { { "time", 0.001f }, { "feedback", 0.9f } } },
+        SplitCase { "reverb", "reverb", 48000.0f, { { "mix", 1.0f }, { "width", 0.3f } } },
+        SplitCase { "reverb_fractional_predelay", "reverb", 44100.0f, { { "predelay", 100.5f / 44100.0f }, { "mix", 0.7f } } },
+        // Combs of 25 to 37 samples: whole sub-blocks take the sample-by-sample path.
+        SplitCase { "reverb_lines_shorter_than_a_sub_block", "reverb", 1000.0f, { { "mix", 1.0f }, { "size", 1.0f } } }),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+
 const float minus3dB = std::pow(10.0f, -3.0f / 20.0f);
 
 struct Setting
@@ -29,11 +163,11 @@ struct SettledCase
     float tolerance;
 };
 
-class SettledOutput : public ::testing::TestWithParam<SettledCase>
+class EffectSettledOutput : public ::testing::TestWithParam<SettledCase>
 {
 };
 
-TEST_P(SettledOutput, ConstantInputGivesTheCurveValue)
+TEST_P(EffectSettledOutput, ConstantInputGivesTheCurveValue)
 {
     const SettledCase& c = GetParam();
     lw::ScopedFlushDenormals flush;
@@ -50,7 +184,7 @@ TEST_P(SettledOutput, ConstantInputGivesTheCurveValue)
 const float tubeAtZero = static_cast<float>(std::tanh(0.3));
 
 INSTANTIATE_TEST_SUITE_P(
-    Effects, SettledOutput,
+    Effects, EffectSettledOutput,
     ::testing::Values(
         // Drive: 5 × curve(0.2 × x × 60^drive) through the tone filter, then the level.
         SettledCase { "drive_mix0_level0_passes", "drive", { { "mix", 0 }, { "level", 0 } }, { { "in", 2.5f } }, 2.5f, 0.0f },
@@ -141,137 +275,4 @@ INSTANTIATE_TEST_SUITE_P(
         SettledCase { "ring_half_mix", "ring", { { "mix", 0.5f } }, { { "a", 2.0f }, { "b", 0.0f } }, 1.0f, 1e-6f },
         SettledCase { "ring_mix0_passes", "ring", { { "mix", 0 } }, { { "a", 2.0f } }, 2.0f, 0.0f }),
     [](const ::testing::TestParamInfo<SettledCase>& info) { return std::string(info.param.name); });
-
-TEST(Drive, ToneFilterRollsOffTheHighs)
-{
-    lw::ScopedFlushDenormals flush;
-    auto level = [](double f)
-    {
-        ModuleHarness h("drive", 48000.0f);
-        h.setParam("type", 1); // hard clip at unity drive: linear below 5 V
-        h.setParam("drive", 0);
-        h.setParam("level", 0);
-        h.setParam("tone", 500);
-        h.setInputFunction("in", 1, sineWave(f, 48000.0));
-        return amplitudeAt(h.render(48000), 48000.0, f, 24000);
-    };
-    // A one-pole low-pass at 500 Hz: about -3 dB at its corner, -20 dB a decade up.
-    EXPECT_NEAR(level(50.0), 1.0, 0.01);
-    EXPECT_NEAR(toDb(level(500.0)), -3.0, 0.5);
-    EXPECT_NEAR(toDb(level(5000.0)), -20.0, 1.0);
-}
-
-TEST(Drive, EachVoiceKeepsItsOwnTone)
-{
-    lw::ScopedFlushDenormals flush;
-    ModuleHarness h("drive", 48000.0f);
-    h.setParam("type", 1);
-    h.setParam("drive", 0);
-    h.setParam("level", 0);
-    h.setInputVoices("in", { 1.0f, -2.0f, 3.0f });
-    h.render(4800);
-    ASSERT_EQ(h.outputVoices("out"), 3);
-    EXPECT_NEAR(h.output("out", 0).back(), 1.0f, 1e-4);
-    EXPECT_NEAR(h.output("out", 1).back(), -2.0f, 1e-4);
-    EXPECT_NEAR(h.output("out", 2).back(), 3.0f, 1e-4);
-}
-
-TEST(Bitcrusher, OneBitGivesThreeLevelsOnEverySample)
-{
-    lw::ScopedFlushDenormals flush;
-    ModuleHarness h("crush", 48000.0f);
-    h.setParam("bits", 1);
-    h.setParam("downsample", 1);
-    h.setInputFunction("in", 1, [](int, long t) { return -6.0f + 0.01f * static_cast<float>(t); });
-    const Samples out = h.render(1200);
-    std::set<float> levels(out.begin(), out.end());
-    EXPECT_EQ(levels, (std::set<float> { -5.0f, 0.0f, 5.0f }));
-    // Halves round away from zero: 2.5 V is half a step up.
-    for (size_t t = 0; t < out.size(); ++t)
-    {
-        const float x = -6.0f + 0.01f * static_cast<float>(t);
-        const float expected = x >= 2.5f ? 5.0f : x <= -2.5f ? -5.0f : 0.0f;
-        if (std::abs(std::abs(x) - 2.5f) > 0.006f)
-        {
-            ASSERT_EQ(out[t], expected) << x;
-        }
-    }
-}
-
-TEST(Bitcrusher, FractionalDividerAlternatesHoldLengths)
-{
-    lw::ScopedFlushDenormals flush;
-    ModuleHarness h("crush", 48000.0f);
-    h.setParam("bits", 16);
-    h.setParam("downsample", 4.5f);
-    h.setInputFunction("in", 1, [](int, long t) { return 0.01f * static_cast<float>(t); });
-    const Samples out = h.render(64);
-    std::vector<long> changes;
-    for (size_t t = 1; t < out.size(); ++t)
-        if (out[t] != out[t - 1])
-            changes.push_back(static_cast<long>(t));
-    ASSERT_GE(changes.size(), 6u);
-    EXPECT_EQ(changes[0], 4) << "the first hold is taken on the fifth sample";
-    for (size_t i = 1; i < 6; ++i)
-        EXPECT_EQ(changes[i] - changes[i - 1], i % 2 == 1 ? 4 : 5) << i;
-}
-
-TEST(RingModulator, BuiltInCarrierIsAFiveVoltSine)
-{
-    lw::ScopedFlushDenormals flush;
-    ModuleHarness h("ring", 48000.0f);
-    h.setInput("a", 5.0f);
-    const Samples out = h.render(48000);
-    EXPECT_NEAR(frequencyByZeroCrossings(out, 48000.0), 220.0, 0.1);
-    EXPECT_NEAR(peak(out), 5.0, 1e-3);
-    EXPECT_NEAR(rms(out), 5.0 / std::sqrt(2.0), 0.01);
-}
-
-TEST(RingModulator, AllVoicesShareOneCarrier)
-{
-    lw::ScopedFlushDenormals flush;
-    ModuleHarness h("ring", 48000.0f);
-    h.setInputVoices("a", { 1.0f, 2.0f, 3.0f, 4.0f });
-    h.render(500);
-    ASSERT_EQ(h.outputVoices("out"), 4);
-    const Samples first = h.output("out", 0);
-    EXPECT_GT(peak(first), 0.9);
-    for (int v = 1; v < 4; ++v)
-    {
-        const Samples voice = h.output("out", v);
-        for (size_t s = 0; s < first.size(); ++s)
-            ASSERT_FLOAT_EQ(voice[s], first[s] * static_cast<float>(v + 1));
-    }
-}
-
-TEST(RingModulator, CarrierRunsOnWhileReplaced)
-{
-    lw::ScopedFlushDenormals flush;
-    ModuleHarness h("ring", 48000.0f);
-    h.setParam("freq", 1000);
-    h.setInput("a", 5.0f);
-    h.setInputVoices("b", { 5.0f, 5.0f, 5.0f }); // a patched carrier widens the output too
-    h.render(100);
-    EXPECT_EQ(h.outputVoices("out"), 3);
-    h.unpatch("b");
-    const Samples out = h.render(20);
-    for (size_t s = 0; s < out.size(); ++s)
-        EXPECT_NEAR(out[s], 5.0 * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(100 + s) / 48000.0), 2e-3);
-}
-} // namespace
-
-namespace
-{
-TEST(Bitcrusher, NonFiniteSampleIsNotHeldPastItsMoment)
-{
-    lw::ScopedFlushDenormals flush;
-    ModuleHarness h("crush", 48000.0f);
-    h.setParam("downsample", 64);
-    h.setParam("mix", 1.0f);
-    // The counter reaches 64 on sample 63: that hold takes the NaN.
-    h.setInputFunction("in", 1, [](int, long t) { return t == 63 ? nanValue : 1.0f; });
-    const Samples out = h.render(200);
-    EXPECT_TRUE(allFinite(Samples(out.begin() + 64, out.end())));
-    EXPECT_NEAR(out[199], 5.0f * 26.0f / 128.0f, 1e-6);
-}
 } // namespace

@@ -1,8 +1,8 @@
-#include "bench/HostileDocuments.h"
+#include "tests/kit/HostileDocuments.h"
 
 #include <functional>
 
-namespace lw::hostile
+namespace lwtest::hostile
 {
 namespace
 {
@@ -119,4 +119,4 @@ std::vector<Document> largeDocuments()
     add("long-value", longValue, budget);
     return docs;
 }
-} // namespace lw::hostile
+} // namespace lwtest::hostile

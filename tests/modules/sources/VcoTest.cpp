@@ -27,11 +27,11 @@ struct PitchCase
     double expectedHz;
 };
 
-class OscillatorPitch : public ::testing::TestWithParam<PitchCase>
+class VcoPitch : public ::testing::TestWithParam<PitchCase>
 {
 };
 
-TEST_P(OscillatorPitch, SoundsAtTheNoteFromKeyboardAndJack)
+TEST_P(VcoPitch, SoundsAtTheNoteFromKeyboardAndJack)
 {
     const PitchCase& c = GetParam();
     lw::ScopedFlushDenormals flush;
@@ -54,14 +54,14 @@ TEST_P(OscillatorPitch, SoundsAtTheNoteFromKeyboardAndJack)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OscillatorPitch,
+INSTANTIATE_TEST_SUITE_P(Cases, VcoPitch,
                          ::testing::Values(PitchCase { "note 69", 0, 0, 0, 0, 0, 440.0 }, PitchCase { "octave up", 1, 0, 0, 0, 0, 880.0 },
                                            PitchCase { "octave down, fifth up", -1, 7, 0, 0, 0, 220.0 * std::pow(2.0, 7.0 / 12.0) },
                                            PitchCase { "fine +100 cents", 0, 0, 100, 0, 0, 440.0 * std::pow(2.0, 1.0 / 12.0) },
                                            PitchCase { "fm 1 V at full depth", 0, 0, 0, 1, 1, 880.0 },
                                            PitchCase { "fm -1 V at half depth", 0, 0, 0, 0.5f, -1, 440.0 / std::sqrt(2.0) }));
 
-TEST(Oscillator, EveryKeyboardVoicePlaysItsOwnNote)
+TEST(Vco, EveryKeyboardVoicePlaysItsOwnNote)
 {
     lw::ScopedFlushDenormals flush;
     const float pitches[] = { 0.0f, 0.75f, -1.0f, 1.5f };
@@ -75,7 +75,7 @@ TEST(Oscillator, EveryKeyboardVoicePlaysItsOwnNote)
             << "voice " << v;
 }
 
-TEST(Oscillator, EveryOutputSpansFiveVolts)
+TEST(Vco, EveryOutputSpansFiveVolts)
 {
     lw::ScopedFlushDenormals flush;
     ModuleHarness h("vco", rate, 1);
@@ -90,7 +90,7 @@ TEST(Oscillator, EveryOutputSpansFiveVolts)
     }
 }
 
-TEST(Oscillator, FrequencyClampsAtBothEnds)
+TEST(Vco, FrequencyClampsAtBothEnds)
 {
     lw::ScopedFlushDenormals flush;
     // oct -3 and -10 V ask for far below 0.05 Hz: after one second the phase is 0.05.
@@ -116,11 +116,11 @@ struct MorphCase
     float sin, tri, saw, sqr; // expected weights
 };
 
-class OscillatorMorph : public ::testing::TestWithParam<MorphCase>
+class VcoMorph : public ::testing::TestWithParam<MorphCase>
 {
 };
 
-TEST_P(OscillatorMorph, CrossFadesNeighbouringShapes)
+TEST_P(VcoMorph, CrossFadesNeighbouringShapes)
 {
     const MorphCase& c = GetParam();
     lw::ScopedFlushDenormals flush;
@@ -141,13 +141,13 @@ TEST_P(OscillatorMorph, CrossFadesNeighbouringShapes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, OscillatorMorph,
+INSTANTIATE_TEST_SUITE_P(Forms, VcoMorph,
                          ::testing::Values(MorphCase { 0.0f, 1, 0, 0, 0 }, MorphCase { 0.5f, 0.5f, 0.5f, 0, 0 },
                                            MorphCase { 1.0f, 0, 1, 0, 0 }, MorphCase { 1.25f, 0, 0.75f, 0.25f, 0 },
                                            MorphCase { 2.0f, 0, 0, 1, 0 }, MorphCase { 2.5f, 0, 0, 0.5f, 0.5f },
                                            MorphCase { 3.0f, 0, 0, 0, 1 }));
 
-TEST(Oscillator, SineAndTriangleHaveTheirShapes)
+TEST(Vco, SineAndTriangleHaveTheirShapes)
 {
     lw::ScopedFlushDenormals flush;
     ModuleHarness h("vco", rate, 1);
@@ -170,11 +170,11 @@ struct WidthCase
     float pw, pwmVolts, expectedWidth;
 };
 
-class OscillatorPulseWidth : public ::testing::TestWithParam<WidthCase>
+class VcoPulseWidth : public ::testing::TestWithParam<WidthCase>
 {
 };
 
-TEST_P(OscillatorPulseWidth, SquareIsHighForTheWidth)
+TEST_P(VcoPulseWidth, SquareIsHighForTheWidth)
 {
     const WidthCase& c = GetParam();
     lw::ScopedFlushDenormals flush;
@@ -190,11 +190,11 @@ TEST_P(OscillatorPulseWidth, SquareIsHighForTheWidth)
     EXPECT_NEAR(lwtest::mean(sqr), 5.0 * (2.0 * c.expectedWidth - 1.0), 0.03);
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, OscillatorPulseWidth,
+INSTANTIATE_TEST_SUITE_P(Widths, VcoPulseWidth,
                          ::testing::Values(WidthCase { 0.5f, 0.0f, 0.5f }, WidthCase { 0.25f, 0.0f, 0.25f }, WidthCase { 0.5f, 2.0f, 0.7f },
                                            WidthCase { 0.95f, 10.0f, 0.98f }, WidthCase { 0.05f, -10.0f, 0.02f }));
 
-TEST(Oscillator, SyncResetsOnlyOnRisingEdges)
+TEST(Vco, SyncResetsOnlyOnRisingEdges)
 {
     lw::ScopedFlushDenormals flush;
     ModuleHarness h("vco", rate, 1);
@@ -227,7 +227,7 @@ TEST(Oscillator, SyncResetsOnlyOnRisingEdges)
 
 // Unplugging the sync cable reads 0 V: a source that is already high when
 // plugged in again restarts the cycle.
-TEST(Oscillator, SyncStateFallsWhileUnpatched)
+TEST(Vco, SyncStateFallsWhileUnpatched)
 {
     ModuleHarness h("vco", rate, 1);
     h.setParam("oct", -3);
@@ -249,11 +249,11 @@ struct VoiceCase
     int expected;
 };
 
-class OscillatorVoices : public ::testing::TestWithParam<VoiceCase>
+class VcoVoices : public ::testing::TestWithParam<VoiceCase>
 {
 };
 
-TEST_P(OscillatorVoices, FollowTheWidestInputOrTheKeyboard)
+TEST_P(VcoVoices, FollowTheWidestInputOrTheKeyboard)
 {
     const VoiceCase& c = GetParam();
     ModuleHarness h("vco", rate, 8);
@@ -269,12 +269,12 @@ TEST_P(OscillatorVoices, FollowTheWidestInputOrTheKeyboard)
         EXPECT_EQ(h.outputVoices(port), c.expected) << c.name << " " << port;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OscillatorVoices,
+INSTANTIATE_TEST_SUITE_P(Cases, VcoVoices,
                          ::testing::Values(VoiceCase { "nothing patched", 0, 0, 8 }, VoiceCase { "one-voice pitch", 1, 0, 1 },
                                            VoiceCase { "keyboard pitch, one-voice fm", 0, 1, 8 },
                                            VoiceCase { "3-voice pitch, 5-voice fm", 3, 5, 5 }));
 
-TEST(Oscillator, NonFinitePitchLeavesThePhaseIntact)
+TEST(Vco, NonFinitePitchLeavesThePhaseIntact)
 {
     lw::ScopedFlushDenormals flush;
     ModuleHarness h("vco", rate, 1);
@@ -288,7 +288,7 @@ TEST(Oscillator, NonFinitePitchLeavesThePhaseIntact)
 // still (worked out in closed form, with the other shapes or alone) or
 // arrives sample by sample (a moving FM input at zero depth gives the same
 // pitch): missing rounding would differ by volts right at the wraps.
-TEST(Oscillator, SteadySawRoundsOffEveryWrapLikeAMovingOne)
+TEST(Vco, SteadySawRoundsOffEveryWrapLikeAMovingOne)
 {
     lw::ScopedFlushDenormals flush;
     for (const bool sawAlone : { false, true })
@@ -319,7 +319,7 @@ TEST(Oscillator, SteadySawRoundsOffEveryWrapLikeAMovingOne)
 }
 // A sync edge restarts the phase inside a sub-block: the saw's step there is
 // rounded off like a wrap's, whether the pitch holds still or moves.
-TEST(Oscillator, SteadySawRoundsOffASyncRestartLikeAMovingOne)
+TEST(Vco, SteadySawRoundsOffASyncRestartLikeAMovingOne)
 {
     lw::ScopedFlushDenormals flush;
     Samples steady, moving;

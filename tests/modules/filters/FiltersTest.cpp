@@ -1,6 +1,7 @@
-// The filters run their voices side by side; what a voice hears must not
-// depend on its neighbours, on the voice count of the moment or on how a host
-// splits its blocks.
+// What the filters share. They run their voices side by side; what a voice
+// hears must not depend on its neighbours, on the voice count of the moment or
+// on how a host splits its blocks. The two resonant filters follow the played
+// note alike and recover alike from a non-finite input.
 
 #include "tests/kit/ModuleTestKit.h"
 
@@ -168,11 +169,11 @@ void PrintTo(const MovingCase& c, std::ostream* os)
     *os << c.type << (c.cutoffMoves ? " cutoff" : "") << (c.resoMoves ? " reso" : "");
 }
 
-class MovingFilterVoices : public ::testing::TestWithParam<MovingCase>
+class FilterMovingVoices : public ::testing::TestWithParam<MovingCase>
 {
 };
 
-TEST_P(MovingFilterVoices, EachVoiceSoundsAsItDoesAlone)
+TEST_P(FilterMovingVoices, EachVoiceSoundsAsItDoesAlone)
 {
     const MovingCase& c = GetParam();
     lw::ScopedFlushDenormals flush;
@@ -209,7 +210,7 @@ TEST_P(MovingFilterVoices, EachVoiceSoundsAsItDoesAlone)
     EXPECT_GT(largestDifference(lanes.output(c.port, 0), lanes.output(c.port, 7)), 0.05);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, MovingFilterVoices,
+INSTANTIATE_TEST_SUITE_P(Types, FilterMovingVoices,
                          ::testing::Values(MovingCase { "vcf", "lp", true, false }, MovingCase { "vcf", "hp", false, true },
                                            MovingCase { "vcf", "notch", true, true }, MovingCase { "vcf", "bp", false, false },
                                            MovingCase { "ladder", "lp24", true, false }, MovingCase { "ladder", "bp", false, true },
@@ -224,4 +225,66 @@ INSTANTIATE_TEST_SUITE_P(Types, FilterVoices,
                          ::testing::Values(FilterCase { "eq", "out" }, FilterCase { "vcf", "lp" }, FilterCase { "ladder", "lp24" },
                                            FilterCase { "comb", "out" }),
                          [](const ::testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.type); });
+
+class FilterKeyTracking : public ::testing::TestWithParam<const char*>
+{
+};
+
+// Keytrack 0.5: half an octave per octave of the played note, with the keyboard's voice count.
+TEST_P(FilterKeyTracking, CutoffFollowsThePlayedNote)
+{
+    const std::string type = GetParam();
+    const bool ladder = type == "ladder";
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h(type, rate, 4);
+    h.setParam("cutoff", 1000.0f);
+    h.setParam("keytrack", 0.5f);
+    h.setParam("reso", 0.0f);
+    h.setParam("drive", 0.0f);
+    const float pitches[] = { 0.0f, 2.0f, -2.0f, 1.0f };
+    for (int v = 0; v < 4; ++v)
+        h.setKeyboard(v, pitches[v], true);
+    // Each voice gets a sine at its expected cutoff.
+    h.setInputFunction("in", 2,
+                       [](int v, long t)
+                       {
+                           const double hz = v == 0 ? 1000.0 : 2000.0;
+                           return static_cast<float>(0.05 * std::sin(2.0 * M_PI * hz * t / rate));
+                       });
+    h.render(24000);
+    h.render(24000);
+    EXPECT_EQ(h.outputVoices(ladder ? "lp24" : "lp"), 4);
+    for (int v = 0; v < 2; ++v)
+    {
+        const double hz = v == 0 ? 1000.0 : 2000.0;
+        if (ladder) // four poles at the cutoff: -12 dB
+            EXPECT_NEAR(lwtest::toDb(lwtest::amplitudeAt(h.output("lp24", v), rate, hz) / 0.05), -12.04, 0.3) << v;
+        else // low- and high-pass meet at the cutoff
+            EXPECT_NEAR(lwtest::amplitudeAt(h.output("lp", v), rate, hz) / lwtest::amplitudeAt(h.output("hp", v), rate, hz), 1.0, 0.02)
+                << v;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, FilterKeyTracking, ::testing::Values("vcf", "ladder"));
+
+class FilterNonFiniteInput : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(FilterNonFiniteInput, PoisonedSubBlockThenRecovers)
+{
+    const std::string type = GetParam();
+    lw::ScopedFlushDenormals flush;
+    ModuleHarness h(type, rate, 1);
+    h.setParam("cutoff", 1000.0f);
+    h.setInputFunction("in", 1,
+                       [](int, long t) { return t < 32 ? std::nanf("") : static_cast<float>(std::sin(2.0 * M_PI * 200.0 * t / rate)); });
+    const char* port = type == "ladder" ? "lp24" : "lp";
+    EXPECT_FALSE(lwtest::allFinite(h.render(32, port)));
+    const Samples after = h.render(9600, port);
+    EXPECT_TRUE(lwtest::allFinite(after));
+    EXPECT_GT(lwtest::rms(after, 4800), 0.3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, FilterNonFiniteInput, ::testing::Values("vcf", "ladder"));
 } // namespace

@@ -107,14 +107,14 @@ Samples renderAfterPoison(const std::string& type, const std::string& poisoned, 
     return all;
 }
 
-class EffectRecovery : public ::testing::TestWithParam<std::string>
+class StereoRecovery : public ::testing::TestWithParam<std::string>
 {
 };
 
 // A non-finite value at any input must not leave a memory poisoned: once it
 // has passed and the module has had time to ring out, it sounds exactly like a
 // module that never saw it.
-TEST_P(EffectRecovery, SoundsAsNewAfterANonFiniteInput)
+TEST_P(StereoRecovery, SoundsAsNewAfterANonFiniteInput)
 {
     lw::ScopedFlushDenormals flush;
     const std::string type = GetParam();
@@ -137,7 +137,7 @@ TEST_P(EffectRecovery, SoundsAsNewAfterANonFiniteInput)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Effects, EffectRecovery,
+INSTANTIATE_TEST_SUITE_P(Effects, StereoRecovery,
                          ::testing::Values("delay", "reverb", "chorus", "phaser", "drive", "folder", "crush", "ring", "comp"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -57,5 +58,32 @@ TEST(FastMath, AccurateTanhAcrossTheWholeRange)
     }
     EXPECT_EQ(lw::fast::tanhAccurate(0.0f), 0.0f);
     EXPECT_TRUE(std::isnan(lw::fast::tanhAccurate(std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST(FastMath, CloseToTheLibraryFunctions)
+{
+    double worstExp2 = 0, worstSin = 0, worstTan = 0, worstTanh = 0;
+    for (int i = -4000; i <= 4000; ++i)
+    {
+        const double x = i * 0.005; // -20 .. 20
+        worstExp2 = std::max(worstExp2, std::abs(lw::fast::exp2(static_cast<float>(x)) / std::exp2(x) - 1.0));
+        const double t = (i + 4000) / 8000.0; // 0 .. 1
+        worstSin = std::max(worstSin, std::abs(lw::fast::sinCycle(static_cast<float>(t)) - std::sin(2 * M_PI * t)));
+        const double w = t * 0.48 * M_PI;
+        const double g = lw::fast::sinHalfRange(static_cast<float>(w)) / lw::fast::cosHalfRange(static_cast<float>(w));
+        worstTan = std::max(worstTan, std::abs(g / std::tan(w) - 1.0) * (w > 0 ? 1 : 0));
+        const double y = x * 0.4;
+        worstTanh = std::max(worstTanh, std::abs(lw::fast::tanh(static_cast<float>(y)) - std::tanh(y)));
+    }
+    EXPECT_LT(worstExp2, 1e-6);
+    EXPECT_LT(worstSin, 3e-7);
+    EXPECT_LT(worstTan, 1e-5);
+    EXPECT_LT(worstTanh, 1.2e-4);
+    EXPECT_EQ(lw::fast::tanh(100.0f), 1.0f);
+    EXPECT_EQ(lw::fast::tanh(-100.0f), -1.0f);
+    EXPECT_TRUE(std::isnan(lw::fast::tanh(std::numeric_limits<float>::quiet_NaN())));
+    // A non-finite exponent still gives a finite, tiny or huge, frequency factor.
+    EXPECT_TRUE(std::isfinite(lw::fast::exp2(std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_TRUE(std::isfinite(lw::fast::exp2(std::numeric_limits<float>::infinity())));
 }
 } // namespace

@@ -8,7 +8,7 @@
 // many attributes on one element, many siblings, many parameters, many
 // distinct names, and one huge value. Shared by the load benchmark, the fuzz
 // corpus and the reader's tests.
-namespace lw::hostile
+namespace lwtest::hostile
 {
 // Every document fits in a patch file and, wrapped by asState, in a host state.
 constexpr size_t maxDocumentBytes = 4 * 1024 * 1024 - 64;
@@ -38,4 +38,4 @@ struct Document
 // Each kind above at the largest count that fits in maxDocumentBytes (and the
 // sizes a slow reader first shows at).
 std::vector<Document> largeDocuments();
-} // namespace lw::hostile
+} // namespace lwtest::hostile
