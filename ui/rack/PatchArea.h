@@ -7,6 +7,7 @@
 #include "ui/rack/RackContent.h"
 
 #include "engine/Engine.h"
+#include "plugin/EditorLimits.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -91,7 +92,7 @@ public:
     // Read from outside (the editor's zoom slider and replace question);
     // written only by the rack itself.
     std::vector<std::unique_ptr<ModuleComponent>> modules;
-    float zoom = 0.8f;
+    float zoom = lw::editorLimits::defaultZoom;
 
 private:
     std::vector<lw::Cable> cables;
