@@ -68,7 +68,7 @@ PatchData benchPatch()
     for (int i = 0; i < moduleCount; ++i)
     {
         const lw::ModuleSpec* spec = (i % 10 == 9) ? lw::findSpec("scope") : types[static_cast<size_t>(i) % types.size()];
-        if (b.rowX[row] + spec->width * 15 > rowWidth)
+        if (b.rowX[row] + spec->width * rack::geometry::gridStep > rowWidth)
             ++row;
         ids.push_back(b.addModule(spec->id, row));
         specs.push_back(spec);

@@ -5,6 +5,7 @@
 
 #include "plugin/EditorLimits.h"
 #include "plugin/FiniteParameter.h"
+#include "plugin/MacroParameterId.h"
 #include "plugin/PatchTree.h"
 #include "plugin/SafeXml.h"
 #include "plugin/Templates.h"
@@ -29,11 +30,8 @@ constexpr int parameterVersion = 1;
 constexpr size_t maxBlockEvents = lw::Engine::midiCapacity;
 constexpr int minScratchSamples = 4096;
 constexpr double defaultBpm = 120.0;
-
-juce::String macroId(int number)
-{
-    return "makro" + juce::String(number);
-}
+// The voices choice lists 1 to maxVoices; its index is one less.
+constexpr int lastVoiceIndex = lw::maxVoices - 1;
 } // namespace
 
 void lw::convertMidi(const juce::MidiBuffer& midi, int numSamples, std::vector<MidiEvent>& events, size_t capacity)
@@ -103,8 +101,8 @@ LitzenwirrProcessor::LitzenwirrProcessor()
 {
     volumeParam = apvts.getRawParameterValue("volume");
     voicesParam = apvts.getRawParameterValue("voices");
-    for (int i = 0; i < 8; ++i)
-        macroParams[i] = apvts.getRawParameterValue(macroId(i + 1));
+    for (int i = 0; i < lw::macroCount; ++i)
+        macroParams[i] = apvts.getRawParameterValue(lw::macroParameterId(i + 1));
     midiEvents.reserve(maxBlockEvents);
     // The start patch; the replaced output module goes at once.
     engine.loadPatch(buildTemplate(1));
@@ -143,14 +141,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout LitzenwirrProcessor::createL
              formatDecibels);
 
     juce::StringArray voiceChoices;
-    for (int i = 1; i <= 8; ++i)
+    for (int i = 1; i <= lw::maxVoices; ++i)
         voiceChoices.add(juce::String(i));
     layout.add(std::make_unique<lw::FiniteParameter<juce::AudioParameterChoice>>(juce::ParameterID { "voices", parameterVersion },
-                                                                                 "Stimmen", voiceChoices, 7));
+                                                                                 "Stimmen", voiceChoices, lastVoiceIndex));
 
-    for (int i = 1; i <= 8; ++i)
-        addFloat(macroId(i), "Makro " + juce::String(i), juce::NormalisableRange<float>(0.0f, 1.0f, 0.001f), 0.5f, lw::Unit::percent,
-                 formatPercent);
+    for (int i = 1; i <= lw::macroCount; ++i)
+        addFloat(lw::macroParameterId(i), "Makro " + juce::String(i), juce::NormalisableRange<float>(0.0f, 1.0f, 0.001f), 0.5f,
+                 lw::Unit::percent, formatPercent);
     return layout;
 }
 
@@ -191,9 +189,10 @@ void LitzenwirrProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
         transport = lw::transportFrom(playHead->getPosition());
 
     engine.volumeDb.exchange(std::clamp(lw::finiteOr(volumeParam->load(), 0.0f), -36.0f, 6.0f));
-    const float voiceIndex = std::clamp(lw::finiteOr(voicesParam->load(), 7.0f), 0.0f, 7.0f);
+    constexpr auto lastVoice = static_cast<float>(lastVoiceIndex);
+    const float voiceIndex = std::clamp(lw::finiteOr(voicesParam->load(), lastVoice), 0.0f, lastVoice);
     engine.requestedVoices.exchange(static_cast<int>(voiceIndex) + 1);
-    for (int k = 0; k < 8; ++k)
+    for (int k = 0; k < lw::macroCount; ++k)
         engine.macros[k].exchange(std::clamp(lw::finiteOr(macroParams[k]->load(), 0.5f), 0.0f, 1.0f));
 
     const auto* events = midiEvents.data();

@@ -63,7 +63,7 @@ private:
     std::vector<float> monoScratch;
     std::atomic<float>* volumeParam = nullptr;
     std::atomic<float>* voicesParam = nullptr;
-    std::atomic<float>* macroParams[8] = {};
+    std::atomic<float>* macroParams[lw::macroCount] = {};
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
     void sanitiseHostParameters(juce::ValueTree& state) const;

@@ -135,7 +135,7 @@ PatchData bells()
 
 int PatchBuilder::addModule(const std::string& type, int row, std::vector<ParamState> params)
 {
-    row = std::clamp(row, 0, 7);
+    row = std::clamp(row, 0, rowCount - 1);
     const lw::ModuleSpec* spec = lw::findSpec(type);
     const int id = nextId++;
     patch.modules.push_back(ModuleState { id, type, rowX[row], row, std::move(params) });

@@ -9,9 +9,11 @@
 // in their rows and numbers cable colours in cable order.
 struct PatchBuilder
 {
+    static constexpr int rowCount = 8;
+
     PatchData patch;
     int32_t nextId = 1;
-    int32_t rowX[8] = {};
+    int32_t rowX[rowCount] = {};
 
     int addModule(const std::string& type, int row, std::vector<ParamState> params = {});
     void addCable(int from, const std::string& fromPort, int to, const std::string& toPort);

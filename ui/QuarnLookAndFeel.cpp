@@ -9,11 +9,7 @@
 
 namespace
 {
-const juce::Colour outline { 0xff2f5f9eu };
-const juce::Colour lightText { 0xffcfe3ffu };
-const juce::Colour labelText { 0xff8fd0ffu };
 const juce::Colour faintWhite { 0x14ffffffu };
-const juce::Colour menuBackground { 0xff0a2147u };
 
 // Arc of radius r around (cx, cy) between two angles, clockwise from 12 o'clock.
 juce::Path arcPath(float cx, float cy, float r, float from, float to)
@@ -65,7 +61,7 @@ void drawFader(juce::Graphics& g, int x, int y, int width, int height, float sli
 
     const float tw = std::min(static_cast<float>(width) - 4.0f, 26.0f);
     const juce::Rectangle<float> thumb(cx - tw / 2.0f, sliderPos - 7.0f, tw, 14.0f);
-    g.setGradientFill(juce::ColourGradient(lightText, cx, thumb.getY(), theme::text.darker(0.4f), cx, thumb.getBottom(), false));
+    g.setGradientFill(juce::ColourGradient(theme::pale, cx, thumb.getY(), theme::text.darker(0.4f), cx, thumb.getBottom(), false));
     g.fillRoundedRectangle(thumb, 3.0f);
     g.setColour(slider.isMouseOverOrDragging() ? theme::blue : theme::dark);
     g.drawRoundedRectangle(thumb, 3.0f, 1.0f);
@@ -154,7 +150,7 @@ void drawKnob(juce::Graphics& g, int x, int y, int width, int height, float slid
     }
     if (still || hovered)
     {
-        g.setColour(hovered && moving ? theme::blue : outline);
+        g.setColour(hovered && moving ? theme::blue : theme::outline);
         g.drawEllipse(cx - rb, cy - rb, 2.0f * rb, 2.0f * rb, 1.0f);
     }
     if (! moving)
@@ -187,35 +183,35 @@ void drawHorizontalTrack(juce::Graphics& g, int x, int y, int width, int height,
 QuarnLookAndFeel::QuarnLookAndFeel()
 {
     const std::pair<int, juce::Colour> colours[] = {
-        { juce::Slider::textBoxTextColourId, lightText },
+        { juce::Slider::textBoxTextColourId, theme::pale },
         { juce::Slider::textBoxOutlineColourId, juce::Colour(0x00000000u) },
         { juce::Slider::textBoxBackgroundColourId, juce::Colour(0x00000000u) },
         { juce::Slider::textBoxHighlightColourId, theme::blue.withAlpha(0.4f) },
-        { juce::Label::textColourId, labelText },
+        { juce::Label::textColourId, theme::label },
         { juce::Label::textWhenEditingColourId, juce::Colours::white },
         { juce::TextEditor::focusedOutlineColourId, theme::blue },
         { juce::TextEditor::backgroundColourId, theme::dark },
         { juce::CaretComponent::caretColourId, juce::Colours::white },
         { juce::TextButton::buttonColourId, faintWhite },
         { juce::TextButton::buttonOnColourId, theme::blue },
-        { juce::TextButton::textColourOffId, lightText },
+        { juce::TextButton::textColourOffId, theme::pale },
         { juce::TextButton::textColourOnId, juce::Colours::white },
         { juce::ComboBox::backgroundColourId, faintWhite },
-        { juce::ComboBox::outlineColourId, outline },
-        { juce::ComboBox::textColourId, lightText },
-        { juce::ComboBox::arrowColourId, labelText },
-        { juce::PopupMenu::backgroundColourId, menuBackground },
-        { juce::PopupMenu::textColourId, lightText },
+        { juce::ComboBox::outlineColourId, theme::outline },
+        { juce::ComboBox::textColourId, theme::pale },
+        { juce::ComboBox::arrowColourId, theme::label },
+        { juce::PopupMenu::backgroundColourId, theme::navy },
+        { juce::PopupMenu::textColourId, theme::pale },
         { juce::PopupMenu::headerTextColourId, theme::amber },
         { juce::PopupMenu::highlightedBackgroundColourId, theme::blue },
         { juce::PopupMenu::highlightedTextColourId, juce::Colours::white },
-        { juce::AlertWindow::backgroundColourId, menuBackground },
-        { juce::AlertWindow::textColourId, lightText },
-        { juce::AlertWindow::outlineColourId, outline },
+        { juce::AlertWindow::backgroundColourId, theme::navy },
+        { juce::AlertWindow::textColourId, theme::pale },
+        { juce::AlertWindow::outlineColourId, theme::outline },
         { juce::TooltipWindow::backgroundColourId, theme::dark },
-        { juce::TooltipWindow::textColourId, lightText },
-        { juce::TooltipWindow::outlineColourId, outline },
-        { juce::ScrollBar::thumbColourId, outline },
+        { juce::TooltipWindow::textColourId, theme::pale },
+        { juce::TooltipWindow::outlineColourId, theme::outline },
+        { juce::ScrollBar::thumbColourId, theme::outline },
         { juce::ScrollBar::trackColourId, theme::dark },
     };
     for (const auto& [id, colour] : colours)
@@ -244,7 +240,7 @@ void QuarnLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& but
 
     g.setColour(fill);
     g.fillPath(shape);
-    g.setColour(button.getToggleState() ? theme::blue : outline);
+    g.setColour(button.getToggleState() ? theme::blue : theme::outline);
     g.strokePath(shape, juce::PathStrokeType(1.0f));
 }
 
@@ -258,8 +254,8 @@ juce::Font QuarnLookAndFeel::getTextButtonFont(juce::TextButton& button, int but
 
 void QuarnLookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int width, int height)
 {
-    g.fillAll(menuBackground);
-    g.setColour(outline);
+    g.fillAll(theme::navy);
+    g.setColour(theme::outline);
     g.drawRect(0, 0, width, height, 1);
 }
 
@@ -400,7 +396,7 @@ juce::Font QuarnLookAndFeel::getAlertWindowFont()
 juce::Rectangle<int> QuarnLookAndFeel::getTooltipBounds(const juce::String& tipText, juce::Point<int> screenPos,
                                                         juce::Rectangle<int> parentArea)
 {
-    const auto layout = tooltipLayout(tipText, lightText);
+    const auto layout = tooltipLayout(tipText, theme::pale);
     const int w = static_cast<int>(layout.getWidth() + 14.0f);
     const int h = static_cast<int>(layout.getHeight() + 6.0f);
     return juce::Rectangle<int>(screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,

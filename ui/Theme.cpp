@@ -11,13 +11,13 @@ juce::Colour categoryColour(lw::Category category)
         case lw::modulation:
             return theme::pink;
         case lw::sequencing:
-            return juce::Colour(0xff4fd1a5u);
+            return theme::green;
         case lw::effects:
             return theme::orange;
         case lw::utilities:
-            return juce::Colour(0xffb18cffu);
+            return theme::violet;
         case lw::system:
         default:
-            return juce::Colour(0xff8fd0ffu);
+            return theme::label;
     }
 }

@@ -1,5 +1,6 @@
 #include "tests/kit/AllocationCounter.h"
 #include "tests/kit/PluginTestKit.h"
+#include "plugin/MacroParameterId.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/Templates.h"
 
@@ -117,6 +118,17 @@ TEST(Processor, ParameterSurface)
         EXPECT_EQ(macro->get(), 0.5f);
         EXPECT_FLOAT_EQ(macro->range.interval, 0.001f);
     }
+}
+
+// The macro module's knobs find their host parameter by this id.
+TEST(Processor, MacroParameterIdNamesEachHostMacro)
+{
+    LitzenwirrProcessor p;
+    const auto& params = p.getParameters();
+    for (int number = 1; number <= lw::macroCount; ++number)
+        EXPECT_EQ(p.apvts.getParameter(lw::macroParameterId(number)), params[number + 1]) << number;
+    EXPECT_EQ(lw::macroParameterId(3), "makro3");
+    EXPECT_EQ(p.apvts.getParameter(lw::macroParameterId(lw::macroCount + 1)), nullptr);
 }
 
 // Hosts pass NaN and infinities on (JUCE's VST3 wrapper among them), from the

@@ -6,6 +6,7 @@
 #include "ui/Theme.h"
 #include "ui/ValueFormat.h"
 #include "ui/rack/MixerComponent.h"
+#include "ui/rack/RackGeometry.h"
 
 #include "engine/modules/utilities/Mixer.h"
 
@@ -107,8 +108,8 @@ TEST_F(PanelTest, EveryTypeShowsAllPartsInsideItsPanelWithoutOverlap)
         SCOPED_TRACE(spec.id);
         auto b = build(spec.id);
         auto& panel = *b.panel;
-        EXPECT_EQ(panel.getWidth(), b.module->width() * rack::ModuleComponent::gridStep);
-        EXPECT_EQ(panel.getHeight(), rack::ModuleComponent::height);
+        EXPECT_EQ(panel.getWidth(), b.module->width() * rack::geometry::gridStep);
+        EXPECT_EQ(panel.getHeight(), rack::geometry::panelHeight);
         EXPECT_EQ(panel.getControls().size(), spec.params.size());
         EXPECT_EQ(panel.getInputs().size(), spec.inputs.size());
         EXPECT_EQ(panel.getOutputs().size(), spec.outputs.size());

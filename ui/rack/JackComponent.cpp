@@ -79,12 +79,11 @@ const juce::Colour restingOutline = theme::dark.withAlpha(static_cast<juce::uint
 void JackComponent::paintStillParts(juce::Graphics& g) const
 {
     const auto j = geometryOf(*this);
-    g.setGradientFill(
-        juce::ColourGradient(juce::Colour(0xffcfe3ffu), j.body.getTopLeft(), theme::text.darker(0.7f), j.body.getBottomRight(), false));
+    g.setGradientFill(juce::ColourGradient(theme::pale, j.body.getTopLeft(), theme::text.darker(0.7f), j.body.getBottomRight(), false));
     g.fillEllipse(j.body);
     g.setColour(restingOutline);
     g.drawEllipse(j.body, 1.0f);
-    g.setColour(juce::Colour(0xff02060fu));
+    g.setColour(theme::hole);
     g.fillEllipse(j.hole);
 }
 

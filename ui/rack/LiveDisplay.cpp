@@ -32,7 +32,7 @@ void LiveDisplay::paintStillParts(juce::Graphics& g) const
     for (int i = 1; i <= 3; ++i)
         g.fillRect(static_cast<float>(i * getWidth() / 4), 3.0f, 1.0f, h - 6.0f);
     g.fillRect(3.0f, h / 2.0f, w - 6.0f, 1.0f);
-    g.setColour(juce::Colour(0xff2f5f9eu));
+    g.setColour(theme::outline);
     g.drawRoundedRectangle(0.5f, 0.5f, std::max(w - 1.0f, 0.0f), std::max(h - 1.0f, 0.0f), 5.0f, 1.0f);
 }
 

@@ -126,9 +126,9 @@ void MixerComponent::paintStrips(juce::Graphics& g)
     }
 
     const int c = w - 80;
-    g.setColour(juce::Colour(0xff8fd0ffu));
+    g.setColour(theme::label);
     g.drawText("SUMME", juce::Rectangle<int>(c, 32, 72, 14), juce::Justification::centred);
-    g.setColour(juce::Colour(0xff2f5f9eu));
+    g.setColour(theme::outline);
     g.fillRect(c - 6, 34, 1, 258);
 }
 
@@ -146,7 +146,7 @@ void MixerComponent::paintMeters(juce::Graphics& g)
         {
             const float db = 20.0f * std::log10(std::max(level, 1e-6f));
             const float fill = (std::max(db, -48.0f) + 48.0f) * bar.getHeight() / 48.0f;
-            g.setGradientFill({ juce::Colour(0xff4fd1a5u), 0.0f, bar.getBottom(), theme::orange, 0.0f, bar.getY(), false });
+            g.setGradientFill({ theme::green, 0.0f, bar.getBottom(), theme::orange, 0.0f, bar.getY(), false });
             g.fillRect(bar.withTop(bar.getBottom() - fill));
         }
     }

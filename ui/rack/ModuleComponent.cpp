@@ -1,9 +1,12 @@
 #include "ui/rack/ModuleComponent.h"
 
 #include "ui/rack/PatchHost.h"
+#include "ui/rack/RackGeometry.h"
 #include "ui/Theme.h"
 #include "ui/UiFont.h"
 #include "ui/ValueFormat.h"
+
+#include "plugin/MacroParameterId.h"
 
 #include <cmath>
 
@@ -11,10 +14,6 @@ namespace rack
 {
 namespace
 {
-const juce::Colour outline { 0xff2f5f9eu };
-const juce::Colour labelBlue { 0xff8fd0ffu };
-const juce::Colour inputLabel { 0xffcfe3ffu };
-const juce::Colour closeHot { 0xffff5a5au };
 constexpr float lampThreshold = 0.03f;
 // Label areas touch or lie 2 px apart: a name squeezed to fit keeps this far
 // from each side, so it never runs into its neighbour's.
@@ -94,7 +93,7 @@ ModuleComponent::ModuleComponent(lw::Module& m, PatchHost& patchHost) : module(m
     display = makeLiveDisplay(module);
     if (display != nullptr)
         addAndMakeVisible(*display);
-    setBounds(getX(), getY(), module.width() * gridStep, height);
+    setBounds(getX(), getY(), module.width() * geometry::gridStep, geometry::panelHeight);
     addMouseListener(&valueBoxWheel, true);
 }
 
@@ -176,7 +175,7 @@ void ModuleComponent::addParamControl(int index)
     else
     {
         auto& state = host.getValueTreeState();
-        const auto id = "makro" + juce::String(p.macro + 1);
+        const auto id = lw::macroParameterId(p.macro + 1);
         if (auto* parameter = state.getParameter(id))
             control.attachment = std::make_unique<KnobAttachment>(*parameter, *slider, state.undoManager);
         else
@@ -207,13 +206,13 @@ void ModuleComponent::addJacks()
 
 void ModuleComponent::updateSize()
 {
-    const int width = module.width() * gridStep;
+    const int width = module.width() * geometry::gridStep;
     const int visible = module.visibleInputs();
     if (width == laidOutWidth && visible == laidOutInputs)
         return;
     laidOutWidth = width;
     laidOutInputs = visible;
-    setBounds(getX(), getY(), width, height);
+    setBounds(getX(), getY(), width, geometry::panelHeight);
     layoutContents();
     repaint();
 }
@@ -371,7 +370,7 @@ void ModuleComponent::drawLed(juce::Graphics& g, juce::Rectangle<float> r, float
         g.setColour(colour.withMultipliedAlpha(0.25f + 0.75f * l));
         g.fillEllipse(r);
     }
-    g.setColour(outline);
+    g.setColour(theme::outline);
     g.drawEllipse(r, 0.8f);
 }
 
@@ -381,9 +380,9 @@ void ModuleComponent::paintPanel(juce::Graphics& g)
     const float w = float(getWidth());
     const float h = float(getHeight());
     const juce::Rectangle<float> body { 1.0f, 1.0f, std::max(w - 2.0f, 0.0f), std::max(h - 2.0f, 0.0f) };
-    g.setGradientFill({ theme::panel.brighter(0.06f), 0.0f, 1.0f, juce::Colour(0xff0a2147u), 0.0f, (h - 2.0f) + 1.0f, false });
+    g.setGradientFill({ theme::panel.brighter(0.06f), 0.0f, 1.0f, theme::navy, 0.0f, (h - 2.0f) + 1.0f, false });
     g.fillRoundedRectangle(body, 6.0f);
-    g.setColour(dragging ? theme::blue : outline);
+    g.setColour(dragging ? theme::blue : theme::outline);
     g.drawRoundedRectangle(body, 6.0f, dragging ? 2.0f : 1.0f);
 
     const auto accent = categoryColour(static_cast<lw::Category>(spec.category));
@@ -397,7 +396,7 @@ void ModuleComponent::paintPanel(juce::Graphics& g)
     g.drawFittedText(juce::String::fromUTF8(spec.name.c_str()), juce::Rectangle<int>(22, 7, getWidth() - 44, 18),
                      juce::Justification::centred, 1, 0.75f);
 
-    g.setColour(outline);
+    g.setColour(theme::outline);
     g.fillEllipse(8.0f, 11.0f, 9.0f, 9.0f);
     g.setColour(theme::dark);
     g.drawLine(10.0f, 15.5f, 15.0f, 15.5f, 1.2f);
@@ -408,7 +407,7 @@ void ModuleComponent::paintPanel(juce::Graphics& g)
         if (c.labelBounds.isEmpty())
             continue;
         const auto& p = spec.params[static_cast<size_t>(c.paramIndex)];
-        g.setColour(p.macro >= 0 ? theme::amber : labelBlue);
+        g.setColour(p.macro >= 0 ? theme::amber : theme::label);
         drawLabelText(g, p.name, c.labelBounds);
     }
 
@@ -438,7 +437,7 @@ void ModuleComponent::paintPanel(juce::Graphics& g)
             drawLabelText(g, ports[i].name, slots[i].labelBounds);
         }
     };
-    paintLabels(inputs, spec.inputs, inputLabel);
+    paintLabels(inputs, spec.inputs, theme::pale);
     paintLabels(outputs, spec.outputs, theme::amber);
 }
 
@@ -447,7 +446,7 @@ void ModuleComponent::paintPanel(juce::Graphics& g)
 void ModuleComponent::paintMovingParts(juce::Graphics& g)
 {
     const auto cross = closeBox.toFloat().reduced(4.0f);
-    g.setColour(closeHovered ? closeHot : theme::text.withAlpha(0.7f));
+    g.setColour(closeHovered ? theme::red : theme::text.withAlpha(0.7f));
     g.drawLine({ cross.getTopLeft(), cross.getBottomRight() }, 1.6f);
     g.drawLine({ cross.getBottomLeft(), cross.getTopRight() }, 1.6f);
 

@@ -24,9 +24,6 @@ class PatchHost;
 class ModuleComponent : public juce::Component
 {
 public:
-    static constexpr int height = 380;
-    static constexpr int gridStep = 15;
-
     struct ParamControl
     {
         int paramIndex = 0;

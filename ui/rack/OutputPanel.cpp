@@ -10,8 +10,6 @@ namespace rack
 {
 namespace
 {
-const juce::Colour outline { 0xff2f5f9eu };
-const juce::Colour labelBlue { 0xff8fd0ffu };
 constexpr float meterDecay = 0.82f;
 constexpr float meterFloorDb = -60.0f;
 } // namespace
@@ -87,10 +85,10 @@ void OutputPanel::paintMeters(juce::Graphics& g)
         const float fill = meterFill(i);
         if (fill > 0.0f)
         {
-            g.setGradientFill({ juce::Colour(0xff4fd1a5u), 0.0f, bar.getBottom(), juce::Colour(0xffff5a5au), 0.0f, bar.getY(), false });
+            g.setGradientFill({ theme::green, 0.0f, bar.getBottom(), theme::red, 0.0f, bar.getY(), false });
             g.fillRoundedRectangle(bar.withTop(bar.getBottom() - fill), 3.0f);
         }
-        g.setColour(outline);
+        g.setColour(theme::outline);
         g.drawRoundedRectangle(bar, 3.0f, 1.0f);
     }
 }
@@ -109,9 +107,9 @@ void OutputPanel::paintStill(juce::Graphics& g)
     const float h = float(hi);
 
     const juce::Rectangle<float> body { 1.0f, 1.0f, std::max(w - 2.0f, 0.0f), std::max(h - 2.0f, 0.0f) };
-    g.setGradientFill({ theme::panel.brighter(0.08f), 0.0f, 0.0f, juce::Colour(0xff0a2147u), 0.0f, (h - 2.0f) + 1.0f, false });
+    g.setGradientFill({ theme::panel.brighter(0.08f), 0.0f, 0.0f, theme::navy, 0.0f, (h - 2.0f) + 1.0f, false });
     g.fillRoundedRectangle(body, 8.0f);
-    g.setColour(outline);
+    g.setColour(theme::outline);
     g.drawRoundedRectangle(body, 8.0f, 1.2f);
 
     juce::ColourGradient accent { theme::amber, 1.0f, 0.0f, theme::blue, (w - 2.0f) + 1.0f, 0.0f, false };
@@ -127,7 +125,7 @@ void OutputPanel::paintStill(juce::Graphics& g)
     g.setColour(theme::text);
     g.setFont(uiFont(10.5f));
     g.drawText("fest verbaut", juce::Rectangle<int>(0, 28, wi, 14), juce::Justification::centred);
-    g.setColour(labelBlue);
+    g.setColour(theme::label);
     g.setFont(uiFont(12.0f, juce::Font::bold));
     g.drawText(juce::String::fromUTF8("Lautstärke"), juce::Rectangle<int>(0, 46, wi, 16), juce::Justification::centred);
 
@@ -155,7 +153,7 @@ void OutputPanel::paintStill(juce::Graphics& g)
         previous = label;
     }
 
-    g.setColour(labelBlue);
+    g.setColour(theme::label);
     g.setFont(uiFont(11.5f, juce::Font::bold).withExtraKerningFactor(0.2f));
     g.drawText("SPIELEN", juce::Rectangle<int>(0, hi - 222, wi, 16), juce::Justification::centred);
     g.setColour(theme::text);
@@ -169,7 +167,7 @@ void OutputPanel::paintStill(juce::Graphics& g)
     g.fillRoundedRectangle(box, 6.0f);
     g.setColour(theme::orange.withAlpha(juce::uint8(0x80)));
     g.drawRoundedRectangle(box.getX() + 0.5f, box.getY() + 0.5f, w - 21.0f, 99.0f, 6.0f, 1.0f);
-    g.setColour(juce::Colour(0xffcfe3ffu));
+    g.setColour(theme::pale);
     g.setFont(uiFont(11.0f, juce::Font::bold).withExtraKerningFactor(0.15f));
     g.drawText("STEREO-EINGANG", juce::Rectangle<int>(10, hi - 106, wi - 20, 24), juce::Justification::centred);
 

@@ -9,6 +9,7 @@
 #include "ui/SystemDialogs.h"
 
 #include "engine/Engine.h"
+#include "plugin/EditorLimits.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -92,7 +93,7 @@ public:
     // Read from outside (the editor's zoom slider and replace question);
     // written only by the rack itself.
     std::vector<std::unique_ptr<ModuleComponent>> modules;
-    float zoom = 0.8f;
+    float zoom = lw::editorLimits::defaultZoom;
 
 private:
     std::vector<lw::Cable> cables;

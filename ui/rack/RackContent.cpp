@@ -71,7 +71,7 @@ void RackContent::paint(juce::Graphics& g)
                 continue;
             g.setColour(railColour);
             g.fillRect(rail);
-            g.setColour(juce::Colour(0xff02060fu));
+            g.setColour(theme::hole);
             g.fillPath(holes, juce::AffineTransform::translation(0.0f, y));
         }
         g.setColour(bandColour);
