@@ -1,22 +1,25 @@
 #include "engine/OutputModule.h"
 
+#include "engine/ModuleRecord.h"
+
 namespace lw
 {
+ModuleSpec OutputModule::record()
+{
+    return moduleRecord<OutputModule>("output", "Ausgang", "Fester Stereo-Ausgang des Instruments.")
+        .category(system)
+        .width(10)
+        .input(leftInput, PortSpec("l", "L / Mono"))
+        .input(rightInput, PortSpec("r", "R", "Frei: wie L"));
+}
+
 std::unique_ptr<Module> makeOutputModule()
 {
-    return std::make_unique<OutputModule>();
+    return makeModule<OutputModule>();
 }
 
 void addOutputModule(std::vector<ModuleSpec>& list)
 {
-    ModuleSpec s;
-    s.id = "output";
-    s.name = "Ausgang";
-    s.description = "Fester Stereo-Ausgang des Instruments.";
-    s.category = system;
-    s.width = 10;
-    s.inputs = { PortSpec("l", "L / Mono", "", -1), PortSpec("r", "R", "Frei: wie L", -1) };
-    s.factory = makeOutputModule;
-    list.push_back(s);
+    list.push_back(OutputModule::record());
 }
 } // namespace lw

@@ -9,6 +9,23 @@ namespace lw
 class OutputModule : public Module
 {
 public:
+    enum ParamId : int
+    {
+        paramsLen
+    };
+    enum InputId : int
+    {
+        leftInput,
+        rightInput,
+        inputsLen
+    };
+    enum OutputId : int
+    {
+        outputsLen
+    };
+
+    static ModuleSpec record();
+
     void process(const ProcessContext&) override {}
 };
 

@@ -156,7 +156,7 @@ TEST_F(MixerPanelTest, MeterFillFollowsDecibels)
         int rows;
     };
     const Row rows[] = { { 0.0005f, 0 }, { 0.0f, 0 }, { 1.0f, 156 }, { 3.0f, 156 }, { std::pow(10.0f, -24.0f / 20.0f), 78 } };
-    for (const int meter : { 0, lw::Mixer::rightMeter })
+    for (const int meter : { lw::Mixer::firstChannelMeter, lw::Mixer::rightMeter })
         for (const auto& row : rows)
         {
             SCOPED_TRACE(juce::String(meter) + " at " + juce::String(row.value));

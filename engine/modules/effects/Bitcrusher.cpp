@@ -52,16 +52,15 @@ LW_VECTOR_CLONES void Bitcrusher::render(const ProcessContext& context)
 
 ModuleSpec Bitcrusher::record()
 {
-    ModuleSpec spec
-        = moduleRecord<Bitcrusher>({ "crush", "Bitreduzierer", "Weniger Bits und Abtastrate: Lo-Fi und Digitalkrach.", effects, 8, 1 });
-    spec.params = {
-        ParamSpec("bits", "Bits", 1.0f, 16.0f, 8.0f, Unit::number).withSmallKnob(),
-        ParamSpec("downsample", "Teiler", 1.0f, 64.0f, 4.0f, Unit::divider).withCentre(8.0f).withSmallKnob(),
-        ParamSpec("mix", "Mix", 0.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
-    };
-    spec.inputs = { PortSpec("in", "Eingang", "", -1) };
-    spec.outputs = { PortSpec("out", "Ausgang", "", -1) };
-    return spec;
+    return moduleRecord<Bitcrusher>("crush", "Bitreduzierer", "Weniger Bits und Abtastrate: Lo-Fi und Digitalkrach.")
+        .category(effects)
+        .width(8)
+        .columns(1)
+        .param(bitsParam, ParamSpec("bits", "Bits", 1.0f, 16.0f, 8.0f, Unit::number).withSmallKnob())
+        .param(downsampleParam, ParamSpec("downsample", "Teiler", 1.0f, 64.0f, 4.0f, Unit::divider).withCentre(8.0f).withSmallKnob())
+        .param(mixParam, ParamSpec("mix", "Mix", 0.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob())
+        .input(inInput, PortSpec("in", "Eingang"))
+        .output(outOutput, PortSpec("out", "Ausgang"));
 }
 
 std::unique_ptr<Module> makeBitcrusher()

@@ -113,14 +113,14 @@ LW_UNFUSED_CLONES void Chorus::render(const ProcessContext& context)
 
 ModuleSpec Chorus::record()
 {
-    ModuleSpec spec = withStereoPorts(moduleRecord<Chorus>({ "chorus", "Chorus", "Breiter, schwebender Stereo-Chorus.", effects, 9, 2 }));
-    spec.params = {
-        ParamSpec("rate", "Tempo", 0.05f, 6.0f, 0.6f, Unit::hertz).withCentre(1.0f),
-        ParamSpec("depth", "Tiefe", 0.0f, 1.0f, 0.5f, Unit::percent),
-        ParamSpec("mix", "Mix", 0.0f, 1.0f, 0.5f, Unit::percent),
-    };
-    spec.memoryNeed = &Chorus::memoryNeed;
-    return spec;
+    return withStereoPorts(moduleRecord<Chorus>("chorus", "Chorus", "Breiter, schwebender Stereo-Chorus."))
+        .category(effects)
+        .width(9)
+        .columns(2)
+        .param(rateParam, ParamSpec("rate", "Tempo", 0.05f, 6.0f, 0.6f, Unit::hertz).withCentre(1.0f))
+        .param(depthParam, ParamSpec("depth", "Tiefe", 0.0f, 1.0f, 0.5f, Unit::percent))
+        .param(mixParam, ParamSpec("mix", "Mix", 0.0f, 1.0f, 0.5f, Unit::percent))
+        .memoryNeed(&Chorus::memoryNeed);
 }
 
 std::unique_ptr<Module> makeChorus()

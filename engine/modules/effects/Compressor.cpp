@@ -43,7 +43,7 @@ LW_VECTOR_CLONES void Compressor::render(const ProcessContext& context)
         std::fill(outL, outL + n, 0.0f);
         std::fill(outR, outR + n, 0.0f);
         if (meterCount > 0)
-            setMeter(0, 0.0f);
+            setMeter(reductionMeter, 0.0f);
         return;
     }
 
@@ -75,23 +75,22 @@ LW_VECTOR_CLONES void Compressor::render(const ProcessContext& context)
         outR[s] = g * right[s] * mix + (1.0f - mix) * right[s];
     }
     if (meterCount > 0)
-        setMeter(0, std::min(peak / 12.0f, 1.0f));
+        setMeter(reductionMeter, std::min(peak / 12.0f, 1.0f));
 }
 
 ModuleSpec Compressor::record()
 {
-    ModuleSpec spec = withStereoPorts(
-        moduleRecord<Compressor>({ "comp", "Kompressor", "Stereo-Kompressor mit Sidechain-Eingang.", effects, 12, 3, 1 }));
-    spec.params = {
-        ParamSpec("threshold", "Schwelle", -48.0f, 0.0f, -18.0f, Unit::decibels).withMeter(0),
-        ParamSpec("ratio", "Verhältnis", 1.0f, 20.0f, 4.0f, Unit::ratio).withCentre(4.0f),
-        ParamSpec("makeup", "Aufholen", 0.0f, 24.0f, 4.0f, Unit::decibels),
-        ParamSpec("attack", "Attack", 0.0001f, 0.1f, 0.005f, Unit::seconds).withCentre(0.01f).withSmallKnob(),
-        ParamSpec("release", "Release", 0.01f, 2.0f, 0.15f, Unit::seconds).withCentre(0.2f).withSmallKnob(),
-        ParamSpec("mix", "Mix", 0.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
-    };
-    spec.inputs.emplace_back("side", "Sidechain", "Steuert die Kompression statt des Eingangs", -1);
-    return spec;
+    return withStereoPorts(moduleRecord<Compressor>("comp", "Kompressor", "Stereo-Kompressor mit Sidechain-Eingang."))
+        .category(effects)
+        .width(12)
+        .columns(3)
+        .param(thresholdParam, ParamSpec("threshold", "Schwelle", -48.0f, 0.0f, -18.0f, Unit::decibels).withMeter(reductionMeter))
+        .param(ratioParam, ParamSpec("ratio", "Verhältnis", 1.0f, 20.0f, 4.0f, Unit::ratio).withCentre(4.0f))
+        .param(makeupParam, ParamSpec("makeup", "Aufholen", 0.0f, 24.0f, 4.0f, Unit::decibels))
+        .param(attackParam, ParamSpec("attack", "Attack", 0.0001f, 0.1f, 0.005f, Unit::seconds).withCentre(0.01f).withSmallKnob())
+        .param(releaseParam, ParamSpec("release", "Release", 0.01f, 2.0f, 0.15f, Unit::seconds).withCentre(0.2f).withSmallKnob())
+        .param(mixParam, ParamSpec("mix", "Mix", 0.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob())
+        .input(sideInput, PortSpec("side", "Sidechain", "Steuert die Kompression statt des Eingangs"));
 }
 
 std::unique_ptr<Module> makeCompressor()

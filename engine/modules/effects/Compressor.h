@@ -36,6 +36,12 @@ public:
         rightOutput,
         outputsLen
     };
+    // The gain reduction, 12 dB at full.
+    enum MeterId : int
+    {
+        reductionMeter,
+        metersLen
+    };
 
     static ModuleSpec record();
 

@@ -240,22 +240,22 @@ LW_UNFUSED_CLONES void Echo::processRows(const Tone& tone, const float* delays, 
 
 ModuleSpec Echo::record()
 {
-    ModuleSpec spec = withStereoPorts(
-        moduleRecord<Echo>({ "delay", "Echo", "Stereo-Delay bis 4 Sekunden, frei oder im Takt der DAW, mit Ping-Pong.", effects, 12, 3 }));
-    spec.params = {
-        ParamSpec("time", "Zeit", 0.001f, 4.0f, 0.35f, Unit::seconds).withCentre(0.4f),
-        ParamSpec("feedback", "Rückkopplung", 0.0f, 1.05f, 0.4f, Unit::percent),
-        ParamSpec("mix", "Mix", 0.0f, 1.0f, 0.3f, Unit::percent),
-        ParamSpec::choice("sync", "Takt", delayDivisions(), 0).withDescription("Frei: Zeit-Regler. Sonst Notenwert im DAW-Tempo"),
-        ParamSpec("tone", "Farbe", 300.0f, 18000.0f, 6000.0f, Unit::hertz)
-            .withCentre(3000.0f)
-            .withSmallKnob()
-            .withDescription("Tiefpass in der Rückkopplung"),
-        ParamSpec::choice("pingpong", "Ping-Pong", { "Aus", "An" }, 0),
-    };
-    spec.inputs.emplace_back("time", "Zeit", "Modulation der Zeit (5 V = doppelt so lang)", -1);
-    spec.memoryNeed = &Echo::memoryNeed;
-    return spec;
+    return withStereoPorts(moduleRecord<Echo>("delay", "Echo", "Stereo-Delay bis 4 Sekunden, frei oder im Takt der DAW, mit Ping-Pong."))
+        .category(effects)
+        .width(12)
+        .columns(3)
+        .param(timeParam, ParamSpec("time", "Zeit", 0.001f, 4.0f, 0.35f, Unit::seconds).withCentre(0.4f))
+        .param(feedbackParam, ParamSpec("feedback", "Rückkopplung", 0.0f, 1.05f, 0.4f, Unit::percent))
+        .param(mixParam, ParamSpec("mix", "Mix", 0.0f, 1.0f, 0.3f, Unit::percent))
+        .param(syncParam,
+               ParamSpec::choice("sync", "Takt", delayDivisions(), 0).withDescription("Frei: Zeit-Regler. Sonst Notenwert im DAW-Tempo"))
+        .param(toneParam, ParamSpec("tone", "Farbe", 300.0f, 18000.0f, 6000.0f, Unit::hertz)
+                              .withCentre(3000.0f)
+                              .withSmallKnob()
+                              .withDescription("Tiefpass in der Rückkopplung"))
+        .param(pingpongParam, ParamSpec::choice("pingpong", "Ping-Pong", { "Aus", "An" }, 0))
+        .input(timeInput, PortSpec("time", "Zeit", "Modulation der Zeit (5 V = doppelt so lang)"))
+        .memoryNeed(&Echo::memoryNeed);
 }
 
 std::unique_ptr<Module> makeEcho()

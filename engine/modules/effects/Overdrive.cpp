@@ -162,17 +162,18 @@ LW_VECTOR_CLONES void Overdrive::render(const ProcessContext& context)
 
 ModuleSpec Overdrive::record()
 {
-    ModuleSpec spec = moduleRecord<Overdrive>({ "drive", "Verzerrer", "Sättigung bis Fuzz, mit Klangfarbe und Pegel.", effects, 10, 2 });
-    spec.params = {
-        ParamSpec("drive", "Drive", 0.0f, 1.0f, 0.4f, Unit::percent),
-        ParamSpec::choice("type", "Art", { "Weich", "Hart", "Röhre", "Fuzz" }, 0),
-        ParamSpec("tone", "Farbe", 500.0f, 18000.0f, 7000.0f, Unit::hertz).withCentre(3500.0f).withSmallKnob(),
-        ParamSpec("mix", "Mix", 0.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
-        ParamSpec("level", "Pegel", -24.0f, 6.0f, -3.0f, Unit::decibels).withSmallKnob(),
-    };
-    spec.inputs = { PortSpec("in", "Eingang", "", -1), PortSpec("drive", "Drive", "10 V = voller Drive", -1) };
-    spec.outputs = { PortSpec("out", "Ausgang", "", -1) };
-    return spec;
+    return moduleRecord<Overdrive>("drive", "Verzerrer", "Sättigung bis Fuzz, mit Klangfarbe und Pegel.")
+        .category(effects)
+        .width(10)
+        .columns(2)
+        .param(driveParam, ParamSpec("drive", "Drive", 0.0f, 1.0f, 0.4f, Unit::percent))
+        .param(typeParam, ParamSpec::choice("type", "Art", { "Weich", "Hart", "Röhre", "Fuzz" }, 0))
+        .param(toneParam, ParamSpec("tone", "Farbe", 500.0f, 18000.0f, 7000.0f, Unit::hertz).withCentre(3500.0f).withSmallKnob())
+        .param(mixParam, ParamSpec("mix", "Mix", 0.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob())
+        .param(levelParam, ParamSpec("level", "Pegel", -24.0f, 6.0f, -3.0f, Unit::decibels).withSmallKnob())
+        .input(inInput, PortSpec("in", "Eingang"))
+        .input(driveInput, PortSpec("drive", "Drive", "10 V = voller Drive"))
+        .output(outOutput, PortSpec("out", "Ausgang"));
 }
 
 std::unique_ptr<Module> makeOverdrive()

@@ -100,14 +100,14 @@ LW_UNFUSED_CLONES void Phaser::render(const ProcessContext& context)
 
 ModuleSpec Phaser::record()
 {
-    ModuleSpec spec = withStereoPorts(moduleRecord<Phaser>({ "phaser", "Phaser", "Sechsstufiger Stereo-Phaser.", effects, 9, 2 }));
-    spec.params = {
-        ParamSpec("rate", "Tempo", 0.02f, 8.0f, 0.4f, Unit::hertz).withCentre(0.8f),
-        ParamSpec("depth", "Tiefe", 0.0f, 1.0f, 0.7f, Unit::percent),
-        ParamSpec("feedback", "Rückkopplung", 0.0f, 0.9f, 0.4f, Unit::percent),
-        ParamSpec("mix", "Mix", 0.0f, 1.0f, 0.6f, Unit::percent),
-    };
-    return spec;
+    return withStereoPorts(moduleRecord<Phaser>("phaser", "Phaser", "Sechsstufiger Stereo-Phaser."))
+        .category(effects)
+        .width(9)
+        .columns(2)
+        .param(rateParam, ParamSpec("rate", "Tempo", 0.02f, 8.0f, 0.4f, Unit::hertz).withCentre(0.8f))
+        .param(depthParam, ParamSpec("depth", "Tiefe", 0.0f, 1.0f, 0.7f, Unit::percent))
+        .param(feedbackParam, ParamSpec("feedback", "Rückkopplung", 0.0f, 0.9f, 0.4f, Unit::percent))
+        .param(mixParam, ParamSpec("mix", "Mix", 0.0f, 1.0f, 0.6f, Unit::percent));
 }
 
 std::unique_ptr<Module> makePhaser()

@@ -542,17 +542,18 @@ void Reverb::process(const ProcessContext& context)
 
 ModuleSpec Reverb::record()
 {
-    ModuleSpec spec
-        = withStereoPorts(moduleRecord<Reverb>({ "reverb", "Hall", "Stereo-Hall vom kleinen Raum bis zur Kathedrale.", effects, 12, 3 }));
-    spec.params = {
-        ParamSpec("size", "Größe", 0.0f, 1.0f, 0.7f, Unit::percent),
-        ParamSpec("damp", "Dämpfung", 0.0f, 1.0f, 0.45f, Unit::percent),
-        ParamSpec("mix", "Mix", 0.0f, 1.0f, 0.3f, Unit::percent),
-        ParamSpec("width", "Breite", 0.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
-        ParamSpec("predelay", "Vorverz.", 0.0f, 0.2f, 0.02f, Unit::seconds).withSmallKnob().withDescription("Verzögerung vor dem Hall"),
-    };
-    spec.memoryNeed = &Reverb::memoryNeed;
-    return spec;
+    return withStereoPorts(moduleRecord<Reverb>("reverb", "Hall", "Stereo-Hall vom kleinen Raum bis zur Kathedrale."))
+        .category(effects)
+        .width(12)
+        .columns(3)
+        .param(sizeParam, ParamSpec("size", "Größe", 0.0f, 1.0f, 0.7f, Unit::percent))
+        .param(dampParam, ParamSpec("damp", "Dämpfung", 0.0f, 1.0f, 0.45f, Unit::percent))
+        .param(mixParam, ParamSpec("mix", "Mix", 0.0f, 1.0f, 0.3f, Unit::percent))
+        .param(widthParam, ParamSpec("width", "Breite", 0.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob())
+        .param(
+            predelayParam,
+            ParamSpec("predelay", "Vorverz.", 0.0f, 0.2f, 0.02f, Unit::seconds).withSmallKnob().withDescription("Verzögerung vor dem Hall"))
+        .memoryNeed(&Reverb::memoryNeed);
 }
 
 std::unique_ptr<Module> makeReverb()

@@ -59,16 +59,16 @@ LW_VECTOR_CLONES void RingModulator::render(const ProcessContext& context)
 
 ModuleSpec RingModulator::record()
 {
-    ModuleSpec spec = moduleRecord<RingModulator>(
-        { "ring", "Ringmodulator", "Multipliziert zwei Signale: Glocken und Metall. Ohne Träger-Kabel mit eingebautem Sinus.", effects, 8,
-          1 });
-    spec.params = {
-        ParamSpec("freq", "Träger", 1.0f, 5000.0f, 220.0f, Unit::hertz).withCentre(300.0f),
-        ParamSpec("mix", "Mix", 0.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
-    };
-    spec.inputs = { PortSpec("a", "Eingang", "", -1), PortSpec("b", "Träger", "Frei: eingebauter Sinus", -1) };
-    spec.outputs = { PortSpec("out", "Ausgang", "", -1) };
-    return spec;
+    return moduleRecord<RingModulator>("ring", "Ringmodulator",
+                                       "Multipliziert zwei Signale: Glocken und Metall. Ohne Träger-Kabel mit eingebautem Sinus.")
+        .category(effects)
+        .width(8)
+        .columns(1)
+        .param(freqParam, ParamSpec("freq", "Träger", 1.0f, 5000.0f, 220.0f, Unit::hertz).withCentre(300.0f))
+        .param(mixParam, ParamSpec("mix", "Mix", 0.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob())
+        .input(aInput, PortSpec("a", "Eingang"))
+        .input(bInput, PortSpec("b", "Träger", "Frei: eingebauter Sinus"))
+        .output(outOutput, PortSpec("out", "Ausgang"));
 }
 
 std::unique_ptr<Module> makeRingModulator()

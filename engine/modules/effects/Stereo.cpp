@@ -20,11 +20,4 @@ std::vector<PortSpec> stereoOutputs()
 {
     return { PortSpec("l", "L", "", -1), PortSpec("r", "R", "", -1) };
 }
-
-ModuleSpec withStereoPorts(ModuleSpec spec)
-{
-    spec.inputs = stereoInputs();
-    spec.outputs = stereoOutputs();
-    return spec;
-}
 } // namespace lw

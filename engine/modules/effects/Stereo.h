@@ -33,9 +33,16 @@ inline float sumRight(const std::vector<const Signal*>& inputs, int sample)
 // that no input overlaps.
 void sumStereoRows(const std::vector<const Signal*>& inputs, float* left, float* right, int rows = subBlockSize);
 
-// A record with the stereo jacks in place; the echo and the compressor append
-// one more input.
-ModuleSpec withStereoPorts(ModuleSpec spec);
+// A record with the stereo jacks in their slots; the echo and the compressor
+// give one more input.
+template <class T>
+RecordBuilder<T> withStereoPorts(RecordBuilder<T> record)
+{
+    const std::vector<PortSpec> ins = stereoInputs(), outs = stereoOutputs();
+    record.input(T::leftInput, ins[0]).input(T::rightInput, ins[1]);
+    record.output(T::leftOutput, outs[0]).output(T::rightOutput, outs[1]);
+    return record;
+}
 
 // A stereo effect renders one voice, whatever its inputs carry.
 inline void beginStereo(Module& module)

@@ -44,17 +44,17 @@ LW_VECTOR_CLONES void Wavefolder::render(const ProcessContext& context)
 
 ModuleSpec Wavefolder::record()
 {
-    ModuleSpec spec = moduleRecord<Wavefolder>(
-        { "folder", "Falter", "Wavefolder: faltet die Welle zurück und erzeugt neue Obertöne, ideal mit Hüllkurve am Falten-Eingang.",
-          effects, 8, 1 });
-    spec.params = {
-        ParamSpec("fold", "Falten", 1.0f, 12.0f, 2.0f, Unit::number).withSmallKnob(),
-        ParamSpec("symmetry", "Symmetrie", -1.0f, 1.0f, 0.0f, Unit::percent).withSmallKnob(),
-        ParamSpec("mix", "Mix", 0.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
-    };
-    spec.inputs = { PortSpec("in", "Eingang", "", -1), PortSpec("fold", "Falten", "2 V = eine Faltstufe mehr", -1) };
-    spec.outputs = { PortSpec("out", "Ausgang", "", -1) };
-    return spec;
+    return moduleRecord<Wavefolder>("folder", "Falter",
+                                    "Wavefolder: faltet die Welle zurück und erzeugt neue Obertöne, ideal mit Hüllkurve am Falten-Eingang.")
+        .category(effects)
+        .width(8)
+        .columns(1)
+        .param(foldParam, ParamSpec("fold", "Falten", 1.0f, 12.0f, 2.0f, Unit::number).withSmallKnob())
+        .param(symmetryParam, ParamSpec("symmetry", "Symmetrie", -1.0f, 1.0f, 0.0f, Unit::percent).withSmallKnob())
+        .param(mixParam, ParamSpec("mix", "Mix", 0.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob())
+        .input(inInput, PortSpec("in", "Eingang"))
+        .input(foldInput, PortSpec("fold", "Falten", "2 V = eine Faltstufe mehr"))
+        .output(outOutput, PortSpec("out", "Ausgang"));
 }
 
 std::unique_ptr<Module> makeWavefolder()

@@ -170,22 +170,20 @@ LW_UNFUSED_CLONES void CombFilter::render(const ProcessContext& context)
 
 ModuleSpec CombFilter::record()
 {
-    ModuleSpec spec = moduleRecord<CombFilter>(
-        { "comb", "Kammfilter", "Gestimmte Rückkopplung: metallische Resonanzen, die der gespielten Note folgen.", filters, 9, 2 });
-    spec.params = {
-        ParamSpec("tune", "Stimmung", -24.0f, 24.0f, 0.0f, Unit::semitones).withStepped(),
-        ParamSpec("feedback", "Rückkopplung", -0.98f, 0.98f, 0.85f, Unit::percent),
-        ParamSpec("damp", "Dämpfung", 0.0f, 1.0f, 0.3f, Unit::percent),
-        ParamSpec("mix", "Mix", 0.0f, 1.0f, 0.6f, Unit::percent),
-        ParamSpec("fine", "Fein", -100.0f, 100.0f, 0.0f, Unit::cents).withSmallKnob().withDescription("Feinstimmung in Cent"),
-    };
-    spec.inputs = {
-        PortSpec("in", "Eingang"),
-        PortSpec("voct", "V/Okt", "Frei: Klaviatur"),
-    };
-    spec.outputs = { PortSpec("out", "Ausgang") };
-    spec.memoryNeed = &CombFilter::memoryNeed;
-    return spec;
+    return moduleRecord<CombFilter>("comb", "Kammfilter", "Gestimmte Rückkopplung: metallische Resonanzen, die der gespielten Note folgen.")
+        .category(filters)
+        .width(9)
+        .columns(2)
+        .param(tuneParam, ParamSpec("tune", "Stimmung", -24.0f, 24.0f, 0.0f, Unit::semitones).withStepped())
+        .param(feedbackParam, ParamSpec("feedback", "Rückkopplung", -0.98f, 0.98f, 0.85f, Unit::percent))
+        .param(dampParam, ParamSpec("damp", "Dämpfung", 0.0f, 1.0f, 0.3f, Unit::percent))
+        .param(mixParam, ParamSpec("mix", "Mix", 0.0f, 1.0f, 0.6f, Unit::percent))
+        .param(fineParam,
+               ParamSpec("fine", "Fein", -100.0f, 100.0f, 0.0f, Unit::cents).withSmallKnob().withDescription("Feinstimmung in Cent"))
+        .input(inInput, PortSpec("in", "Eingang"))
+        .input(voctInput, PortSpec("voct", "V/Okt", "Frei: Klaviatur"))
+        .output(outOutput, PortSpec("out", "Ausgang"))
+        .memoryNeed(&CombFilter::memoryNeed);
 }
 
 std::unique_ptr<Module> makeCombFilter()

@@ -147,16 +147,16 @@ LW_UNFUSED_CLONES void Equalizer::render(int numSamples, int n)
 
 ModuleSpec Equalizer::record()
 {
-    ModuleSpec spec = moduleRecord<Equalizer>({ "eq", "Equalizer", "Dreiband-Klangregelung mit verschiebbaren Mitten.", filters, 9, 2 });
-    spec.params = {
-        ParamSpec("low", "Tiefen", -15.0f, 15.0f, 0.0f, Unit::decibels),
-        ParamSpec("high", "Höhen", -15.0f, 15.0f, 0.0f, Unit::decibels),
-        ParamSpec("mid", "Mitten", -15.0f, 15.0f, 0.0f, Unit::decibels),
-        ParamSpec("midfreq", "Frequenz", 150.0f, 8000.0f, 1000.0f, Unit::hertz).withCentre(1000.0f),
-    };
-    spec.inputs = { PortSpec("in", "Eingang") };
-    spec.outputs = { PortSpec("out", "Ausgang") };
-    return spec;
+    return moduleRecord<Equalizer>("eq", "Equalizer", "Dreiband-Klangregelung mit verschiebbaren Mitten.")
+        .category(filters)
+        .width(9)
+        .columns(2)
+        .param(lowParam, ParamSpec("low", "Tiefen", -15.0f, 15.0f, 0.0f, Unit::decibels))
+        .param(highParam, ParamSpec("high", "Höhen", -15.0f, 15.0f, 0.0f, Unit::decibels))
+        .param(midParam, ParamSpec("mid", "Mitten", -15.0f, 15.0f, 0.0f, Unit::decibels))
+        .param(midfreqParam, ParamSpec("midfreq", "Frequenz", 150.0f, 8000.0f, 1000.0f, Unit::hertz).withCentre(1000.0f))
+        .input(inInput, PortSpec("in", "Eingang"))
+        .output(outOutput, PortSpec("out", "Ausgang"));
 }
 
 std::unique_ptr<Module> makeEqualizer()

@@ -231,27 +231,22 @@ LW_VECTOR_CLONES LW_KEEP_STATES_APART void LadderFilter::render(const ProcessCon
 
 ModuleSpec LadderFilter::record()
 {
-    ModuleSpec spec
-        = moduleRecord<LadderFilter>({ "ladder", "Leiterfilter", "Klassisches 24-dB-Leiterfilter mit warmer Sättigung.", filters, 12, 3 });
-    spec.params = {
-        lw::cutoffParam(),
-        ParamSpec("reso", "Resonanz", 0.0f, 1.0f, 0.35f, Unit::percent),
-        ParamSpec("drive", "Drive", 0.0f, 1.0f, 0.2f, Unit::percent),
-        ParamSpec("cvdepth", "CV-Tiefe", -1.0f, 1.0f, 0.5f, Unit::percent).withSmallKnob(),
-        ParamSpec("keytrack", "Tastatur", 0.0f, 1.0f, 0.0f, Unit::percent).withSmallKnob(),
-    };
-    spec.inputs = {
-        PortSpec("in", "Eingang"),
-        PortSpec("cutoff", "Cutoff"),
-        PortSpec("reso", "Reso"),
-        PortSpec("voct", "V/Okt", "Frei: Klaviatur"),
-    };
-    spec.outputs = {
-        PortSpec("lp24", "TP 24"),
-        PortSpec("lp12", "TP 12"),
-        PortSpec("bp", "Bandpass"),
-    };
-    return spec;
+    return moduleRecord<LadderFilter>("ladder", "Leiterfilter", "Klassisches 24-dB-Leiterfilter mit warmer Sättigung.")
+        .category(filters)
+        .width(12)
+        .columns(3)
+        .param(cutoffParam, lw::cutoffParam())
+        .param(resoParam, ParamSpec("reso", "Resonanz", 0.0f, 1.0f, 0.35f, Unit::percent))
+        .param(driveParam, ParamSpec("drive", "Drive", 0.0f, 1.0f, 0.2f, Unit::percent))
+        .param(cvdepthParam, ParamSpec("cvdepth", "CV-Tiefe", -1.0f, 1.0f, 0.5f, Unit::percent).withSmallKnob())
+        .param(keytrackParam, ParamSpec("keytrack", "Tastatur", 0.0f, 1.0f, 0.0f, Unit::percent).withSmallKnob())
+        .input(inInput, PortSpec("in", "Eingang"))
+        .input(cutoffInput, PortSpec("cutoff", "Cutoff"))
+        .input(resoInput, PortSpec("reso", "Reso"))
+        .input(voctInput, PortSpec("voct", "V/Okt", "Frei: Klaviatur"))
+        .output(lp24Output, PortSpec("lp24", "TP 24"))
+        .output(lp12Output, PortSpec("lp12", "TP 12"))
+        .output(bpOutput, PortSpec("bp", "Bandpass"));
 }
 
 std::unique_ptr<Module> makeLadderFilter()

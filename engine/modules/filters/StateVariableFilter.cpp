@@ -277,33 +277,29 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
 
 ModuleSpec StateVariableFilter::record()
 {
-    ModuleSpec spec = moduleRecord<StateVariableFilter>(
-        { "vcf", "Filter", "Multimode-Filter (12 dB) mit Tiefpass, Bandpass, Hochpass und Kerbfilter gleichzeitig.", filters, 12, 3 });
-    spec.params = {
-        lw::cutoffParam(),
-        ParamSpec("reso", "Resonanz", 0.0f, 1.0f, 0.3f, Unit::percent)
-            .withDescription("Betonung um die Grenzfrequenz, oben bis zur Selbstoszillation"),
-        ParamSpec("drive", "Drive", 0.0f, 1.0f, 0.0f, Unit::percent).withDescription("Sättigung vor dem Filter"),
-        ParamSpec("cvdepth", "CV-Tiefe", -1.0f, 1.0f, 0.5f, Unit::percent)
-            .withSmallKnob()
-            .withDescription("Wie stark der Cutoff-Eingang wirkt (1 V/Okt bei 100 %)"),
-        ParamSpec("keytrack", "Tastatur", 0.0f, 1.0f, 0.0f, Unit::percent)
-            .withSmallKnob()
-            .withDescription("Cutoff folgt der gespielten Note"),
-    };
-    spec.inputs = {
-        PortSpec("in", "Eingang"),
-        PortSpec("cutoff", "Cutoff", "Cutoff-Modulation, z. B. von Hüllkurve oder LFO"),
-        PortSpec("reso", "Reso", "Resonanz-Modulation (10 V = 100 %)"),
-        PortSpec("voct", "V/Okt", "Für die Tastaturverfolgung. Frei: Klaviatur"),
-    };
-    spec.outputs = {
-        PortSpec("lp", "Tiefpass"),
-        PortSpec("bp", "Bandpass"),
-        PortSpec("hp", "Hochpass"),
-        PortSpec("notch", "Kerbe"),
-    };
-    return spec;
+    return moduleRecord<StateVariableFilter>("vcf", "Filter",
+                                             "Multimode-Filter (12 dB) mit Tiefpass, Bandpass, Hochpass und Kerbfilter gleichzeitig.")
+        .category(filters)
+        .width(12)
+        .columns(3)
+        .param(cutoffParam, lw::cutoffParam())
+        .param(resoParam, ParamSpec("reso", "Resonanz", 0.0f, 1.0f, 0.3f, Unit::percent)
+                              .withDescription("Betonung um die Grenzfrequenz, oben bis zur Selbstoszillation"))
+        .param(driveParam, ParamSpec("drive", "Drive", 0.0f, 1.0f, 0.0f, Unit::percent).withDescription("Sättigung vor dem Filter"))
+        .param(cvdepthParam, ParamSpec("cvdepth", "CV-Tiefe", -1.0f, 1.0f, 0.5f, Unit::percent)
+                                 .withSmallKnob()
+                                 .withDescription("Wie stark der Cutoff-Eingang wirkt (1 V/Okt bei 100 %)"))
+        .param(keytrackParam, ParamSpec("keytrack", "Tastatur", 0.0f, 1.0f, 0.0f, Unit::percent)
+                                  .withSmallKnob()
+                                  .withDescription("Cutoff folgt der gespielten Note"))
+        .input(inInput, PortSpec("in", "Eingang"))
+        .input(cutoffInput, PortSpec("cutoff", "Cutoff", "Cutoff-Modulation, z. B. von Hüllkurve oder LFO"))
+        .input(resoInput, PortSpec("reso", "Reso", "Resonanz-Modulation (10 V = 100 %)"))
+        .input(voctInput, PortSpec("voct", "V/Okt", "Für die Tastaturverfolgung. Frei: Klaviatur"))
+        .output(lpOutput, PortSpec("lp", "Tiefpass"))
+        .output(bpOutput, PortSpec("bp", "Bandpass"))
+        .output(hpOutput, PortSpec("hp", "Hochpass"))
+        .output(notchOutput, PortSpec("notch", "Kerbe"));
 }
 
 std::unique_ptr<Module> makeStateVariableFilter()

@@ -219,29 +219,24 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
         retrigHigh[v] = retrigState.on;
         highest = std::max(highest, state.level);
     }
-    setMeter(0, static_cast<float>(highest));
+    setMeter(levelMeter, static_cast<float>(highest));
 }
 
 ModuleSpec Adsr::record()
 {
-    ModuleSpec spec
-        = moduleRecord<Adsr>({ "adsr", "Hüllkurve", "ADSR-Hüllkurve. Ohne Kabel am Gate startet sie bei jedem Tastenanschlag, pro Stimme.",
-                               modulation, 12, 4, 1, DisplayKind::envelope, 62 });
-    spec.params = {
-        ParamSpec("a", "Attack", 0.001f, 10.0f, 0.01f, Unit::seconds).withCentre(0.3f).withSmallKnob(),
-        ParamSpec("d", "Decay", 0.001f, 10.0f, 0.3f, Unit::seconds).withCentre(0.4f).withSmallKnob(),
-        ParamSpec("s", "Sustain", 0.0f, 1.0f, 0.6f, Unit::percent).withSmallKnob(),
-        ParamSpec("r", "Release", 0.001f, 10.0f, 0.4f, Unit::seconds).withCentre(0.5f).withSmallKnob(),
-    };
-    spec.inputs = {
-        PortSpec("gate", "Gate", "Frei: Tastenanschlag (pro Stimme)", 0),
-        PortSpec("retrig", "Retrig", "Startet den Attack neu, während das Gate offen ist", -1),
-    };
-    spec.outputs = {
-        PortSpec("env", "Hüllkurve", "0 bis 10 V", -1),
-        PortSpec("inv", "Invers", "0 bis -10 V", -1),
-    };
-    return spec;
+    return moduleRecord<Adsr>("adsr", "Hüllkurve", "ADSR-Hüllkurve. Ohne Kabel am Gate startet sie bei jedem Tastenanschlag, pro Stimme.")
+        .category(modulation)
+        .width(12)
+        .columns(4)
+        .display(DisplayKind::envelope, 62)
+        .param(attackParam, ParamSpec("a", "Attack", 0.001f, 10.0f, 0.01f, Unit::seconds).withCentre(0.3f).withSmallKnob())
+        .param(decayParam, ParamSpec("d", "Decay", 0.001f, 10.0f, 0.3f, Unit::seconds).withCentre(0.4f).withSmallKnob())
+        .param(sustainParam, ParamSpec("s", "Sustain", 0.0f, 1.0f, 0.6f, Unit::percent).withSmallKnob())
+        .param(releaseParam, ParamSpec("r", "Release", 0.001f, 10.0f, 0.4f, Unit::seconds).withCentre(0.5f).withSmallKnob())
+        .input(gateInput, PortSpec("gate", "Gate", "Frei: Tastenanschlag (pro Stimme)", levelMeter))
+        .input(retrigInput, PortSpec("retrig", "Retrig", "Startet den Attack neu, während das Gate offen ist"))
+        .output(envOutput, PortSpec("env", "Hüllkurve", "0 bis 10 V"))
+        .output(invOutput, PortSpec("inv", "Invers", "0 bis -10 V"));
 }
 
 std::unique_ptr<Module> makeAdsr()

@@ -33,6 +33,11 @@ public:
         invOutput,
         outputsLen
     };
+    enum MeterId : int
+    {
+        levelMeter,
+        metersLen
+    };
 
     static ModuleSpec record();
 

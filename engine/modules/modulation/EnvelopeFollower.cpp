@@ -54,26 +54,23 @@ LW_VECTOR_CLONES void EnvelopeFollower::render(const ProcessContext& context)
     double largest = 0.0;
     for (int v = 0; v < voices; ++v)
         largest = std::max(largest, envelope[v]);
-    setMeter(0, static_cast<float>(std::min(1.0, largest / envelopeCeiling)));
+    setMeter(envelopeMeter, static_cast<float>(std::min(1.0, largest / envelopeCeiling)));
 }
 
 ModuleSpec EnvelopeFollower::record()
 {
-    ModuleSpec spec = moduleRecord<EnvelopeFollower>({ "follower", "Hüllkurvenfolger",
-                                                       "Macht aus der Lautstärke eines Signals eine Steuerspannung und ein Gate.",
-                                                       modulation, 9, 2, 1 });
-    spec.params = {
-        ParamSpec("gain", "Verstärkung", -12.0f, 24.0f, 0.0f, Unit::decibels).withSmallKnob(),
-        ParamSpec("threshold", "Schwelle", 0.1f, 9.0f, 2.0f, Unit::volts).withSmallKnob().withMeter(0),
-        ParamSpec("attack", "Attack", 0.0005f, 0.2f, 0.005f, Unit::seconds).withCentre(0.02f).withSmallKnob(),
-        ParamSpec("release", "Release", 0.01f, 2.0f, 0.15f, Unit::seconds).withCentre(0.2f).withSmallKnob(),
-    };
-    spec.inputs = { PortSpec("in", "Eingang", "", -1) };
-    spec.outputs = {
-        PortSpec("env", "Hüllkurve", "", -1),
-        PortSpec("gate", "Gate", "", -1),
-    };
-    return spec;
+    return moduleRecord<EnvelopeFollower>("follower", "Hüllkurvenfolger",
+                                          "Macht aus der Lautstärke eines Signals eine Steuerspannung und ein Gate.")
+        .category(modulation)
+        .width(9)
+        .columns(2)
+        .param(gainParam, ParamSpec("gain", "Verstärkung", -12.0f, 24.0f, 0.0f, Unit::decibels).withSmallKnob())
+        .param(thresholdParam, ParamSpec("threshold", "Schwelle", 0.1f, 9.0f, 2.0f, Unit::volts).withSmallKnob().withMeter(envelopeMeter))
+        .param(attackParam, ParamSpec("attack", "Attack", 0.0005f, 0.2f, 0.005f, Unit::seconds).withCentre(0.02f).withSmallKnob())
+        .param(releaseParam, ParamSpec("release", "Release", 0.01f, 2.0f, 0.15f, Unit::seconds).withCentre(0.2f).withSmallKnob())
+        .input(inInput, PortSpec("in", "Eingang"))
+        .output(envOutput, PortSpec("env", "Hüllkurve"))
+        .output(gateOutput, PortSpec("gate", "Gate"));
 }
 
 std::unique_ptr<Module> makeEnvelopeFollower()

@@ -32,6 +32,11 @@ public:
         gateOutput,
         outputsLen
     };
+    enum MeterId : int
+    {
+        envelopeMeter,
+        metersLen
+    };
 
     static ModuleSpec record();
 

@@ -146,31 +146,27 @@ LW_VECTOR_CLONES void Lfo::render(const ProcessContext& context, const float* ph
     draw(sqrOutput, [&](int j) LW_LAMBDA_INLINE { return phases[j] < pw ? 1.0f : -1.0f; });
     draw(rndOutput, [&](int j) LW_LAMBDA_INLINE { return randoms[j]; });
     if (context.numSamples > 0)
-        setMeter(0, (sine(phases[context.numSamples - 1]) + 1.0f) * 0.5f);
+        setMeter(sineMeter, (sine(phases[context.numSamples - 1]) + 1.0f) * 0.5f);
 }
 
 ModuleSpec Lfo::record()
 {
-    ModuleSpec spec
-        = moduleRecord<Lfo>({ "lfo", "LFO", "Langsamer Oszillator für Modulation, frei oder im Takt der DAW.", modulation, 10, 2, 1 });
-    spec.params = {
-        ParamSpec("rate", "Tempo", 0.01f, 40.0f, 1.0f, Unit::hertz).withCentre(1.5f).withMeter(0),
-        ParamSpec::choice("sync", "Takt", lfoDivisions(), 0).withDescription("Frei oder als Notenwert im DAW-Tempo"),
-        ParamSpec::choice("polarity", "Polarität", { "Bipolar", "Unipolar" }, 0).withDescription("-5..+5 V oder 0..10 V"),
-        ParamSpec("pw", "Pulsbreite", 0.05f, 0.95f, 0.5f, Unit::percent).withSmallKnob(),
-    };
-    spec.inputs = {
-        PortSpec("rate", "Tempo", "Tempo-Modulation, 1 V = doppelt so schnell", -1),
-        PortSpec("reset", "Reset", "Setzt die Phase zurück", -1),
-    };
-    spec.outputs = {
-        PortSpec("sin", "Sinus", "", -1),
-        PortSpec("tri", "Dreieck", "", -1),
-        PortSpec("saw", "Säge", "", -1),
-        PortSpec("sqr", "Rechteck", "", -1),
-        PortSpec("rnd", "Zufall", "Neuer Zufallswert pro Durchlauf", -1),
-    };
-    return spec;
+    return moduleRecord<Lfo>("lfo", "LFO", "Langsamer Oszillator für Modulation, frei oder im Takt der DAW.")
+        .category(modulation)
+        .width(10)
+        .columns(2)
+        .param(rateParam, ParamSpec("rate", "Tempo", 0.01f, 40.0f, 1.0f, Unit::hertz).withCentre(1.5f).withMeter(sineMeter))
+        .param(syncParam, ParamSpec::choice("sync", "Takt", lfoDivisions(), 0).withDescription("Frei oder als Notenwert im DAW-Tempo"))
+        .param(polarityParam,
+               ParamSpec::choice("polarity", "Polarität", { "Bipolar", "Unipolar" }, 0).withDescription("-5..+5 V oder 0..10 V"))
+        .param(pwParam, ParamSpec("pw", "Pulsbreite", 0.05f, 0.95f, 0.5f, Unit::percent).withSmallKnob())
+        .input(rateInput, PortSpec("rate", "Tempo", "Tempo-Modulation, 1 V = doppelt so schnell"))
+        .input(resetInput, PortSpec("reset", "Reset", "Setzt die Phase zurück"))
+        .output(sinOutput, PortSpec("sin", "Sinus"))
+        .output(triOutput, PortSpec("tri", "Dreieck"))
+        .output(sawOutput, PortSpec("saw", "Säge"))
+        .output(sqrOutput, PortSpec("sqr", "Rechteck"))
+        .output(rndOutput, PortSpec("rnd", "Zufall", "Neuer Zufallswert pro Durchlauf"));
 }
 
 std::unique_ptr<Module> makeLfo()

@@ -38,6 +38,11 @@ public:
         rndOutput,
         outputsLen
     };
+    enum MeterId : int
+    {
+        sineMeter,
+        metersLen
+    };
 
     static ModuleSpec record();
 

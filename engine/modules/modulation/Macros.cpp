@@ -25,18 +25,20 @@ LW_VECTOR_CLONES void Macros::render(const ProcessContext& context)
 
 ModuleSpec Macros::record()
 {
-    ModuleSpec spec = moduleRecord<Macros>({ "macro", "Makro",
-                                             "Acht Regler, die die DAW automatisieren kann (Parameter Makro 1–8). Ausgänge 0 bis 10 V.",
-                                             modulation, 14, 4 });
-    for (int i = 1; i <= macroCount; ++i)
+    auto record
+        = moduleRecord<Macros>("macro", "Makro", "Acht Regler, die die DAW automatisieren kann (Parameter Makro 1–8). Ausgänge 0 bis 10 V.")
+              .category(modulation)
+              .width(14)
+              .columns(4);
+    for (int k = 0; k < macroCount; ++k)
     {
-        const std::string number = std::to_string(i);
+        const std::string number = std::to_string(k + 1);
         ParamSpec knob = ParamSpec("m" + number, "Makro " + number, 0.0f, 1.0f, 0.5f, Unit::percent).withSmallKnob();
-        knob.macro = i - 1;
-        spec.params.push_back(knob);
-        spec.outputs.push_back(PortSpec("m" + number, "M" + number, "", -1));
+        knob.macro = k;
+        record.param(static_cast<ParamId>(firstMacroParam + k), knob);
+        record.output(static_cast<OutputId>(firstOutput + k), PortSpec("m" + number, "M" + number));
     }
-    return spec;
+    return record;
 }
 
 std::unique_ptr<Module> makeMacros()

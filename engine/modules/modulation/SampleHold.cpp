@@ -91,7 +91,7 @@ LW_VECTOR_CLONES void SampleHold::render(const ProcessContext& context)
         glideVoices(glide, scale, voices, context.numSamples);
     rngState = rng.state;
 
-    setMeter(0, triggered ? 1.0f : meter(0) * lampFade);
+    setMeter(triggerMeter, triggered ? 1.0f : meter(triggerMeter) * lampFade);
 }
 
 // The glide of every voice towards the held values in its output row.
@@ -110,22 +110,17 @@ LW_VECTOR_CLONES void SampleHold::glideVoices(double glide, double scale, int vo
 
 ModuleSpec SampleHold::record()
 {
-    ModuleSpec spec = moduleRecord<SampleHold>(
-        { "sh", "Abtaster", "Sample & Hold: hält bei jedem Trigger den Eingang fest. Ohne Kabel: Zufall bei jedem Tastenanschlag.",
-          modulation, 8, 1, 1 });
-    spec.params = {
-        ParamSpec("slew", "Glätten", 0.0f, 1.0f, 0.0f, Unit::percent).withSmallKnob(),
-        ParamSpec("scale", "Stärke", -1.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
-    };
-    spec.inputs = {
-        PortSpec("in", "Eingang", "Frei: internes Rauschen", -1),
-        PortSpec("trig", "Trigger", "Frei: Tastenanschlag", 0),
-    };
-    spec.outputs = {
-        PortSpec("out", "Ausgang", "", -1),
-        PortSpec("noise", "Rauschen", "", -1),
-    };
-    return spec;
+    return moduleRecord<SampleHold>("sh", "Abtaster",
+                                    "Sample & Hold: hält bei jedem Trigger den Eingang fest. Ohne Kabel: Zufall bei jedem Tastenanschlag.")
+        .category(modulation)
+        .width(8)
+        .columns(1)
+        .param(slewParam, ParamSpec("slew", "Glätten", 0.0f, 1.0f, 0.0f, Unit::percent).withSmallKnob())
+        .param(scaleParam, ParamSpec("scale", "Stärke", -1.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob())
+        .input(inInput, PortSpec("in", "Eingang", "Frei: internes Rauschen"))
+        .input(trigInput, PortSpec("trig", "Trigger", "Frei: Tastenanschlag", triggerMeter))
+        .output(outOutput, PortSpec("out", "Ausgang"))
+        .output(noiseOutput, PortSpec("noise", "Rauschen"));
 }
 
 std::unique_ptr<Module> makeSampleHold()

@@ -33,6 +33,11 @@ public:
         noiseOutput,
         outputsLen
     };
+    enum MeterId : int
+    {
+        triggerMeter,
+        metersLen
+    };
 
     static ModuleSpec record();
 

@@ -43,17 +43,16 @@ LW_VECTOR_CLONES void Slew::render(const ProcessContext& context)
 
 ModuleSpec Slew::record()
 {
-    ModuleSpec spec = moduleRecord<Slew>(
-        { "slew", "Gleiter",
-          "Portamento und Glättung: Sprünge werden zu Gleitbewegungen. Zwischen Klaviatur-V/Okt und Oszillator ergibt das Glide.",
-          modulation, 7, 1 });
-    spec.params = {
-        ParamSpec("rise", "Anstieg", 0.0f, 5.0f, 0.1f, Unit::seconds).withCentre(0.3f).withSmallKnob(),
-        ParamSpec("fall", "Abfall", 0.0f, 5.0f, 0.1f, Unit::seconds).withCentre(0.3f).withSmallKnob(),
-    };
-    spec.inputs = { PortSpec("in", "Eingang", "", -1) };
-    spec.outputs = { PortSpec("out", "Ausgang", "", -1) };
-    return spec;
+    return moduleRecord<Slew>("slew", "Gleiter",
+                              "Portamento und Glättung: Sprünge werden zu Gleitbewegungen. Zwischen Klaviatur-V/Okt und Oszillator "
+                              "ergibt das Glide.")
+        .category(modulation)
+        .width(7)
+        .columns(1)
+        .param(riseParam, ParamSpec("rise", "Anstieg", 0.0f, 5.0f, 0.1f, Unit::seconds).withCentre(0.3f).withSmallKnob())
+        .param(fallParam, ParamSpec("fall", "Abfall", 0.0f, 5.0f, 0.1f, Unit::seconds).withCentre(0.3f).withSmallKnob())
+        .input(inInput, PortSpec("in", "Eingang"))
+        .output(outOutput, PortSpec("out", "Ausgang"));
 }
 
 std::unique_ptr<Module> makeSlew()

@@ -104,30 +104,26 @@ LW_UNFUSED_CLONES void Arpeggiator::render(const ProcessContext& context)
         outputs[gateOutput].data[0][s] = clock.gateOutput();
     }
 
-    setMeter(0, clock.gateCount > 0 ? 1.0f : 0.0f);
+    setMeter(gateMeter, clock.gateCount > 0 ? 1.0f : 0.0f);
 }
 
 ModuleSpec Arpeggiator::record()
 {
-    ModuleSpec spec = moduleRecord<Arpeggiator>({ "arp", "Arpeggiator",
-                                                  "Spielt die gehaltenen Tasten nacheinander, im Tempo der DAW oder eines Taktgebers.",
-                                                  sequencing, 12, 3, 1 });
-    spec.params = {
-        ParamSpec::choice("mode", "Richtung", { "Auf", "Ab", "Auf & Ab", "Zufall", "Gespielt" }, 0),
-        ParamSpec("octaves", "Oktaven", 1.0f, 4.0f, 1.0f, Unit::integer).withSmallKnob(),
-        ParamSpec::choice("div", "Takt", stepDivisions(), 3),
-        ParamSpec("gatelen", "Gatelänge", 0.05f, 1.0f, 0.5f, Unit::percent).withSmallKnob(),
-        ParamSpec::choice("latch", "Halten", { "Aus", "An" }, 0).withDescription("Spielt weiter, wenn die Tasten losgelassen sind"),
-    };
-    spec.inputs = {
-        PortSpec("clock", "Takt", "Frei: interne Uhr im DAW-Tempo", -1),
-        PortSpec("reset", "Reset", "", -1),
-    };
-    spec.outputs = {
-        PortSpec("voct", "V/Okt", "", -1),
-        PortSpec("gate", "Gate", "", 0),
-    };
-    return spec;
+    return moduleRecord<Arpeggiator>("arp", "Arpeggiator",
+                                     "Spielt die gehaltenen Tasten nacheinander, im Tempo der DAW oder eines Taktgebers.")
+        .category(sequencing)
+        .width(12)
+        .columns(3)
+        .param(modeParam, ParamSpec::choice("mode", "Richtung", { "Auf", "Ab", "Auf & Ab", "Zufall", "Gespielt" }, 0))
+        .param(octavesParam, ParamSpec("octaves", "Oktaven", 1.0f, 4.0f, 1.0f, Unit::integer).withSmallKnob())
+        .param(divisionParam, ParamSpec::choice("div", "Takt", stepDivisions(), 3))
+        .param(gateLengthParam, ParamSpec("gatelen", "Gatelänge", 0.05f, 1.0f, 0.5f, Unit::percent).withSmallKnob())
+        .param(latchParam,
+               ParamSpec::choice("latch", "Halten", { "Aus", "An" }, 0).withDescription("Spielt weiter, wenn die Tasten losgelassen sind"))
+        .input(clockInput, PortSpec("clock", "Takt", "Frei: interne Uhr im DAW-Tempo"))
+        .input(resetInput, PortSpec("reset", "Reset"))
+        .output(voctOutput, PortSpec("voct", "V/Okt"))
+        .output(gateOutput, PortSpec("gate", "Gate", "", gateMeter));
 }
 
 std::unique_ptr<Module> makeArpeggiator()

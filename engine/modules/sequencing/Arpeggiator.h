@@ -32,6 +32,11 @@ public:
         gateOutput,
         outputsLen
     };
+    enum MeterId : int
+    {
+        gateMeter,
+        metersLen
+    };
 
     static ModuleSpec record();
 

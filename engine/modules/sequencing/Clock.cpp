@@ -82,26 +82,28 @@ LW_UNFUSED_CLONES void Clock::render(const ProcessContext& context)
         }
     }
 
-    setMeter(0, outputs[x1Output].data[0][n - 1] > 0.0f ? 1.0f : 0.0f);
+    setMeter(beatMeter, outputs[x1Output].data[0][n - 1] > 0.0f ? 1.0f : 0.0f);
 }
 
 ModuleSpec Clock::record()
 {
-    ModuleSpec spec = moduleRecord<Clock>({ "clock", "Taktgeber",
-                                            "Taktimpulse in Vierteln, Achteln, Sechzehnteln, Halben und Ganzen, frei oder im Takt der DAW.",
-                                            sequencing, 10, 2, 1 });
-    spec.params = {
-        ParamSpec("bpm", "Tempo", 30.0f, 300.0f, 120.0f, Unit::bpm).withMeter(0),
-        ParamSpec::choice("source", "Quelle", { "Intern", "DAW" }, 1).withDescription("DAW: folgt Tempo und Transport des Hosts"),
-        ParamSpec::choice("run", "Lauf", { "Stopp", "Läuft" }, 1).withDescription("Nur für die interne Quelle"),
-        ParamSpec("pw", "Pulsbreite", 0.05f, 0.95f, 0.5f, Unit::percent).withSmallKnob(),
-    };
-    spec.inputs = { PortSpec("reset", "Reset", "", -1) };
-    spec.outputs = {
-        PortSpec("x1", "1/4", "", -1), PortSpec("x2", "1/8", "", -1), PortSpec("x4", "1/16", "", -1),
-        PortSpec("d2", "1/2", "", -1), PortSpec("d4", "1/1", "", -1), PortSpec("reset", "Reset", "Impuls beim Start", -1),
-    };
-    return spec;
+    return moduleRecord<Clock>("clock", "Taktgeber",
+                               "Taktimpulse in Vierteln, Achteln, Sechzehnteln, Halben und Ganzen, frei oder im Takt der DAW.")
+        .category(sequencing)
+        .width(10)
+        .columns(2)
+        .param(bpmParam, ParamSpec("bpm", "Tempo", 30.0f, 300.0f, 120.0f, Unit::bpm).withMeter(beatMeter))
+        .param(sourceParam,
+               ParamSpec::choice("source", "Quelle", { "Intern", "DAW" }, 1).withDescription("DAW: folgt Tempo und Transport des Hosts"))
+        .param(runParam, ParamSpec::choice("run", "Lauf", { "Stopp", "Läuft" }, 1).withDescription("Nur für die interne Quelle"))
+        .param(pwParam, ParamSpec("pw", "Pulsbreite", 0.05f, 0.95f, 0.5f, Unit::percent).withSmallKnob())
+        .input(resetInput, PortSpec("reset", "Reset"))
+        .output(x1Output, PortSpec("x1", "1/4"))
+        .output(x2Output, PortSpec("x2", "1/8"))
+        .output(x4Output, PortSpec("x4", "1/16"))
+        .output(d2Output, PortSpec("d2", "1/2"))
+        .output(d4Output, PortSpec("d4", "1/1"))
+        .output(resetOutput, PortSpec("reset", "Reset", "Impuls beim Start"));
 }
 
 std::unique_ptr<Module> makeClock()

@@ -35,6 +35,11 @@ public:
         resetOutput,
         outputsLen
     };
+    enum MeterId : int
+    {
+        beatMeter,
+        metersLen
+    };
 
     static ModuleSpec record();
 

@@ -72,18 +72,16 @@ LW_VECTOR_CLONES void MidiToCv::render(const ProcessContext& context)
 
 ModuleSpec MidiToCv::record()
 {
-    ModuleSpec spec = moduleRecord<MidiToCv>(
-        { "midi", "MIDI-Eingang", "Die Noten aus DAW, MIDI-Keyboard und Klaviatur als Steuerspannungen, polyphon.", sequencing, 10, 0 });
-    spec.outputs = {
-        PortSpec("voct", "V/Okt", "", -1),
-        PortSpec("gate", "Gate", "", -1),
-        PortSpec("vel", "Anschlag", "0 bis 10 V", -1),
-        PortSpec("at", "Druck", "Aftertouch 0 bis 10 V", -1),
-        PortSpec("retrig", "Trigger", "Kurzer Impuls bei jedem Anschlag", -1),
-        PortSpec("bend", "Bend", "Pitch-Bend -5 bis +5 V", -1),
-        PortSpec("mod", "Modrad", "0 bis 10 V", -1),
-    };
-    return spec;
+    return moduleRecord<MidiToCv>("midi", "MIDI-Eingang", "Die Noten aus DAW, MIDI-Keyboard und Klaviatur als Steuerspannungen, polyphon.")
+        .category(sequencing)
+        .width(10)
+        .output(voctOutput, PortSpec("voct", "V/Okt"))
+        .output(gateOutput, PortSpec("gate", "Gate"))
+        .output(velOutput, PortSpec("vel", "Anschlag", "0 bis 10 V"))
+        .output(atOutput, PortSpec("at", "Druck", "Aftertouch 0 bis 10 V"))
+        .output(retrigOutput, PortSpec("retrig", "Trigger", "Kurzer Impuls bei jedem Anschlag"))
+        .output(bendOutput, PortSpec("bend", "Bend", "Pitch-Bend -5 bis +5 V"))
+        .output(modOutput, PortSpec("mod", "Modrad", "0 bis 10 V"));
 }
 
 std::unique_ptr<Module> makeMidiToCv()

@@ -203,19 +203,16 @@ LW_VECTOR_CLONES void Quantizer::pulseChanges(int voices, int numSamples, int32_
 
 ModuleSpec Quantizer::record()
 {
-    ModuleSpec spec
-        = moduleRecord<Quantizer>({ "quant", "Quantisierer", "Rastet Tonhöhen auf die Töne einer Tonleiter ein.", sequencing, 8, 1 });
-    spec.params = {
-        ParamSpec::choice("scale", "Skala", scaleNames(), 1),
-        ParamSpec::choice("root", "Grundton", { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "H" }, 0),
-        ParamSpec("transpose", "Transponieren", -12.0f, 12.0f, 0.0f, Unit::semitones).withSmallKnob(),
-    };
-    spec.inputs = { PortSpec("in", "Eingang", "", -1) };
-    spec.outputs = {
-        PortSpec("out", "Ausgang", "", -1),
-        PortSpec("trig", "Wechsel", "Impuls bei jedem neuen Ton", -1),
-    };
-    return spec;
+    return moduleRecord<Quantizer>("quant", "Quantisierer", "Rastet Tonhöhen auf die Töne einer Tonleiter ein.")
+        .category(sequencing)
+        .width(8)
+        .columns(1)
+        .param(scaleParam, ParamSpec::choice("scale", "Skala", scaleNames(), 1))
+        .param(rootParam, ParamSpec::choice("root", "Grundton", { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "H" }, 0))
+        .param(transposeParam, ParamSpec("transpose", "Transponieren", -12.0f, 12.0f, 0.0f, Unit::semitones).withSmallKnob())
+        .input(inInput, PortSpec("in", "Eingang"))
+        .output(outOutput, PortSpec("out", "Ausgang"))
+        .output(trigOutput, PortSpec("trig", "Wechsel", "Impuls bei jedem neuen Ton"));
 }
 
 std::unique_ptr<Module> makeQuantizer()

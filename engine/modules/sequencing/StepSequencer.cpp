@@ -54,38 +54,35 @@ LW_UNFUSED_CLONES void StepSequencer::render(const ProcessContext& context)
     }
 
     for (int k = 0; k < steps && k < meterCount; ++k)
-        setMeter(k, k == step ? 1.0f : 0.0f);
+        setMeter(firstStepMeter + k, k == step ? 1.0f : 0.0f);
 }
 
 ModuleSpec StepSequencer::record()
 {
-    ModuleSpec spec = moduleRecord<StepSequencer>(
-        { "seq", "Sequenzer", "Acht Schritte mit Tonhöhe und Gate. Ohne Takt-Kabel läuft er im Tempo der DAW.", sequencing, 30, 8, 8 });
-
-    std::vector<ParamSpec> params;
-    for (int k = 1; k <= steps; ++k)
-        params.push_back(ParamSpec("step" + std::to_string(k), std::to_string(k), -12.0f, 24.0f, 0.0f, Unit::semitones)
-                             .withSmallKnob()
-                             .withMeter(k - 1));
-    for (int k = 1; k <= steps; ++k)
-        params.push_back(ParamSpec::choice("gate" + std::to_string(k), "Gate", { "Aus", "An" }, 1));
-    params.push_back(ParamSpec("length", "Schritte", 1.0f, 8.0f, 8.0f, Unit::integer).withSmallKnob());
-    params.push_back(ParamSpec("gatelen", "Gatelänge", 0.05f, 1.0f, 0.5f, Unit::percent).withSmallKnob());
-    params.push_back(ParamSpec::choice("quant", "Raster", { "Halbtöne", "Frei" }, 0));
-    params.push_back(ParamSpec::choice("div", "Takt", stepDivisions(), 1).withDescription("Notenwert der internen Uhr (ohne Takt-Kabel)"));
-    spec.params = params;
-
-    spec.inputs = {
-        PortSpec("clock", "Takt", "Frei: interne Uhr im DAW-Tempo", -1),
-        PortSpec("reset", "Reset", "", -1),
-        PortSpec("transpose", "Transp.", "Wird zur Tonhöhe addiert (1 V/Okt)", -1),
-    };
-    spec.outputs = {
-        PortSpec("voct", "V/Okt", "", -1),
-        PortSpec("gate", "Gate", "", -1),
-        PortSpec("eoc", "Ende", "Impuls am letzten Schritt", -1),
-    };
-    return spec;
+    auto record
+        = moduleRecord<StepSequencer>("seq", "Sequenzer", "Acht Schritte mit Tonhöhe und Gate. Ohne Takt-Kabel läuft er im Tempo der DAW.")
+              .category(sequencing)
+              .width(30)
+              .columns(8);
+    for (int k = 0; k < steps; ++k)
+    {
+        const std::string number = std::to_string(k + 1);
+        record.param(
+            static_cast<ParamId>(firstStepParam + k),
+            ParamSpec("step" + number, number, -12.0f, 24.0f, 0.0f, Unit::semitones).withSmallKnob().withMeter(firstStepMeter + k));
+        record.param(static_cast<ParamId>(firstGateParam + k), ParamSpec::choice("gate" + number, "Gate", { "Aus", "An" }, 1));
+    }
+    return record.param(lengthParam, ParamSpec("length", "Schritte", 1.0f, 8.0f, 8.0f, Unit::integer).withSmallKnob())
+        .param(gateLengthParam, ParamSpec("gatelen", "Gatelänge", 0.05f, 1.0f, 0.5f, Unit::percent).withSmallKnob())
+        .param(snapParam, ParamSpec::choice("quant", "Raster", { "Halbtöne", "Frei" }, 0))
+        .param(divisionParam,
+               ParamSpec::choice("div", "Takt", stepDivisions(), 1).withDescription("Notenwert der internen Uhr (ohne Takt-Kabel)"))
+        .input(clockInput, PortSpec("clock", "Takt", "Frei: interne Uhr im DAW-Tempo"))
+        .input(resetInput, PortSpec("reset", "Reset"))
+        .input(transposeInput, PortSpec("transpose", "Transp.", "Wird zur Tonhöhe addiert (1 V/Okt)"))
+        .output(voctOutput, PortSpec("voct", "V/Okt"))
+        .output(gateOutput, PortSpec("gate", "Gate"))
+        .output(endOutput, PortSpec("eoc", "Ende", "Impuls am letzten Schritt"));
 }
 
 std::unique_ptr<Module> makeStepSequencer()

@@ -38,6 +38,12 @@ public:
         endOutput,
         outputsLen
     };
+    // Step k's lamp is firstStepMeter + k.
+    enum MeterId : int
+    {
+        firstStepMeter,
+        metersLen = firstStepMeter + steps
+    };
 
     static ModuleSpec record();
 

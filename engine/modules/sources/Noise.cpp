@@ -43,18 +43,16 @@ void Noise::process(const ProcessContext& context)
 
 ModuleSpec Noise::record()
 {
-    ModuleSpec spec = moduleRecord<Noise>({ "noise", "Rauschen", "Weißes, rosa und braunes Rauschen.", sources, 7, 1 });
-    spec.params = {
-        ParamSpec("level", "Pegel", 0.0f, 1.0f, 1.0f, Unit::percent),
-        ParamSpec::choice("poly", "Kanäle", { "Mono", "Je Stimme" }, 0)
-            .withDescription("Je Stimme: eigenes Rauschen für jede gespielte Note"),
-    };
-    spec.outputs = {
-        PortSpec("white", "Weiß"),
-        PortSpec("pink", "Rosa"),
-        PortSpec("brown", "Braun"),
-    };
-    return spec;
+    return moduleRecord<Noise>("noise", "Rauschen", "Weißes, rosa und braunes Rauschen.")
+        .category(sources)
+        .width(7)
+        .columns(1)
+        .param(levelParam, ParamSpec("level", "Pegel", 0.0f, 1.0f, 1.0f, Unit::percent))
+        .param(polyParam, ParamSpec::choice("poly", "Kanäle", { "Mono", "Je Stimme" }, 0)
+                              .withDescription("Je Stimme: eigenes Rauschen für jede gespielte Note"))
+        .output(whiteOutput, PortSpec("white", "Weiß"))
+        .output(pinkOutput, PortSpec("pink", "Rosa"))
+        .output(brownOutput, PortSpec("brown", "Braun"));
 }
 
 std::unique_ptr<Module> makeNoise()

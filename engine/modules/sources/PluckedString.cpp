@@ -254,27 +254,24 @@ LW_UNFUSED_CLONES void PluckedString::render(const ProcessContext& context)
 
 ModuleSpec PluckedString::record()
 {
-    ModuleSpec spec
-        = moduleRecord<PluckedString>({ "string", "Saite",
-                                        "Gezupfte Saite (Karplus-Strong). Spielt ohne Kabel die Noten der Klaviatur und klingt von "
-                                        "selbst aus.",
-                                        sources, 9, 2 });
-    spec.params = {
-        ParamSpec("decay", "Ausklang", 0.1f, 15.0f, 2.5f, Unit::seconds).withCentre(2.0f),
-        ParamSpec("bright", "Helligkeit", 0.0f, 1.0f, 0.6f, Unit::percent),
-        ParamSpec("pluck", "Anschlag", 0.0f, 1.0f, 0.7f, Unit::percent).withDescription("Weich bis hart gezupft"),
-        ParamSpec("tune", "Stimmung", -12.0f, 12.0f, 0.0f, Unit::semitones)
-            .withStepped()
-            .withDescription("Grobstimmung in ganzen Halbtönen"),
-        ParamSpec("fine", "Fein", -100.0f, 100.0f, 0.0f, Unit::cents).withSmallKnob().withDescription("Feinstimmung in Cent"),
-    };
-    spec.inputs = {
-        PortSpec("voct", "V/Okt", "Frei: Noten aus DAW/Klaviatur"),
-        PortSpec("gate", "Zupfen", "Steigende Flanke zupft. Frei: Tastenanschlag"),
-    };
-    spec.outputs = { PortSpec("out", "Ausgang") };
-    spec.memoryNeed = &PluckedString::memoryNeed;
-    return spec;
+    return moduleRecord<PluckedString>("string", "Saite",
+                                       "Gezupfte Saite (Karplus-Strong). Spielt ohne Kabel die Noten der Klaviatur und klingt von "
+                                       "selbst aus.")
+        .category(sources)
+        .width(9)
+        .columns(2)
+        .param(decayParam, ParamSpec("decay", "Ausklang", 0.1f, 15.0f, 2.5f, Unit::seconds).withCentre(2.0f))
+        .param(brightParam, ParamSpec("bright", "Helligkeit", 0.0f, 1.0f, 0.6f, Unit::percent))
+        .param(pluckParam, ParamSpec("pluck", "Anschlag", 0.0f, 1.0f, 0.7f, Unit::percent).withDescription("Weich bis hart gezupft"))
+        .param(tuneParam, ParamSpec("tune", "Stimmung", -12.0f, 12.0f, 0.0f, Unit::semitones)
+                              .withStepped()
+                              .withDescription("Grobstimmung in ganzen Halbtönen"))
+        .param(fineParam,
+               ParamSpec("fine", "Fein", -100.0f, 100.0f, 0.0f, Unit::cents).withSmallKnob().withDescription("Feinstimmung in Cent"))
+        .input(voctInput, PortSpec("voct", "V/Okt", "Frei: Noten aus DAW/Klaviatur"))
+        .input(gateInput, PortSpec("gate", "Zupfen", "Steigende Flanke zupft. Frei: Tastenanschlag"))
+        .output(outOutput, PortSpec("out", "Ausgang"))
+        .memoryNeed(&PluckedString::memoryNeed);
 }
 
 std::unique_ptr<Module> makePluckedString()

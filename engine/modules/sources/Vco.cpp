@@ -307,37 +307,34 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
 
 ModuleSpec Vco::record()
 {
-    ModuleSpec spec = moduleRecord<Vco>({ "vco", "Oszillator",
-                                          "Sinus, Dreieck, Sägezahn und Rechteck gleichzeitig, dazu ein Ausgang mit stufenloser Form. "
-                                          "Ohne Kabel an V/Okt spielt er die Noten aus der DAW und von der Klaviatur.",
-                                          sources, 15, 3, 0, DisplayKind::wave, 54 });
-    spec.params = {
-        ParamSpec("oct", "Oktave", -3.0f, 3.0f, 0.0f, Unit::octaves).withDescription("Fußlage in Oktaven"),
-        ParamSpec("tune", "Stimmung", -12.0f, 12.0f, 0.0f, Unit::semitones)
-            .withStepped()
-            .withDescription("Grobstimmung in ganzen Halbtönen"),
-        ParamSpec("form", "Form", 0.0f, 3.0f, 2.0f, Unit::waveform).withDescription("Stufenlos: Sinus – Dreieck – Säge – Rechteck"),
-        ParamSpec("pw", "Pulsbreite", 0.05f, 0.95f, 0.5f, Unit::percent).withDescription("Tastverhältnis des Rechtecks"),
-        ParamSpec("fm", "FM-Tiefe", 0.0f, 1.0f, 0.0f, Unit::percent)
-            .withDescription("Wie stark der FM-Eingang die Tonhöhe moduliert (exponentiell)"),
-        ParamSpec("fine", "Fein", -100.0f, 100.0f, 0.0f, Unit::cents)
-            .withDescription("Feinstimmung in Cent (1/100 Halbton). Zwei Oszillatoren um wenige Cent gegeneinander "
-                             "verstimmt schweben und klingen breiter"),
-    };
-    spec.inputs = {
-        PortSpec("voct", "V/Okt", "Tonhöhe 1 V/Oktave. Frei: Noten aus DAW/Klaviatur"),
-        PortSpec("fm", "FM", "Frequenzmodulation"),
-        PortSpec("pwm", "PWM", "Pulsbreitenmodulation"),
-        PortSpec("sync", "Sync", "Harte Synchronisation: setzt die Phase bei steigender Flanke zurück"),
-    };
-    spec.outputs = {
-        PortSpec("sin", "Sinus"),
-        PortSpec("tri", "Dreieck"),
-        PortSpec("saw", "Säge"),
-        PortSpec("sqr", "Rechteck"),
-        PortSpec("out", "Form", "Stufenlose Wellenform aus dem Form-Regler"),
-    };
-    return spec;
+    return moduleRecord<Vco>("vco", "Oszillator",
+                             "Sinus, Dreieck, Sägezahn und Rechteck gleichzeitig, dazu ein Ausgang mit stufenloser Form. "
+                             "Ohne Kabel an V/Okt spielt er die Noten aus der DAW und von der Klaviatur.")
+        .category(sources)
+        .width(15)
+        .columns(3)
+        .display(DisplayKind::wave, 54)
+        .param(octParam, ParamSpec("oct", "Oktave", -3.0f, 3.0f, 0.0f, Unit::octaves).withDescription("Fußlage in Oktaven"))
+        .param(tuneParam, ParamSpec("tune", "Stimmung", -12.0f, 12.0f, 0.0f, Unit::semitones)
+                              .withStepped()
+                              .withDescription("Grobstimmung in ganzen Halbtönen"))
+        .param(formParam,
+               ParamSpec("form", "Form", 0.0f, 3.0f, 2.0f, Unit::waveform).withDescription("Stufenlos: Sinus – Dreieck – Säge – Rechteck"))
+        .param(pwParam, ParamSpec("pw", "Pulsbreite", 0.05f, 0.95f, 0.5f, Unit::percent).withDescription("Tastverhältnis des Rechtecks"))
+        .param(fmParam, ParamSpec("fm", "FM-Tiefe", 0.0f, 1.0f, 0.0f, Unit::percent)
+                            .withDescription("Wie stark der FM-Eingang die Tonhöhe moduliert (exponentiell)"))
+        .param(fineParam, ParamSpec("fine", "Fein", -100.0f, 100.0f, 0.0f, Unit::cents)
+                              .withDescription("Feinstimmung in Cent (1/100 Halbton). Zwei Oszillatoren um wenige Cent gegeneinander "
+                                               "verstimmt schweben und klingen breiter"))
+        .input(voctInput, PortSpec("voct", "V/Okt", "Tonhöhe 1 V/Oktave. Frei: Noten aus DAW/Klaviatur"))
+        .input(fmInput, PortSpec("fm", "FM", "Frequenzmodulation"))
+        .input(pwmInput, PortSpec("pwm", "PWM", "Pulsbreitenmodulation"))
+        .input(syncInput, PortSpec("sync", "Sync", "Harte Synchronisation: setzt die Phase bei steigender Flanke zurück"))
+        .output(sinOutput, PortSpec("sin", "Sinus"))
+        .output(triOutput, PortSpec("tri", "Dreieck"))
+        .output(sawOutput, PortSpec("saw", "Säge"))
+        .output(sqrOutput, PortSpec("sqr", "Rechteck"))
+        .output(formOutput, PortSpec("out", "Form", "Stufenlose Wellenform aus dem Form-Regler"));
 }
 
 std::unique_ptr<Module> makeVco()

@@ -40,17 +40,19 @@ LW_VECTOR_CLONES void Attenuverter::render(const ProcessContext& context)
 
 ModuleSpec Attenuverter::record()
 {
-    ModuleSpec spec = moduleRecord<Attenuverter>(
-        { "atten", "Abschwächer", "Zweifach Abschwächen, Umkehren und Verschieben. Ohne Eingang eine feste Spannung.", utilities, 8, 2 });
-    spec.params = {
-        ParamSpec("scale1", "Stärke A", -1.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
-        ParamSpec("offset1", "Versatz A", -10.0f, 10.0f, 0.0f, Unit::volts).withSmallKnob(),
-        ParamSpec("scale2", "Stärke B", -1.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
-        ParamSpec("offset2", "Versatz B", -10.0f, 10.0f, 0.0f, Unit::volts).withSmallKnob(),
-    };
-    spec.inputs = { PortSpec("a", "Ein A", "", -1), PortSpec("b", "Ein B", "", -1) };
-    spec.outputs = { PortSpec("a", "Aus A", "", -1), PortSpec("b", "Aus B", "", -1) };
-    return spec;
+    return moduleRecord<Attenuverter>("atten", "Abschwächer",
+                                      "Zweifach Abschwächen, Umkehren und Verschieben. Ohne Eingang eine feste Spannung.")
+        .category(utilities)
+        .width(8)
+        .columns(2)
+        .param(scale1Param, ParamSpec("scale1", "Stärke A", -1.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob())
+        .param(offset1Param, ParamSpec("offset1", "Versatz A", -10.0f, 10.0f, 0.0f, Unit::volts).withSmallKnob())
+        .param(scale2Param, ParamSpec("scale2", "Stärke B", -1.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob())
+        .param(offset2Param, ParamSpec("offset2", "Versatz B", -10.0f, 10.0f, 0.0f, Unit::volts).withSmallKnob())
+        .input(aInput, PortSpec("a", "Ein A"))
+        .input(bInput, PortSpec("b", "Ein B"))
+        .output(aOutput, PortSpec("a", "Aus A"))
+        .output(bOutput, PortSpec("b", "Aus B"));
 }
 
 std::unique_ptr<Module> makeAttenuverter()

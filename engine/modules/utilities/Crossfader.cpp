@@ -71,15 +71,16 @@ LW_VECTOR_CLONES void Crossfader::render(const ProcessContext& context)
 
 ModuleSpec Crossfader::record()
 {
-    ModuleSpec spec = moduleRecord<Crossfader>(
-        { "xfade", "Überblender", "Blendet zwischen zwei Signalen über, von Hand oder per Steuerspannung.", utilities, 8, 1 });
-    spec.params = {
-        ParamSpec("fade", "Blende", 0.0f, 1.0f, 0.5f, Unit::percent),
-        ParamSpec("depth", "CV-Tiefe", -1.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob(),
-    };
-    spec.inputs = { PortSpec("a", "A", "", -1), PortSpec("b", "B", "", -1), PortSpec("cv", "Blende", "10 V = ganz B", -1) };
-    spec.outputs = { PortSpec("out", "Ausgang", "", -1) };
-    return spec;
+    return moduleRecord<Crossfader>("xfade", "Überblender", "Blendet zwischen zwei Signalen über, von Hand oder per Steuerspannung.")
+        .category(utilities)
+        .width(8)
+        .columns(1)
+        .param(fadeParam, ParamSpec("fade", "Blende", 0.0f, 1.0f, 0.5f, Unit::percent))
+        .param(depthParam, ParamSpec("depth", "CV-Tiefe", -1.0f, 1.0f, 1.0f, Unit::percent).withSmallKnob())
+        .input(aInput, PortSpec("a", "A"))
+        .input(bInput, PortSpec("b", "B"))
+        .input(cvInput, PortSpec("cv", "Blende", "10 V = ganz B"))
+        .output(outOutput, PortSpec("out", "Ausgang"));
 }
 
 std::unique_ptr<Module> makeCrossfader()

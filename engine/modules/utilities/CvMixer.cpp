@@ -53,40 +53,34 @@ LW_VECTOR_CLONES void CvMixer::render(const ProcessContext& context)
     }
     // Samples past the sub-block left their maxima at -0, so the whole row
     // folds, short or not.
-    setMeter(0, std::min(rowPeak(peaks, subBlockSize) / 10.0f, 1.0f));
+    setMeter(sumMeter, std::min(rowPeak(peaks, subBlockSize) / 10.0f, 1.0f));
 }
 
 ModuleSpec CvMixer::record()
 {
-    ModuleSpec spec
-        = moduleRecord<CvMixer>({ "cvmix", "CV-Mischer",
-                                  "Addiert Steuerspannungen und Gleichspannung (DC-gekoppelt). Jeder Eingang hat einen Abschwächer "
-                                  "von -100 % (umgepolt) bis +100 %, dazu ein Versatz. Einkanalige Signale wirken auf alle Stimmen, "
-                                  "z. B. ein LFO als Vibrato zur polyphonen Tonhöhe.",
-                                  utilities, 12, 4, 1 });
-
-    std::vector<ParamSpec> params;
-    std::vector<PortSpec> ins;
-    for (int k = 1; k <= CvMixer::channels; ++k)
+    auto record = moduleRecord<CvMixer>("cvmix", "CV-Mischer",
+                                        "Addiert Steuerspannungen und Gleichspannung (DC-gekoppelt). Jeder Eingang hat einen "
+                                        "Abschwächer von -100 % (umgepolt) bis +100 %, dazu ein Versatz. Einkanalige Signale wirken "
+                                        "auf alle Stimmen, z. B. ein LFO als Vibrato zur polyphonen Tonhöhe.")
+                      .category(utilities)
+                      .width(12)
+                      .columns(4);
+    for (int k = 0; k < channels; ++k)
     {
-        const std::string number = std::to_string(k);
-        params.push_back(ParamSpec("level" + number, "Ein " + number, -1.0f, 1.0f, 1.0f, Unit::percent)
-                             .withSmallKnob()
-                             .withDescription("Anteil von Eingang " + number + ", negativ = umgepolt"));
-        ins.emplace_back("in" + number, number, "", -1);
-    }
-    params.push_back(ParamSpec("offset", "Versatz", -10.0f, 10.0f, 0.0f, Unit::volts)
+        const std::string number = std::to_string(k + 1);
+        record.param(static_cast<ParamId>(firstLevelParam + k),
+                     ParamSpec("level" + number, "Ein " + number, -1.0f, 1.0f, 1.0f, Unit::percent)
                          .withSmallKnob()
-                         .withMeter(0)
-                         .withDescription("Feste Spannung, die zur Summe kommt"));
-
-    spec.params = params;
-    spec.inputs = ins;
-    spec.outputs = {
-        PortSpec("sum", "Summe", "Summe aller Eingänge plus Versatz, begrenzt auf ±12 V", -1),
-        PortSpec("inv", "Invers", "Die Summe umgepolt", -1),
-    };
-    return spec;
+                         .withDescription("Anteil von Eingang " + number + ", negativ = umgepolt"));
+        record.input(static_cast<InputId>(firstInput + k), PortSpec("in" + number, number));
+    }
+    return record
+        .param(offsetParam, ParamSpec("offset", "Versatz", -10.0f, 10.0f, 0.0f, Unit::volts)
+                                .withSmallKnob()
+                                .withMeter(sumMeter)
+                                .withDescription("Feste Spannung, die zur Summe kommt"))
+        .output(sumOutput, PortSpec("sum", "Summe", "Summe aller Eingänge plus Versatz, begrenzt auf ±12 V"))
+        .output(invOutput, PortSpec("inv", "Invers", "Die Summe umgepolt"));
 }
 
 std::unique_ptr<Module> makeCvMixer()

@@ -31,6 +31,11 @@ public:
         invOutput,
         outputsLen
     };
+    enum MeterId : int
+    {
+        sumMeter,
+        metersLen
+    };
 
     static ModuleSpec record();
 

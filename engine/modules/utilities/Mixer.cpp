@@ -115,7 +115,7 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
         }
         else
         {
-            setMeter(c, 0.0f);
+            setMeter(firstChannelMeter + c, 0.0f);
         }
     }
     // Each gain is where its knobs put it unless they moved, so an unpatched
@@ -207,40 +207,34 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
         mix(std::false_type {});
     auto meterOf = [](float peak, float gain) { return std::min(peak * gain / 5.0f, 1.0f); };
     for (int k = 0; k < summed; ++k)
-        setMeter(channel[k], meterOf(rowPeak(peaks[k], numSamples), targets[channel[k]].gain));
+        setMeter(firstChannelMeter + channel[k], meterOf(rowPeak(peaks[k], numSamples), targets[channel[k]].gain));
     if (patched > 0)
-        setMeter(channel[summed], meterOf(peakOfVector(lastPeaks), targets[channel[summed]].gain));
+        setMeter(firstChannelMeter + channel[summed], meterOf(peakOfVector(lastPeaks), targets[channel[summed]].gain));
     setMeter(leftMeter, std::min(peakOfVector(peaksL) / 5.0f, 1.0f));
     setMeter(rightMeter, std::min(peakOfVector(peaksR) / 5.0f, 1.0f));
 }
 
 ModuleSpec Mixer::record()
 {
-    ModuleSpec spec = moduleRecord<Mixer>({ "mixer", "Mischpult",
-                                            "Stereo-Mischpult: Sobald ein Kanal belegt ist, kommt ein neuer Fader dazu (bis 12). "
-                                            "Die Ausgänge L und R passen direkt auf den festen Stereo-Ausgang.",
-                                            utilities, 12, 0, 14 });
-
-    std::vector<ParamSpec> params;
-    std::vector<PortSpec> ins;
-    for (int k = 1; k <= Mixer::channels; ++k)
+    auto record = moduleRecord<Mixer>("mixer", "Mischpult",
+                                      "Stereo-Mischpult: Sobald ein Kanal belegt ist, kommt ein neuer Fader dazu (bis 12). "
+                                      "Die Ausgänge L und R passen direkt auf den festen Stereo-Ausgang.")
+                      .category(utilities)
+                      .width(12);
+    for (int c = 0; c < channels; ++c)
     {
-        const std::string number = std::to_string(k);
+        const std::string number = std::to_string(c + 1);
         ParamSpec level("level" + number, "Pegel " + number, 0.0f, 1.4f, 0.8f, Unit::gain);
         level.control = ControlKind::fader;
-        params.push_back(level.withMeter(k - 1));
-        params.push_back(ParamSpec("pan" + number, "Pan", -1.0f, 1.0f, 0.0f, Unit::pan).withSmallKnob());
-        params.push_back(ParamSpec::choice("mute" + number, "Stumm", { "M", "M" }, 0));
-        ins.emplace_back("in" + number, number, "", -1);
+        record.param(static_cast<ParamId>(channelParams * c + levelParam), level.withMeter(firstChannelMeter + c));
+        record.param(static_cast<ParamId>(channelParams * c + panParam),
+                     ParamSpec("pan" + number, "Pan", -1.0f, 1.0f, 0.0f, Unit::pan).withSmallKnob());
+        record.param(static_cast<ParamId>(channelParams * c + muteParam), ParamSpec::choice("mute" + number, "Stumm", { "M", "M" }, 0));
+        record.input(static_cast<InputId>(firstInput + c), PortSpec("in" + number, number));
     }
     ParamSpec master("master", "Summe", 0.0f, 1.4f, 1.0f, Unit::gain);
     master.control = ControlKind::fader;
-    params.push_back(master);
-
-    spec.params = params;
-    spec.inputs = ins;
-    spec.outputs = { PortSpec("l", "L", "", -1), PortSpec("r", "R", "", -1) };
-    return spec;
+    return record.param(masterParam, master).output(leftOutput, PortSpec("l", "L")).output(rightOutput, PortSpec("r", "R"));
 }
 
 std::unique_ptr<Module> makeMixer()

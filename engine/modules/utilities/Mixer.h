@@ -36,10 +36,16 @@ public:
         rightOutput,
         outputsLen
     };
+    // Channel c's lamp is firstChannelMeter + c.
+    enum MeterId : int
+    {
+        firstChannelMeter,
+        leftMeter = firstChannelMeter + channels,
+        rightMeter,
+        metersLen
+    };
 
     static ModuleSpec record();
-    static constexpr int leftMeter = 12;
-    static constexpr int rightMeter = 13;
 
     // Left and right gain reached at the end of the previous call: where the
     // next ramp starts. Zero, so a new mixer fades its channels in.

@@ -115,18 +115,17 @@ LW_VECTOR_CLONES void Scope::render(const ProcessContext& context)
 
 ModuleSpec Scope::record()
 {
-    ModuleSpec spec = moduleRecord<Scope>({ "scope", "Oszilloskop",
-                                            "Zeigt zwei Signale als Kurve. Gelb: Kanal 1, Blau: Kanal 2 (jeweils die erste Stimme).",
-                                            utilities, 16, 3 });
-    spec.display = DisplayKind::scope;
-    spec.displayHeight = 170;
-    spec.params = {
-        ParamSpec("time", "Zeit", 0.005f, 2.0f, 0.03f, Unit::seconds).withCentre(0.05f).withSmallKnob(),
-        ParamSpec("range", "Bereich", 1.0f, 12.0f, 6.0f, Unit::volts).withSmallKnob(),
-        ParamSpec::choice("trigger", "Trigger", { "Aus", "An" }, 1),
-    };
-    spec.inputs = { PortSpec("a", "Kanal 1", "", -1), PortSpec("b", "Kanal 2", "", -1) };
-    return spec;
+    return moduleRecord<Scope>("scope", "Oszilloskop",
+                               "Zeigt zwei Signale als Kurve. Gelb: Kanal 1, Blau: Kanal 2 (jeweils die erste Stimme).")
+        .category(utilities)
+        .width(16)
+        .columns(3)
+        .display(DisplayKind::scope, 170)
+        .param(timeParam, ParamSpec("time", "Zeit", 0.005f, 2.0f, 0.03f, Unit::seconds).withCentre(0.05f).withSmallKnob())
+        .param(rangeParam, ParamSpec("range", "Bereich", 1.0f, 12.0f, 6.0f, Unit::volts).withSmallKnob())
+        .param(triggerParam, ParamSpec::choice("trigger", "Trigger", { "Aus", "An" }, 1))
+        .input(aInput, PortSpec("a", "Kanal 1"))
+        .input(bInput, PortSpec("b", "Kanal 2"));
 }
 
 std::unique_ptr<Module> makeScope()

@@ -114,26 +114,22 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
     else
         peak = expo ? amplify<false, true>(audio, levels, ramp, n, out, numSamples)
                     : amplify<false, false>(audio, levels, ramp, n, out, numSamples);
-    setMeter(0, peak);
+    setMeter(levelMeter, peak);
 }
 
 ModuleSpec Vca::record()
 {
-    ModuleSpec spec
-        = moduleRecord<Vca>({ "vca", "VCA",
-                              "Spannungsgesteuerter Verstärker: macht aus dem Dauerton eines Oszillators eine Note. "
-                              "Ohne CV-Kabel öffnet er bei gedrückter Taste (pro Stimme), mit Hüllkurve am CV-Eingang folgt er ihr.",
-                              utilities, 7, 1, 1 });
-    spec.params = {
-        ParamSpec("level", "Pegel", 0.0f, 1.0f, 1.0f, Unit::percent),
-        ParamSpec::choice("curve", "Kennlinie", { "Linear", "Expo" }, 0),
-    };
-    spec.inputs = {
-        PortSpec("in", "Eingang", "", -1),
-        PortSpec("cv", "CV", "0 bis 10 V, z. B. von einer Hüllkurve. Frei: öffnet bei gedrückter Taste", 0),
-    };
-    spec.outputs = { PortSpec("out", "Ausgang", "", -1) };
-    return spec;
+    return moduleRecord<Vca>("vca", "VCA",
+                             "Spannungsgesteuerter Verstärker: macht aus dem Dauerton eines Oszillators eine Note. "
+                             "Ohne CV-Kabel öffnet er bei gedrückter Taste (pro Stimme), mit Hüllkurve am CV-Eingang folgt er ihr.")
+        .category(utilities)
+        .width(7)
+        .columns(1)
+        .param(levelParam, ParamSpec("level", "Pegel", 0.0f, 1.0f, 1.0f, Unit::percent))
+        .param(curveParam, ParamSpec::choice("curve", "Kennlinie", { "Linear", "Expo" }, 0))
+        .input(inInput, PortSpec("in", "Eingang"))
+        .input(cvInput, PortSpec("cv", "CV", "0 bis 10 V, z. B. von einer Hüllkurve. Frei: öffnet bei gedrückter Taste", levelMeter))
+        .output(outOutput, PortSpec("out", "Ausgang"));
 }
 
 std::unique_ptr<Module> makeVca()

@@ -29,6 +29,11 @@ public:
         outOutput,
         outputsLen
     };
+    enum MeterId : int
+    {
+        levelMeter,
+        metersLen
+    };
 
     static ModuleSpec record();
 
