@@ -1,6 +1,7 @@
 #pragma once
 
-#include <array>
+#include "engine/dsp/NoteValues.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -138,22 +139,6 @@ struct ModuleSpec
 const std::vector<ModuleSpec>& registry();
 const ModuleSpec* findSpec(const std::string& type);
 const char* categoryName(int category);
-
-// Length of a note value such as "1/8T" in quarter notes. Allocation-free: the
-// audio thread calls it.
-double parseDivision(const std::string& text);
-double parseDivision(const char* text);
-
-// parseDivision of every entry of a list of note values, for tables built once
-// at load instead of on the audio thread.
-template <size_t count>
-std::array<double, count> parseDivisions(const char* const (&names)[count])
-{
-    std::array<double, count> beats {};
-    for (size_t k = 0; k < count; ++k)
-        beats[k] = parseDivision(names[k]);
-    return beats;
-}
 
 // The six category builders, each appending its types in a fixed order.
 void addSourceModules(std::vector<ModuleSpec>& list);

@@ -1,26 +1,31 @@
 #include "engine/modules/effects/Echo.h"
 
 #include "engine/dsp/FastMath.h"
+#include "engine/dsp/NoteValues.h"
 #include "engine/modules/effects/LineRows.h"
 #include "engine/modules/effects/Stereo.h"
 #include "engine/dsp/ZeroRow.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 
 namespace lw
 {
+namespace
+{
+const char* const delayDivisionNames[] = { "Frei", "1/32", "1/16", "1/8T", "1/8", "1/8.", "1/4T", "1/4", "1/4.", "1/2", "1/1" };
+constexpr int delayDivisionCount = static_cast<int>(std::size(delayDivisionNames));
+
+// Quarter notes of each note value, parsed at load so the audio thread never parses text.
+const std::array<double, delayDivisionCount> delayDivisionBeats = parseDivisions(delayDivisionNames);
+} // namespace
+
 const std::vector<std::string>& delayDivisions()
 {
-    static const std::vector<std::string> names { "Frei", "1/32", "1/16", "1/8T", "1/8", "1/8.", "1/4T", "1/4", "1/4.", "1/2", "1/1" };
+    static const std::vector<std::string> names(std::begin(delayDivisionNames), std::end(delayDivisionNames));
     return names;
-}
-
-Echo::Echo()
-{
-    const std::vector<std::string>& names = delayDivisions();
-    for (int k = 1; k < divisionCount; ++k)
-        divisionBeats[k] = parseDivision(names[static_cast<size_t>(k)]);
 }
 
 namespace
@@ -77,12 +82,12 @@ void Echo::process(const ProcessContext& context)
     }
 
     const float fs = context.sampleRate;
-    const int division = std::min(static_cast<int>(param(syncParam)), divisionCount - 1);
+    const int division = std::min(static_cast<int>(param(syncParam)), delayDivisionCount - 1);
     float baseSeconds = param(timeParam);
     if (division > 0)
     {
         const double bpm = context.bpm > 20.0 ? context.bpm : 20.0;
-        baseSeconds = static_cast<float>(divisionBeats[division] * 60.0 / bpm);
+        baseSeconds = static_cast<float>(delayDivisionBeats[static_cast<size_t>(division)] * 60.0 / bpm);
     }
     const float feedback = param(feedbackParam);
     const float mix = param(mixParam);

@@ -57,12 +57,9 @@ public:
     // Bytes prepare allocates at a rate: two lines of a little over the longest time.
     static double memoryNeed(float rate);
 
-    Echo();
     void prepare(float newSampleRate) override;
     void prepareWithoutMemory(float newSampleRate) override;
     void process(const ProcessContext& context) override;
-
-    static constexpr int divisionCount = 11;
 
 private:
     struct Tone
@@ -77,9 +74,6 @@ private:
     void processSamples(const Tone& tone, const float* delays, const float* inL, const float* inR, int n);
     void processRows(const Tone& tone, const float* delays, const float* inL, const float* inR, int n);
 
-    // Quarter notes of each note value, read once here so the audio thread
-    // never parses text.
-    double divisionBeats[divisionCount] = {};
     // The tone filter's coefficient, worked out only when the knob or the rate moves.
     Memo<2> toneCoefficient;
 };

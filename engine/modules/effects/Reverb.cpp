@@ -315,10 +315,8 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
             for (int s = 0; s < 8; ++s)
                 if (steps == 8 || s < steps)
                 {
-                    storeL = left[s] * keep + storeL * damp;
-                    storeR = right[s] * keep + storeR * damp;
-                    left[s] = storeL * room + x[b + s];
-                    right[s] = storeR * room + x[b + s];
+                    dampedCombStep(left[s], x[b + s], room, keep, damp, storeL);
+                    dampedCombStep(right[s], x[b + s], room, keep, damp, storeR);
                     if constexpr (decltype(listening)::value)
                         heard |= (RowVectorBits)left[s] | (RowVectorBits)right[s];
                 }
@@ -378,9 +376,9 @@ LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n, bo
                     float* row = line[side * allpassesPerSide + i] + b;
                     RowVector held;
                     loadLanes(held, row);
-                    const RowVector fed = 0.5f * held + signal;
+                    RowVector fed = held;
+                    allpassStep(signal, fed);
                     storeLanes(row, due ? fed : held);
-                    signal = held - signal;
                     if constexpr (decltype(listening)::value)
                         heard |= (RowVectorBits)fed & due;
                 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/Allpass.h"
+#include "engine/dsp/DampedComb.h"
 #include "engine/dsp/DelayLine.h"
 #include "engine/Module.h"
 
@@ -61,8 +63,7 @@ public:
             for (int s = 0; s < n; ++s)
             {
                 const float y = memory[p];
-                store = y * (1.0f - damp) + store * damp;
-                memory[p] = store * room + x[s];
+                dampedCombStep(memory[p], x[s], room, 1.0f - damp, damp, store);
                 if (++p == length)
                     p = 0;
                 sum[s] += y;
@@ -88,11 +89,9 @@ public:
             int32_t p = pos;
             for (int s = 0; s < n; ++s)
             {
-                const float b = memory[p];
-                memory[p] = 0.5f * b + signal[s];
+                allpassStep(signal[s], memory[p]);
                 if (++p == length)
                     p = 0;
-                signal[s] = b - signal[s];
             }
             pos = p;
         }

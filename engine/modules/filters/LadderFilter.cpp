@@ -1,6 +1,7 @@
 #include "engine/modules/filters/LadderFilter.h"
 
 #include "engine/ModuleRecord.h"
+#include "engine/dsp/LadderStep.h"
 #include "engine/modules/filters/Cutoff.h"
 #include "engine/modules/filters/VoiceLanes.h"
 
@@ -41,39 +42,11 @@ LW_VECTOR_CLONES LW_KEEP_STATES_APART void LadderFilter::render(const ProcessCon
         const float f = cutoffFrequency(cutoff, cvIn, cvDepth, pitch, keytrack, fs);
         const CutoffAngle angle = cutoffAngle(f, invFs);
         const float k = 4.08f * fast::clampFinite(reso + 0.1f * resoIn, 0.0f, 1.0f);
-        // G = g / (1 + g) = sin / (sin + cos); 1 / (1 + k G^4) shares one division with it.
-        const float sum = angle.sin + angle.cos;
-        const float sum4 = (sum * sum) * (sum * sum);
-        const float sin4 = (angle.sin * angle.sin) * (angle.sin * angle.sin);
-        const float scale = 1.0f / (sum * (sum4 + k * sin4));
-        const float g = angle.sin * (sum4 + k * sin4) * scale;
-        const float kd = k * sum4 * sum * scale; // k / (1 + k G^4)
+        const LadderCoefficients loop = ladderCoefficients(angle.sin, angle.cos, k);
+        const float g = loop.g, kd = loop.kd;
         const float g4 = (g * g) * (g * g);
         // Input gain with the loop input's own share of the feedback folded in.
         return Coefficients { g, kd, 0.2f * driveGain * (1.0f + 0.5f * k) * (1.0f - kd * g4) };
-    };
-
-    // One step of the loop from its known input part `in` with gain g and
-    // feedback share kd; y0, y1 and y3 are the first, second and fourth stage's
-    // outputs.
-    auto step
-        = [](float in, float g, float kd, float& s0, float& s1, float& s2, float& s3, float& y0, float& y1, float& y3) LW_LAMBDA_INLINE
-    {
-        const float c = 1.0f - g;
-        // The fourth stage's output without the input's share, for the zero-delay feedback.
-        const float rest = c * (s3 + g * (s2 + g * (s1 + g * s0)));
-        // One trapezoidal one-pole: its output, its state moved on. The
-        // state's share is known before the input, so the input waits on a
-        // single multiply-add.
-        auto pole = [g, c](float x, float& state) LW_LAMBDA_INLINE
-        {
-            const float y = g * x + c * state;
-            state = 2.0f * y - state;
-            return y;
-        };
-        y0 = pole(fast::tanh(in - kd * rest), s0);
-        y1 = pole(y0, s1);
-        y3 = pole(pole(y1, s2), s3);
     };
     const int length = rowLength(numSamples);
 
@@ -108,7 +81,7 @@ LW_VECTOR_CLONES LW_KEEP_STATES_APART void LadderFilter::render(const ProcessCon
                 {
                     const Coefficients c = coefficientsAt(s, v);
                     float y0, y1, y3;
-                    step(c.inGain * audio.at[s][v], c.g, c.kd, s0[v], s1[v], s2[v], s3[v], y0, y1, y3);
+                    ladderStep(c.inGain * audio.at[s][v], c.g, c.kd, s0[v], s1[v], s2[v], s3[v], y0, y1, y3);
                     lp24[s][v] = y3 * outScale;
                     lp12[s][v] = y1 * outScale;
                     bp[s][v] = 2.0f * (y0 - y1) * outScale;
@@ -184,7 +157,7 @@ LW_VECTOR_CLONES LW_KEEP_STATES_APART void LadderFilter::render(const ProcessCon
     }
     alignas(32) float y0[maxVoices][subBlockSize], y1[maxVoices][subBlockSize], y3[maxVoices][subBlockSize];
     auto voiceStep = [&](int v, int s, float& s0, float& s1, float& s2, float& s3) LW_LAMBDA_INLINE
-    { step(drivenIn[v][s], gain[v][s], feedback[v][s], s0, s1, s2, s3, y0[v][s], y1[v][s], y3[v][s]); };
+    { ladderStep(drivenIn[v][s], gain[v][s], feedback[v][s], s0, s1, s2, s3, y0[v][s], y1[v][s], y3[v][s]); };
     if (n == 1)
     {
         // A lone voice keeps its states in registers: its chain is the whole cost.

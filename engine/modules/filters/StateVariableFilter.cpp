@@ -1,6 +1,7 @@
 #include "engine/modules/filters/StateVariableFilter.h"
 
 #include "engine/ModuleRecord.h"
+#include "engine/dsp/StateVariableStep.h"
 #include "engine/modules/filters/Cutoff.h"
 #include "engine/modules/filters/VoiceLanes.h"
 
@@ -42,10 +43,9 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
     { return prewarpedAngle(cutoffFrequency(cutoff, cvIn, cvDepth, pitch, keytrack, fs), invFs); };
     auto fromSinCos = [](float sin, float cos, float k) LW_LAMBDA_INLINE
     {
-        // With g = sin / cos: a1 = 1 / (1 + g (g + k)) and so on, over one common denominator.
-        const float c2 = cos * cos;
-        const float scale = 1.0f / (c2 + sin * (sin + k * cos));
-        return Coefficients { c2 * scale, sin * cos * scale, sin * sin * scale, k };
+        Coefficients c { 0.0f, 0.0f, 0.0f, k };
+        stateVariableCoefficients(sin, cos, k, c.a1, c.a2, c.a3);
+        return c;
     };
     auto coefficients = [&](float cvIn, float k, float pitch) LW_LAMBDA_INLINE
     {
@@ -61,21 +61,6 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
         else
             fill([](float audio) LW_LAMBDA_INLINE { return 0.2f * audio; });
     };
-
-    // One step of the recursion; only the two integrator outputs are carried
-    // through it, the four filter outputs follow from them.
-    // Generic over single voices and whole lane vectors (by reference: the
-    // plain x86-64 build passes vectors differently).
-    auto step
-        = [](const auto& x, const auto& a1, const auto& a2, const auto& a3, auto& s1, auto& s2, auto& band, auto& low) LW_LAMBDA_INLINE
-    {
-        const auto d = x - s2;
-        band = a1 * s1 + a2 * d;
-        low = s2 + a2 * s1 + a3 * d;
-        s1 = 2.0f * band - s1;
-        s2 = 2.0f * low - s2;
-    };
-    auto highPass = [](float x, float k, float band, float low) LW_LAMBDA_INLINE { return x - k * band - low; };
 
     if (n > maxVoices / 2)
     {
@@ -145,15 +130,10 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
         {
             RowVector sin, cos;
             scaledCutoffAngle(rowVector(angle[steady ? 0 : s], 0), sin, cos);
-            const RowVector& k = rowVector(damp[resoCv.steady ? 0 : s], 0);
-            const RowVector c2 = cos * cos;
-            const RowVector scale = 1.0f / (c2 + sin * (sin + k * cos));
-            a1 = c2 * scale;
-            a2 = sin * cos * scale;
-            a3 = sin * sin * scale;
+            stateVariableCoefficients(sin, cos, rowVector(damp[resoCv.steady ? 0 : s], 0), a1, a2, a3);
         };
         auto stepAt = [&](int s, const RowVector& a1, const RowVector& a2, const RowVector& a3) LW_LAMBDA_INLINE
-        { step(rowVector(input[s], 0), a1, a2, a3, laneS1, laneS2, rowVector(band[s], 0), rowVector(low[s], 0)); };
+        { stateVariableStep(rowVector(input[s], 0), a1, a2, a3, laneS1, laneS2, rowVector(band[s], 0), rowVector(low[s], 0)); };
         if (steady)
         {
             RowVector a1, a2, a3;
@@ -186,7 +166,7 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
             const float k = damp[0][v];
             const float* kRow = dampRows[v];
             auto high = [&](int s) LW_LAMBDA_INLINE
-            { return highPass(shaped[v][s], resoCv.steady ? k : kRow[s], bandRows[v][s], lowRows[v][s]); };
+            { return stateVariableHighPass(shaped[v][s], resoCv.steady ? k : kRow[s], bandRows[v][s], lowRows[v][s]); };
             auto write = [&](int port, auto volts) LW_LAMBDA_INLINE
             {
                 if (! outputRead(port))
@@ -245,7 +225,7 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
     }
     for (int s = 0; s < numSamples; ++s)
         for (int v = 0; v < n; ++v)
-            step(input[v][s], a1[v][s], a2[v][s], a3[v][s], s1[v], s2[v], band[v][s], low[v][s]);
+            stateVariableStep(input[v][s], a1[v][s], a2[v][s], a3[v][s], s1[v], s2[v], band[v][s], low[v][s]);
 
     for (int v = 0; v < n; ++v)
     {
@@ -262,7 +242,7 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
                 row[s] = 5.0f * volts(s);
             copyRow(row, outputs[port].data[v], length);
         };
-        auto high = [&](int s) LW_LAMBDA_INLINE { return highPass(input[v][s], damp[v][s], band[v][s], low[v][s]); };
+        auto high = [&](int s) LW_LAMBDA_INLINE { return stateVariableHighPass(input[v][s], damp[v][s], band[v][s], low[v][s]); };
         write(lpOutput, [&](int s) LW_LAMBDA_INLINE { return low[v][s]; });
         write(bpOutput, [&](int s) LW_LAMBDA_INLINE { return band[v][s]; });
         write(hpOutput, high);

@@ -2,6 +2,7 @@
 
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/FastMath.h"
+#include "engine/dsp/PolyBlep.h"
 #include "engine/modules/VoiceBlock.h"
 
 #include <algorithm>
@@ -11,33 +12,12 @@ namespace lw
 {
 namespace
 {
-// Polynomial correction that rounds off a unit step at phase 0 over one sample each side.
-LW_INLINE float stepCorrection(float t, float dt, float invDt)
-{
-    const float early = t * invDt;
-    const float late = (t - 1.0f) * invDt;
-    const float rising = 2.0f * early - early * early - 1.0f;
-    const float falling = late * late + 2.0f * late + 1.0f;
-    return t < dt ? rising : (t > 1.0f - dt ? falling : 0.0f);
-}
-
 // A phase from its line in double: x >= 0, so truncation is floor; a fraction
 // that rounds up to 1 wraps.
 LW_INLINE float wrappedPhase(double x)
 {
     const float t = static_cast<float>(x - static_cast<int>(x));
     return t < 1.0f ? t : 0.0f;
-}
-
-// stepCorrection for a step below half a cycle, with one polynomial instead
-// of two: the falling side is the rising one mirrored, -rising(1 - t), with
-// 1 - t exact there; equal to stepCorrection within a rounding.
-LW_INLINE float mirroredStepCorrection(float t, float dt, float invDt)
-{
-    const float early = std::min(t, 1.0f - t) * invDt;
-    const float rising = 2.0f * early - early * early - 1.0f;
-    const float mirrored = t < 0.5f ? rising : -rising;
-    return t < dt || t > 1.0f - dt ? mirrored : 0.0f;
 }
 
 // The sample indices of a sub-block as doubles, for lines in closed form.

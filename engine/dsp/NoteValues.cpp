@@ -1,4 +1,5 @@
-#include "engine/ModuleSpec.h"
+#include "engine/dsp/NoteValues.h"
+
 #include "engine/NumberText.h"
 
 #include <algorithm>
