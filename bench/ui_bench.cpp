@@ -305,7 +305,7 @@ void measureLayerMemory(rack::PatchArea& area)
 // Run with the audio stopped, so only what the bench changes moves.
 void measureRepaintAreas(rack::PatchArea& area)
 {
-    uitest::RepaintRecorder recorder(area);
+    lwtest::RepaintRecorder recorder(area);
     for (int i = 0; i < 300; ++i)
         area.timerCallback(); // lets the output meters fall to rest
 

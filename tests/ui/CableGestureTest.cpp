@@ -8,7 +8,7 @@
 
 namespace
 {
-using Fixture = uitest::PatchAreaFixture;
+using Fixture = lwtest::PatchAreaFixture;
 using CableGestures = Fixture;
 // (fromModule, fromPort, toModule, toPort, colour)
 using CableTuple = std::tuple<int, int, int, int, int>;
@@ -85,19 +85,19 @@ TEST_F(CableGestures, CableGesturesDoWhatTheUserMeans)
         { "a right click on an output removes every cable leaving it",
           { { 1, 0, 2, 0, 5 }, { 1, 0, 3, 0, 6 }, { 1, 1, 2, 1, 4 } },
           [](Fixture& f) {
-              f.output(1, 0).mouseDown(uitest::mouseAt(f.output(1, 0), { 12.0f, 12.0f }, uitest::right));
+              f.output(1, 0).mouseDown(lwtest::mouseAt(f.output(1, 0), { 12.0f, 12.0f }, lwtest::right));
           },
           { { 1, 1, 2, 1, 4 } } },
         { "a right click on an input removes its one cable",
           { { 1, 0, 2, 0, 5 }, { 1, 0, 3, 0, 6 } },
           [](Fixture& f) {
-              f.input(3, 0).mouseDown(uitest::mouseAt(f.input(3, 0), { 12.0f, 12.0f }, uitest::right));
+              f.input(3, 0).mouseDown(lwtest::mouseAt(f.input(3, 0), { 12.0f, 12.0f }, lwtest::right));
           },
           { { 1, 0, 2, 0, 5 } } },
         { "a double click on an output removes its cables",
           { { 1, 0, 2, 0, 5 }, { 1, 0, 3, 0, 6 } },
           [](Fixture& f) {
-              f.output(1, 0).mouseDoubleClick(uitest::mouseAt(f.output(1, 0), { 12.0f, 12.0f }, uitest::left, 2));
+              f.output(1, 0).mouseDoubleClick(lwtest::mouseAt(f.output(1, 0), { 12.0f, 12.0f }, lwtest::left, 2));
           },
           {} },
     };
@@ -127,17 +127,17 @@ TEST_F(CableGestures, OnlyAJackCloserThan18PixelsIsOffered)
     auto& source = output(1, 0);
     auto& target = input(2, 0);
     const auto down = source.getLocalBounds().toFloat().getCentre();
-    source.mouseDown(uitest::mouseAt(source, down));
+    source.mouseDown(lwtest::mouseAt(source, down));
     EXPECT_EQ(area->dragHighlightFor(target), 1) << "an input is a possible target of an output";
     EXPECT_EQ(area->dragHighlightFor(output(2, 0)), 0) << "an output is not";
 
     for (const auto& [distance, highlight] : std::vector<std::pair<float, int>> { { 18.0f, 1 }, { 17.9f, 2 } })
     {
         const auto at = centreOf(target) + juce::Point<float>(0.0f, distance);
-        source.mouseDrag(uitest::mouseAt(source, source.getLocalPoint(area.get(), at), uitest::left, 1, down));
+        source.mouseDrag(lwtest::mouseAt(source, source.getLocalPoint(area.get(), at), lwtest::left, 1, down));
         EXPECT_EQ(area->dragHighlightFor(target), highlight) << "at " << distance << " px";
     }
-    source.mouseUp(uitest::mouseAt(source, down, uitest::left, 1, down));
+    source.mouseUp(lwtest::mouseAt(source, down, lwtest::left, 1, down));
     EXPECT_EQ(area->dragHighlightFor(target), 0) << "no drag, no rings";
 }
 
@@ -156,12 +156,12 @@ TEST_F(CableGestures, ADropOnTheOutputPanelNeverReachesAJackHiddenBehindIt)
 
     auto& source = output(1, 0);
     const auto down = source.getLocalBounds().toFloat().getCentre();
-    source.mouseDown(uitest::mouseAt(source, down));
+    source.mouseDown(lwtest::mouseAt(source, down));
     EXPECT_EQ(area->dragHighlightFor(hidden), 0) << "a hidden jack shows no ring";
-    source.mouseDrag(uitest::mouseAt(source, source.getLocalPoint(area.get(), drop), uitest::left, 1, down));
+    source.mouseDrag(lwtest::mouseAt(source, source.getLocalPoint(area.get(), drop), lwtest::left, 1, down));
     EXPECT_EQ(area->dragHighlightFor(left), 2);
     EXPECT_EQ(area->dragHighlightFor(hidden), 0);
-    source.mouseUp(uitest::mouseAt(source, source.getLocalPoint(area.get(), drop), uitest::left, 1, down));
+    source.mouseUp(lwtest::mouseAt(source, source.getLocalPoint(area.get(), drop), lwtest::left, 1, down));
 
     EXPECT_EQ(cablesOf(processor.engine), std::vector<CableTuple>({ { 1, 0, 0, 0, 0 } }));
 }
@@ -200,12 +200,12 @@ TEST_F(CableGestures, OnlyAModuleJackWhoseCentreIsInViewTakesACable)
 
         const auto down = source.getLocalBounds().toFloat().getCentre();
         const auto over = source.getLocalPoint(area.get(), row.centre);
-        source.mouseDown(uitest::mouseAt(source, down));
+        source.mouseDown(lwtest::mouseAt(source, down));
         EXPECT_EQ(area->dragHighlightFor(target), row.takes ? 1 : 0);
-        source.mouseDrag(uitest::mouseAt(source, over, uitest::left, 1, down));
+        source.mouseDrag(lwtest::mouseAt(source, over, lwtest::left, 1, down));
         // Near the view's edge the drag scrolls it, which may bring the jack into view.
         EXPECT_EQ(area->dragHighlightFor(target) == 2, row.takes) << "offered as the drop target";
-        source.mouseUp(uitest::mouseAt(source, over, uitest::left, 1, down));
+        source.mouseUp(lwtest::mouseAt(source, over, lwtest::left, 1, down));
         EXPECT_EQ(cableCount(), row.takes ? 1 : 0);
         processor.engine.disconnect(2, 0);
         area->syncWithEngine();
@@ -215,8 +215,8 @@ TEST_F(CableGestures, OnlyAModuleJackWhoseCentreIsInViewTakesACable)
 TEST_F(CableGestures, PressingAJackShowsEveryPossibleTarget)
 {
     threeModules(*this);
-    uitest::RepaintRecorder recorder(*area);
-    output(1, 0).mouseDown(uitest::mouseAt(output(1, 0), { 12.0f, 12.0f }));
+    lwtest::RepaintRecorder recorder(*area);
+    output(1, 0).mouseDown(lwtest::mouseAt(output(1, 0), { 12.0f, 12.0f }));
 
     for (auto* jack : { &input(2, 0), &input(3, 1), &area->getOutputPanel().getLeftJack() })
     {
@@ -226,7 +226,7 @@ TEST_F(CableGestures, PressingAJackShowsEveryPossibleTarget)
                                 [inArea](const juce::Rectangle<int>& r) { return r.contains(inArea); }))
             << "a target whose ring is not repainted stays unmarked";
     }
-    output(1, 0).mouseUp(uitest::mouseAt(output(1, 0), { 12.0f, 12.0f }));
+    output(1, 0).mouseUp(lwtest::mouseAt(output(1, 0), { 12.0f, 12.0f }));
 }
 
 TEST_F(CableGestures, NewCablesRunThroughThePalette)
@@ -261,9 +261,9 @@ TEST_F(CableGestures, ClearingAJackSyncsLaterAndLeavesADragAlone)
     processor.engine.connect(1, 0, 2, 0, 3);
     area->syncWithEngine();
     auto& source = output(1, 1);
-    source.mouseDown(uitest::mouseAt(source, { 12.0f, 12.0f }));
+    source.mouseDown(lwtest::mouseAt(source, { 12.0f, 12.0f }));
 
-    input(2, 0).mouseDown(uitest::mouseAt(input(2, 0), { 12.0f, 12.0f }, uitest::right));
+    input(2, 0).mouseDown(lwtest::mouseAt(input(2, 0), { 12.0f, 12.0f }, lwtest::right));
     EXPECT_EQ(cableCount(), 0) << "the engine changes at once";
     EXPECT_EQ(area->getCables().size(), 1u) << "the rack's copy waits for the posted sync";
     runPosted();
@@ -271,7 +271,7 @@ TEST_F(CableGestures, ClearingAJackSyncsLaterAndLeavesADragAlone)
     EXPECT_TRUE(area->isDraggingCable()) << "the drag goes on";
 
     juce::Component::SafePointer<rack::PatchArea> gone(area.get());
-    input(3, 0).mouseDown(uitest::mouseAt(input(3, 0), { 12.0f, 12.0f }, uitest::right));
+    input(3, 0).mouseDown(lwtest::mouseAt(input(3, 0), { 12.0f, 12.0f }, lwtest::right));
     area.reset();
     runPosted(); // the posted sync must find the rack gone
     EXPECT_EQ(gone.getComponent(), nullptr);
@@ -293,7 +293,7 @@ TEST_F(CableGestures, GesturesBetweenALoadAndItsSyncChangeNothing)
 
     connectByMouse(oldOutput, oldFreeInput);
     gesture(oldInput, { { 5.0f, 5.0f } });
-    oldInput.mouseDown(uitest::mouseAt(oldInput, { 12.0f, 12.0f }, uitest::right));
+    oldInput.mouseDown(lwtest::mouseAt(oldInput, { 12.0f, 12.0f }, lwtest::right));
     connectByMouse(oldOutput, area->getOutputPanel().getLeftJack());
     runPosted();
 
@@ -340,16 +340,16 @@ TEST_F(CableGestures, DeletingAPanelDuringACableDragEndsTheDrag)
         processor.engine.connect(1, 0, 2, 0, 4);
         area->syncWithEngine();
         const auto down = pressed.getLocalBounds().toFloat().getCentre();
-        pressed.mouseDown(uitest::mouseAt(pressed, down)); // picks up the cable from the vco's output
-        pressed.mouseDrag(uitest::mouseAt(pressed, pressed.getLocalPoint(area.get(), centreOf(input(3, 0))), uitest::left, 1, down));
+        pressed.mouseDown(lwtest::mouseAt(pressed, down)); // picks up the cable from the vco's output
+        pressed.mouseDrag(lwtest::mouseAt(pressed, pressed.getLocalPoint(area.get(), centreOf(input(3, 0))), lwtest::left, 1, down));
         ASSERT_TRUE(area->isDraggingCable());
 
         deletePanel(*this);
         const auto cablesAfterDeletion = cablesOf(processor.engine);
 
         EXPECT_FALSE(area->isDraggingCable());
-        uitest::paintToImage(*area); // would draw from a deleted jack
-        area->jackReleased(uitest::mouseAt(*area, { 700.0f, 100.0f }));
+        lwtest::paintToImage(*area); // would draw from a deleted jack
+        area->jackReleased(lwtest::mouseAt(*area, { 700.0f, 100.0f }));
         EXPECT_EQ(area->dragHighlightFor(area->getOutputPanel().getLeftJack()), 0);
         EXPECT_EQ(cablesOf(processor.engine), cablesAfterDeletion) << "the drag ends without connecting";
         area.reset();

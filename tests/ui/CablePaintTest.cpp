@@ -10,7 +10,7 @@
 
 namespace
 {
-using Fixture = uitest::PatchAreaFixture;
+using Fixture = lwtest::PatchAreaFixture;
 using CablePaint = Fixture;
 
 juce::Image paintCables(rack::PatchArea& area)
@@ -147,14 +147,14 @@ TEST_F(CablePaint, ADraggedPanelCarriesItsCablesAndRepaintsOnlyAroundThem)
 
     auto& moving = panel(2);
     const juce::Point<float> down(60.0f, 30.0f);
-    moving.mouseDown(uitest::mouseAt(moving, down));
-    moving.mouseDrag(uitest::mouseAt(moving, down + juce::Point<float>(6.0f, 0.0f), uitest::left, 1, down));
+    moving.mouseDown(lwtest::mouseAt(moving, down));
+    moving.mouseDrag(lwtest::mouseAt(moving, down + juce::Point<float>(6.0f, 0.0f), lwtest::left, 1, down));
 
-    uitest::RepaintRecorder recorder(*area);
+    lwtest::RepaintRecorder recorder(*area);
     for (int step = 1; step <= 4; ++step)
     {
         const auto inContent = area->getContent().getLocalPoint(&moving, down) + juce::Point<float>(20.0f, 10.0f);
-        moving.mouseDrag(uitest::mouseAt(moving, moving.getLocalPoint(&area->getContent(), inContent), uitest::left, 1, down));
+        moving.mouseDrag(lwtest::mouseAt(moving, moving.getLocalPoint(&area->getContent(), inContent), lwtest::left, 1, down));
     }
     for (const auto& r : recorder.areas)
         EXPECT_LT(r.getWidth() * r.getHeight(), area->getWidth() * area->getHeight() / 3) << "a repaint of most of the rack";
@@ -164,7 +164,7 @@ TEST_F(CablePaint, ADraggedPanelCarriesItsCablesAndRepaintsOnlyAroundThem)
                            { centreOf(output(1, 1)), centreOf(input(3, 0)), rack::cableColour(4) } },
                          area->zoom);
 
-    moving.mouseUp(uitest::mouseAt(moving, down, uitest::left, 1, down));
+    moving.mouseUp(lwtest::mouseAt(moving, down, lwtest::left, 1, down));
     expectCablesOnCurves(paintCables(*area),
                          { { centreOf(output(1, 0)), centreOf(input(2, 0)), rack::cableColour(2) },
                            { centreOf(output(1, 1)), centreOf(input(3, 0)), rack::cableColour(4) } },
@@ -177,9 +177,9 @@ TEST_F(CablePaint, TheStartPatchShowsEveryCableColour)
     processor.applyPatch(buildTemplate(1));
     processor.editorZoom.store(0.8f);
     openRack();
-    const auto image = uitest::paintToImage(*area);
+    const auto image = lwtest::paintToImage(*area);
     juce::PNGImageFormat png;
-    const auto file = uitest::picturesDir().getChildFile("rack-start-patch.png");
+    const auto file = lwtest::picturesDir().getChildFile("rack-start-patch.png");
     file.deleteFile();
     juce::FileOutputStream out(file);
     ASSERT_TRUE(out.openedOk());
@@ -189,7 +189,7 @@ TEST_F(CablePaint, TheStartPatchShowsEveryCableColour)
     for (const auto& c : area->getCables())
         colours.insert(c.colour % 7);
     for (int colour : colours)
-        EXPECT_GT(uitest::countPixels(image, image.getBounds(), rack::cableColour(colour), 40), 20) << "colour " << colour;
+        EXPECT_GT(lwtest::countPixels(image, image.getBounds(), rack::cableColour(colour), 40), 20) << "colour " << colour;
 }
 
 TEST_F(CablePaint, NoCableCoversTheHorizontalScrollBar)
@@ -234,7 +234,7 @@ PatchData rowOneToOutput()
     return b.patch;
 }
 
-using CablesInTheEditor = uitest::EditorTest;
+using CablesInTheEditor = lwtest::EditorTest;
 
 // The whole editor painted with and without the cable layer: the horizontal
 // scroll bar looks the same, although the cables run down to it.
@@ -256,9 +256,9 @@ TEST_F(CablesInTheEditor, NoCableCoversTheHorizontalScrollBar)
         auto& vp = rack().getViewport();
         ASSERT_TRUE(vp.getHorizontalScrollBar().isVisible());
 
-        const auto withCables = uitest::paintToImage(ed);
+        const auto withCables = lwtest::paintToImage(ed);
         rack().getOverlay().setVisible(false);
-        const auto withoutCables = uitest::paintToImage(ed);
+        const auto withoutCables = lwtest::paintToImage(ed);
         rack().getOverlay().setVisible(true);
         auto differing = [&](juce::Rectangle<int> r)
         {
@@ -285,17 +285,17 @@ TEST_F(CablePaint, ACableToAHiddenMixerChannelIsNotDrawn)
     add("mixer", 400, 0);
     // While a cable is dragged the panels keep their size, so the mixer does
     // not show the channel patched meanwhile.
-    output(1, 4).mouseDown(uitest::mouseAt(output(1, 4), { 12.0f, 12.0f }));
+    output(1, 4).mouseDown(lwtest::mouseAt(output(1, 4), { 12.0f, 12.0f }));
     processor.engine.connect(1, 0, 2, 6, 2);
     area->syncWithEngine();
     ASSERT_FALSE(input(2, 6).isVisible());
 
     const auto image = paintCables(*area);
-    EXPECT_EQ(uitest::countPixels(image, image.getBounds(), rack::cableColour(2), 40), 0);
+    EXPECT_EQ(lwtest::countPixels(image, image.getBounds(), rack::cableColour(2), 40), 0);
 
-    output(1, 4).mouseUp(uitest::mouseAt(output(1, 4), { 12.0f, 12.0f }));
+    output(1, 4).mouseUp(lwtest::mouseAt(output(1, 4), { 12.0f, 12.0f }));
     ASSERT_TRUE(input(2, 6).isVisible()) << "the next sync without a drag widens the mixer";
     const auto shown = paintCables(*area);
-    EXPECT_GT(uitest::countPixels(shown, shown.getBounds(), rack::cableColour(2), 40), 0);
+    EXPECT_GT(lwtest::countPixels(shown, shown.getBounds(), rack::cableColour(2), 40), 0);
 }
 } // namespace

@@ -25,7 +25,7 @@ struct ParamValue
 
     float value;
     int writes = 0;
-    uitest::RecordingDialogs dialogs;
+    lwtest::RecordingDialogs dialogs;
 
     std::unique_ptr<rack::ChoiceButton> makeButton(const lw::ParamSpec& spec)
     {
@@ -72,8 +72,8 @@ TEST(ChoiceButton, TextAndLightFollowTheValue)
         EXPECT_EQ(button->getButtonText(), utf8(row.text));
         EXPECT_EQ(button->getToggleState(), row.lit);
         EXPECT_EQ(button->findColour(juce::TextButton::buttonOnColourId), row.onColour);
-        const auto image = uitest::paintToImage(*button);
-        EXPECT_EQ(uitest::countPixels(image, image.getBounds(), row.onColour, 12) > 200, row.lit);
+        const auto image = lwtest::paintToImage(*button);
+        EXPECT_EQ(lwtest::countPixels(image, image.getBounds(), row.onColour, 12) > 200, row.lit);
         EXPECT_EQ(param.writes, 0) << "showing a value never writes it";
         button->setLookAndFeel(nullptr);
     }
@@ -149,7 +149,7 @@ TEST(ChoiceButton, ClickShowsALongListThroughItsDialogs)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     ASSERT_EQ(param.dialogs.menus.size(), 1u);
     EXPECT_EQ(param.dialogs.menus[0].target, button.get());
-    EXPECT_EQ(uitest::menuItems(param.dialogs.menus[0].menu), uitest::menuItems(button->buildChoiceMenu()));
+    EXPECT_EQ(lwtest::menuItems(param.dialogs.menus[0].menu), lwtest::menuItems(button->buildChoiceMenu()));
     EXPECT_EQ(tickedItem(param.dialogs.menus[0].menu), 4);
     param.dialogs.menus[0].done(2);
     EXPECT_EQ(param.value, 1.0f);

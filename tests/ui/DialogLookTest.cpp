@@ -9,7 +9,7 @@
 
 namespace
 {
-using uitest::EditorTest;
+using lwtest::EditorTest;
 using Ids = LitzenwirrEditor::Ids;
 
 juce::TooltipWindow& tooltipWindowOf(juce::Component& editor)
@@ -34,18 +34,18 @@ TEST_F(EditorTest, TooltipsDrawInTheProductLook)
         SCOPED_TRACE(text);
         tips.displayTip(target.getScreenBounds().getCentre(), text);
         ASSERT_TRUE(tips.isVisible());
-        const auto picture = uitest::paintToImage(tips);
+        const auto picture = lwtest::paintToImage(tips);
         const auto bounds = picture.getBounds();
 
-        EXPECT_GT(uitest::countPixels(picture, bounds, theme::dark, 4), bounds.getWidth() * bounds.getHeight() / 2);
+        EXPECT_GT(lwtest::countPixels(picture, bounds, theme::dark, 4), bounds.getWidth() * bounds.getHeight() / 2);
         for (const auto corner : { juce::Point<int>(0, 0), juce::Point<int>(bounds.getRight() - 1, bounds.getBottom() - 1) })
             EXPECT_EQ(picture.getPixelAt(corner.x, corner.y), outline);
 
         // As wide as the product face draws the text; JUCE's default face draws it wider.
-        const int product = uitest::inkWidthOf(uiFont(13.0f, juce::Font::bold), text, tipText, theme::dark);
-        const int plain = uitest::inkWidthOf(juce::Font(13.0f, juce::Font::bold), text, tipText, theme::dark);
+        const int product = lwtest::inkWidthOf(uiFont(13.0f, juce::Font::bold), text, tipText, theme::dark);
+        const int plain = lwtest::inkWidthOf(juce::Font(13.0f, juce::Font::bold), text, tipText, theme::dark);
         ASSERT_GT(std::abs(product - plain), 5);
-        EXPECT_NEAR(uitest::inkColumns(picture, bounds, tipText).getLength(), product, 2) << "default face: " << plain;
+        EXPECT_NEAR(lwtest::inkColumns(picture, bounds, tipText).getLength(), product, 2) << "default face: " << plain;
         tips.hideTip();
     }
 }
@@ -70,7 +70,7 @@ TEST_F(EditorTest, EveryAlertBelongsToTheEditor)
     }
     part<juce::TextButton>("category0").triggerClick();
     settle();
-    uitest::chooseItem(dialogs.menus.back().menu, juce::String::fromUTF8(lw::findSpec("vco")->name.c_str()));
+    lwtest::chooseItem(dialogs.menus.back().menu, juce::String::fromUTF8(lw::findSpec("vco")->name.c_str()));
 
     std::vector<juce::String> titles;
     for (const auto& alert : dialogs.alerts)

@@ -5,7 +5,7 @@
 
 namespace
 {
-using uitest::EditorTest;
+using lwtest::EditorTest;
 using Ids = LitzenwirrEditor::Ids;
 
 juce::String utf8(const char* text)
@@ -78,7 +78,7 @@ TEST_F(EditorTest, CategoryButtonsOfferExactlyTheirRegisteredTypes)
         settle();
         ASSERT_EQ(dialogs.menus.size(), static_cast<size_t>(c + 1)) << names[c];
         EXPECT_EQ(dialogs.menus.back().target, &button);
-        auto items = uitest::menuItems(dialogs.menus.back().menu);
+        auto items = lwtest::menuItems(dialogs.menus.back().menu);
         for (auto& item : items)
             item.second = 0; // the items carry actions, not result ids
         EXPECT_EQ(items, expected) << names[c];
@@ -94,7 +94,7 @@ TEST_F(EditorTest, CategoryMenuItemAddsItsModuleIntoTheRack)
     ASSERT_EQ(dialogs.menus.size(), 1u);
     const auto& scope = *lw::findSpec("scope");
     ASSERT_EQ(scope.category, 5);
-    uitest::chooseItem(dialogs.menus.back().menu, utf8(scope.name.c_str()));
+    lwtest::chooseItem(dialogs.menus.back().menu, utf8(scope.name.c_str()));
     ASSERT_EQ(rack().modules.size(), before + 1);
     EXPECT_EQ(rack().modules.back()->module.spec->id, "scope");
 
@@ -104,7 +104,7 @@ TEST_F(EditorTest, CategoryMenuItemAddsItsModuleIntoTheRack)
     const auto menu = dialogs.menus.back().menu;
     const auto types = engineTypes();
     closeEditor();
-    uitest::chooseItem(menu, utf8(lw::findSpec("vco")->name.c_str()));
+    lwtest::chooseItem(menu, utf8(lw::findSpec("vco")->name.c_str()));
     EXPECT_EQ(engineTypes(), types);
 }
 
@@ -130,12 +130,12 @@ TEST_F(EditorTest, RackAndPanelMenusGoToTheEditorsDialogs)
         auto& panel = *rack().modules.back();
         ASSERT_EQ(panel.module.spec->id, "drive");
 
-        panel.mouseDown(uitest::mouseAt(panel, { 60.0f, 200.0f }, uitest::right));
+        panel.mouseDown(lwtest::mouseAt(panel, { 60.0f, 200.0f }, lwtest::right));
         ASSERT_EQ(dialogs.menus.size(), 1u);
-        EXPECT_EQ(uitest::menuItems(dialogs.menus[0].menu).front().first, "Duplizieren");
+        EXPECT_EQ(lwtest::menuItems(dialogs.menus[0].menu).front().first, "Duplizieren");
 
         auto& content = rack().getContent();
-        content.mouseDown(uitest::mouseAt(content, { 10.0f, 10.0f }, uitest::right));
+        content.mouseDown(lwtest::mouseAt(content, { 10.0f, 10.0f }, lwtest::right));
         ASSERT_EQ(dialogs.menus.size(), 2u);
         EXPECT_EQ(dialogs.menus[1].targetArea.getWidth(), 1);
 
@@ -175,7 +175,7 @@ TEST_F(EditorTest, ZoomSliderAndRackFollowEachOther)
     EXPECT_EQ(counter.changes, 0); // set without notification: no call back into the rack
     zoom.removeListener(&counter);
 
-    zoom.mouseDoubleClick(uitest::mouseAt(zoom, zoom.getLocalBounds().getCentre().toFloat(), uitest::left, 2));
+    zoom.mouseDoubleClick(lwtest::mouseAt(zoom, zoom.getLocalBounds().getCentre().toFloat(), lwtest::left, 2));
     EXPECT_DOUBLE_EQ(zoom.getValue(), 80.0);
     EXPECT_FLOAT_EQ(rack().zoom, 0.8f);
 }
@@ -195,10 +195,10 @@ TEST_F(EditorTest, DoubleClickOnZoomSliderChoosesEightyPercentWhenItShowsIt)
     const juce::Point<float> thumb { static_cast<float>(zoom.getPositionOfValue(80.0)), zoom.getHeight() / 2.0f };
     for (int clicks : { 1, 2 })
     {
-        zoom.mouseDown(uitest::mouseAt(zoom, thumb, uitest::left, clicks));
-        zoom.mouseUp(uitest::mouseAt(zoom, thumb, {}, clicks));
+        zoom.mouseDown(lwtest::mouseAt(zoom, thumb, lwtest::left, clicks));
+        zoom.mouseUp(lwtest::mouseAt(zoom, thumb, {}, clicks));
     }
-    zoom.mouseDoubleClick(uitest::mouseAt(zoom, thumb, {}, 2));
+    zoom.mouseDoubleClick(lwtest::mouseAt(zoom, thumb, {}, 2));
     EXPECT_EQ(zoom.getValue(), 80.0);
     EXPECT_EQ(rack().zoom, 0.8f);
     EXPECT_EQ(processor.editorZoom.load(), 0.8f);
@@ -244,7 +244,7 @@ TEST_P(EditorTemplateTest, MenuItemLoadsTheTemplateBeforeIt)
     std::vector<std::pair<juce::String, int>> expected;
     for (size_t i = 0; i < templateNames().size(); ++i)
         expected.emplace_back(utf8(templateNames()[i].c_str()), static_cast<int>(i) + 1);
-    EXPECT_EQ(uitest::menuItems(menu.menu), expected);
+    EXPECT_EQ(lwtest::menuItems(menu.menu), expected);
 
     menu.done(item);
     ASSERT_EQ(dialogs.alerts.size(), 1u);

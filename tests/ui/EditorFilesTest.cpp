@@ -17,7 +17,7 @@
 
 namespace
 {
-using uitest::EditorTest;
+using lwtest::EditorTest;
 using Ids = LitzenwirrEditor::Ids;
 
 juce::String utf8(const char* text)

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-namespace uitest
+namespace lwtest
 {
 class EditorTest : public ::testing::Test
 {
@@ -77,4 +77,4 @@ protected:
     // Runs the processor's change message, as the message loop would.
     static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil(20); }
 };
-} // namespace uitest
+} // namespace lwtest

@@ -7,7 +7,7 @@
 
 namespace
 {
-using uitest::EditorTest;
+using lwtest::EditorTest;
 using Ids = LitzenwirrEditor::Ids;
 
 struct SizeCase
@@ -17,7 +17,7 @@ struct SizeCase
 
 void savePicture(const juce::Image& image, const char* name)
 {
-    const auto picture = uitest::picturesDir().getChildFile(name);
+    const auto picture = lwtest::picturesDir().getChildFile(name);
     picture.deleteFile();
     juce::FileOutputStream out(picture);
     juce::PNGImageFormat().writeImageToStream(image, out);
@@ -103,7 +103,7 @@ TEST_F(EditorTest, ChildrenSitWhereTheLayoutPutsThemAtTheMinimumSize)
     EXPECT_EQ(part<juce::Component>("category0").getBounds(), juce::Rectangle<int>(410, 10, 112, 28));
     EXPECT_EQ(part<juce::Component>(Ids::zoom).getRight(), 1082);
     EXPECT_EQ(part<juce::Component>(Ids::hint).getRight(), 1082);
-    savePicture(uitest::paintToImage(*editor), "editor-1100x700.png");
+    savePicture(lwtest::paintToImage(*editor), "editor-1100x700.png");
 }
 
 // Where a text actually lands inside a label (the look-and-feel picks the font).
@@ -191,10 +191,10 @@ TEST_F(EditorTest, EveryHeaderTextHasItsGlyphs)
         texts.push_back({ lf.getTextButtonFont(button, button.getHeight()), button.getButtonText() });
     }
     for (const auto& [font, text] : texts)
-        EXPECT_EQ(uitest::missingGlyphs(font, text), juce::String()) << text << " in " << font.getTypefaceName();
+        EXPECT_EQ(lwtest::missingGlyphs(font, text), juce::String()) << text << " in " << font.getTypefaceName();
 
     // The check sees a missing glyph: Lato has no U+25BE.
-    EXPECT_EQ(uitest::missingGlyphs(juce::Font("Lato", 13.0f, juce::Font::plain), juce::String::fromUTF8("Vorlagen \xe2\x96\xbe")),
+    EXPECT_EQ(lwtest::missingGlyphs(juce::Font("Lato", 13.0f, juce::Font::plain), juce::String::fromUTF8("Vorlagen \xe2\x96\xbe")),
               juce::String::fromUTF8("\xe2\x96\xbe"));
 }
 
@@ -202,28 +202,28 @@ TEST_F(EditorTest, PaintsTheHeaderAndWithoutABadgeKeepsTheRest)
 {
     auto& ed = openEditor();
     ASSERT_TRUE(ed.hasBadge());
-    const auto withBadge = uitest::paintToImage(ed);
+    const auto withBadge = lwtest::paintToImage(ed);
     savePicture(withBadge, "editor-1440x900.png");
 
     const juce::Rectangle<int> badgeArea(18, 12, 88, 88);
     const juce::Rectangle<int> wordMark(122, 12, 260, 48);
     // The word mark's first run is white, its second blue; the accent bar runs amber to blue.
-    EXPECT_GT(uitest::countPixels(withBadge, wordMark, juce::Colours::white, 10), 100);
-    EXPECT_GT(uitest::countPixels(withBadge, wordMark, theme::blue, 10), 100);
-    EXPECT_GT(uitest::countPixels(withBadge, { 0, 0, 40, 3 }, theme::amber, 30), 60);
-    EXPECT_GT(uitest::countPixels(withBadge, { 1400, 0, 40, 3 }, theme::blue, 30), 60);
-    EXPECT_GT(uitest::countPixels(withBadge, badgeArea, theme::orange, 40), 200);
+    EXPECT_GT(lwtest::countPixels(withBadge, wordMark, juce::Colours::white, 10), 100);
+    EXPECT_GT(lwtest::countPixels(withBadge, wordMark, theme::blue, 10), 100);
+    EXPECT_GT(lwtest::countPixels(withBadge, { 0, 0, 40, 3 }, theme::amber, 30), 60);
+    EXPECT_GT(lwtest::countPixels(withBadge, { 1400, 0, 40, 3 }, theme::blue, 30), 60);
+    EXPECT_GT(lwtest::countPixels(withBadge, badgeArea, theme::orange, 40), 200);
     // The keyboard's white keys.
-    EXPECT_GT(uitest::countPixels(withBadge, { 16, 776, 1408, 112 }, juce::Colour(0xfff4f8ffu), 8), 1408 * 40);
+    EXPECT_GT(lwtest::countPixels(withBadge, { 16, 776, 1408, 112 }, juce::Colour(0xfff4f8ffu), 8), 1408 * 40);
     closeEditor();
 
     const char broken[] = "<svg xmlns=\"http://www.w3.org/2000/svg\"><path d=";
     LitzenwirrEditor plain(processor, dialogs, juce::MemoryBlock(broken, sizeof broken - 1));
     EXPECT_FALSE(plain.hasBadge());
-    const auto withoutBadge = uitest::paintToImage(plain);
-    EXPECT_EQ(uitest::countPixels(withoutBadge, badgeArea, theme::orange, 40), 0);
-    EXPECT_EQ(uitest::countPixels(withoutBadge, wordMark, juce::Colours::white, 10),
-              uitest::countPixels(withBadge, wordMark, juce::Colours::white, 10));
+    const auto withoutBadge = lwtest::paintToImage(plain);
+    EXPECT_EQ(lwtest::countPixels(withoutBadge, badgeArea, theme::orange, 40), 0);
+    EXPECT_EQ(lwtest::countPixels(withoutBadge, wordMark, juce::Colours::white, 10),
+              lwtest::countPixels(withBadge, wordMark, juce::Colours::white, 10));
     processor.editorBeingDeleted(&plain);
 }
 } // namespace

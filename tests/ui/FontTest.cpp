@@ -238,7 +238,7 @@ TEST(UiFont, WidgetsPaintTheFallbackCharacter)
         juce::TextButton button(text);
         button.setLookAndFeel(&lookAndFeel);
         button.setBounds(0, 0, 40, 28);
-        auto image = uitest::paintToImage(button);
+        auto image = lwtest::paintToImage(button);
         button.setLookAndFeel(nullptr);
         return image;
     };

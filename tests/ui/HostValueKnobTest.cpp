@@ -27,7 +27,7 @@ struct ChangeCounter : juce::Value::Listener
     void valueChanged(juce::Value&) override { ++count; }
 };
 
-class HostNanTest : public uitest::EditorTest, public ::testing::WithParamInterface<NanCase>
+class HostNanTest : public lwtest::EditorTest, public ::testing::WithParamInterface<NanCase>
 {
 protected:
     // The control bound to the parameter, its value object and the value it shows.

@@ -26,20 +26,20 @@ struct Gesture
 
 void send(rack::JackComponent& jack, Step step, juce::ModifierKeys mods)
 {
-    const auto e = uitest::mouseAt(jack, { 12.0f, 12.0f }, mods);
+    const auto e = lwtest::mouseAt(jack, { 12.0f, 12.0f }, mods);
     switch (step)
     {
         case Step::down:
             jack.mouseDown(e);
             break;
         case Step::drag:
-            jack.mouseDrag(uitest::mouseAt(jack, { 30.0f, 18.0f }, mods, 1, { 12.0f, 12.0f }));
+            jack.mouseDrag(lwtest::mouseAt(jack, { 30.0f, 18.0f }, mods, 1, { 12.0f, 12.0f }));
             break;
         case Step::up:
             jack.mouseUp(e);
             break;
         case Step::doubleClick:
-            jack.mouseDoubleClick(uitest::mouseAt(jack, { 12.0f, 12.0f }, mods, 2));
+            jack.mouseDoubleClick(lwtest::mouseAt(jack, { 12.0f, 12.0f }, mods, 2));
             break;
     }
 }
@@ -50,22 +50,22 @@ TEST(Jack, GesturesReachTheHost)
     using S = Step;
     const std::vector<Gesture> table {
         { "left press, drag, release",
-          uitest::left,
+          lwtest::left,
           { S::down, S::drag, S::drag, S::up },
           { "jackPressed", "jackDragged", "jackDragged", "jackReleased" } },
         { "middle press, drag, release", middle, { S::down, S::drag, S::up }, { "jackPressed", "jackDragged", "jackReleased" } },
-        { "right press, drag, release", uitest::right, { S::down, S::drag, S::up }, { "jackCleared" } },
-        { "double click left", uitest::left, { S::doubleClick }, { "jackCleared" } },
-        { "double click right", uitest::right, { S::doubleClick }, { "jackCleared" } },
+        { "right press, drag, release", lwtest::right, { S::down, S::drag, S::up }, { "jackCleared" } },
+        { "double click left", lwtest::left, { S::doubleClick }, { "jackCleared" } },
+        { "double click right", lwtest::right, { S::doubleClick }, { "jackCleared" } },
         // As JUCE delivers a double click: the second press also starts a drag.
         { "left double click with its presses",
-          uitest::left,
+          lwtest::left,
           { S::down, S::up, S::down, S::doubleClick, S::up },
           { "jackPressed", "jackReleased", "jackPressed", "jackCleared", "jackReleased" } },
     };
     for (const auto& row : table)
     {
-        uitest::RecordingHost host;
+        lwtest::RecordingHost host;
         rack::JackComponent jack(host, 3, false, 1);
         jack.setBounds(0, 0, 24, 24);
         for (const auto step : row.steps)
@@ -76,7 +76,7 @@ TEST(Jack, GesturesReachTheHost)
 
 TEST(Jack, KeepsItsIdentityAndShowsThePointingHand)
 {
-    uitest::RecordingHost host;
+    lwtest::RecordingHost host;
     rack::JackComponent jack(host, 7, true, 2);
     EXPECT_EQ(jack.moduleId, 7);
     EXPECT_TRUE(jack.isOutput);
@@ -91,14 +91,14 @@ class JackPaint : public ::testing::Test
 protected:
     static constexpr float scale = 4.0f;
 
-    uitest::RecordingHost host;
+    lwtest::RecordingHost host;
     rack::JackComponent jack { host, 3, false, 0 };
 
     void SetUp() override { jack.setBounds(0, 0, 24, 24); }
 
     int pixelsBetween(float inner, float outer, juce::Colour colour, int minAlpha = 1)
     {
-        const auto image = uitest::paintToImage(jack, scale);
+        const auto image = lwtest::paintToImage(jack, scale);
         const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
         // The body's centre: r = (24 - 3) / 2, cx = cy = r + 1.5.
         const float centre = (10.5f + 1.5f) * scale;
@@ -144,10 +144,10 @@ TEST_F(JackPaint, HoverOutlineDrawnBesideTheHoveredTargetRing)
 {
     host.highlight = 2;
     EXPECT_EQ(bodyOutlinePixels(theme::blue), 0);
-    jack.mouseEnter(uitest::mouseAt(jack, { 12.0f, 12.0f }));
+    jack.mouseEnter(lwtest::mouseAt(jack, { 12.0f, 12.0f }));
     EXPECT_GT(bodyOutlinePixels(theme::blue), 0);
     EXPECT_GT(ringPixels(theme::amber), 0);
-    jack.mouseExit(uitest::mouseAt(jack, { 40.0f, 12.0f }));
+    jack.mouseExit(lwtest::mouseAt(jack, { 40.0f, 12.0f }));
     EXPECT_EQ(bodyOutlinePixels(theme::blue), 0);
 }
 

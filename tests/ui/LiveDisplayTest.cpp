@@ -74,7 +74,7 @@ TEST(LiveDisplay, FactoryFollowsTheSpecsDisplayKind)
     } table[] = { { "vco", true }, { "adsr", true }, { "scope", true }, { "lfo", false }, { "mixer", false } };
     for (const auto& row : table)
     {
-        auto module = uitest::makeModule(row.type);
+        auto module = lwtest::makeModule(row.type);
         EXPECT_EQ(rack::makeLiveDisplay(*module) != nullptr, row.display) << row.type;
     }
 }
@@ -90,7 +90,7 @@ TEST(LiveDisplay, ScopeKindOnAModuleThatIsNoScopeGivesNone)
 
 TEST(LiveDisplay, ClicksFallThroughToThePanel)
 {
-    auto module = uitest::makeModule("vco");
+    auto module = lwtest::makeModule("vco");
     juce::Component panel;
     panel.setBounds(0, 0, 225, 380);
     panel.setVisible(true);
@@ -104,9 +104,9 @@ TEST(LiveDisplay, ClicksFallThroughToThePanel)
 // column of the rail colour between columns of the plain ground.
 TEST(LiveDisplay, GridLinesAreOnePixelColumns)
 {
-    auto module = uitest::makeModule("scope");
+    auto module = lwtest::makeModule("scope");
     auto display = makeDisplay(*module, 209, 60);
-    const auto image = uitest::paintToImage(*display);
+    const auto image = lwtest::paintToImage(*display);
     const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
     const auto line = theme::dark.overlaidWith(theme::rail);
     const auto same = [](juce::Colour a, juce::Colour b) { return isColour(a, b, 2); };
@@ -122,7 +122,7 @@ TEST(LiveDisplay, GridLinesAreOnePixelColumns)
 
 TEST(WaveDisplay, RepaintsOnlyWhenFormOrPulseWidthChanges)
 {
-    auto module = uitest::makeModule("vco");
+    auto module = lwtest::makeModule("vco");
     auto display = makeDisplay(*module, 209, 54);
     EXPECT_TRUE(display->needsRepaint());
     EXPECT_FALSE(display->needsRepaint());
@@ -149,13 +149,13 @@ TEST(WaveDisplay, DrawsTheFormsShapeAndMorphs)
         { 3.0f, { 1.0f, 1.0f, 1.0f, -1.0f, -1.0f } },             // the pure pulse at width 0.5
     };
     const int points[] = { 10, 20, 30, 50, 70 };
-    auto module = uitest::makeModule("vco");
+    auto module = lwtest::makeModule("vco");
     module->setParam(3, 0.5f);
     auto display = makeDisplay(*module, 172, 70);
     for (const auto& row : table)
     {
         module->setParam(2, row.form);
-        const auto image = uitest::paintToImage(*display);
+        const auto image = lwtest::paintToImage(*display);
         for (int k = 0; k < 5; ++k)
         {
             const float y = meanRow(image, 6 + points[k], theme::amber);
@@ -167,7 +167,7 @@ TEST(WaveDisplay, DrawsTheFormsShapeAndMorphs)
 
 TEST(EnvelopeDisplay, RepaintsOnlyWhenAValueMovesAStepOf1Over200)
 {
-    auto module = uitest::makeModule("adsr");
+    auto module = lwtest::makeModule("adsr");
     auto display = makeDisplay(*module, 200, 62);
     EXPECT_TRUE(display->needsRepaint());
     EXPECT_FALSE(display->needsRepaint());
@@ -189,7 +189,7 @@ class EnvelopePicture : public ::testing::Test
 protected:
     // Plot width 188 and height 49, so sustain 0.5 lies on the middle of row 31.
     static constexpr float plotW = 188.0f;
-    std::unique_ptr<lw::Module> module = uitest::makeModule("adsr");
+    std::unique_ptr<lw::Module> module = lwtest::makeModule("adsr");
     std::unique_ptr<rack::LiveDisplay> display = makeDisplay(*module, 200, 63);
 
     void SetUp() override
@@ -203,7 +203,7 @@ protected:
 TEST_F(EnvelopePicture, ShortTimesLeaveThePlateau035Of065)
 {
     // Cube roots of 0.001 s are 0.1 each: the plateau runs from 0.2 to 0.55 of 0.65.
-    const auto image = uitest::paintToImage(*display);
+    const auto image = lwtest::paintToImage(*display);
     const auto plateau = lastRunInRow(image, 31, theme::pink);
     const float start = 6.0f + plotW * 0.2f / 0.65f;
     const float end = 6.0f + plotW * 0.55f / 0.65f;
@@ -222,11 +222,11 @@ TEST_F(EnvelopePicture, LiveLevelBarOnlyAboveTheThreshold)
     // Level 0.25 puts the bar on rows 43 and 44, amber at 80 % over the dark ground.
     const auto bar = theme::dark.interpolatedWith(theme::amber, 0.8f);
     module->setMeter(0, 0.0005f);
-    auto image = uitest::paintToImage(*display);
-    EXPECT_EQ(uitest::countPixels(image, { 0, 0, 200, 63 }, bar, 30), 0);
+    auto image = lwtest::paintToImage(*display);
+    EXPECT_EQ(lwtest::countPixels(image, { 0, 0, 200, 63 }, bar, 30), 0);
     module->setMeter(0, 0.25f);
-    image = uitest::paintToImage(*display);
-    EXPECT_GT(uitest::countPixels(image, { 6, 43, 188, 1 }, bar, 30), 180);
+    image = lwtest::paintToImage(*display);
+    EXPECT_GT(lwtest::countPixels(image, { 6, 43, 188, 1 }, bar, 30), 180);
 }
 
 // Publishes a frame as the audio thread does; with finishCopy false the
@@ -250,7 +250,7 @@ void publish(lw::Scope& scope, const std::function<float(int)>& ch1, const std::
 class ScopePicture : public ::testing::Test
 {
 protected:
-    std::unique_ptr<lw::Module> module = uitest::makeModule("scope");
+    std::unique_ptr<lw::Module> module = lwtest::makeModule("scope");
     lw::Scope& scope = dynamic_cast<lw::Scope&>(*module);
     std::unique_ptr<rack::LiveDisplay> display = makeDisplay(*module, 224, 60);
 
@@ -263,7 +263,7 @@ protected:
     int colourInHalf(const juce::Image& image, juce::Colour colour, bool upper)
     {
         const juce::Rectangle<int> area = upper ? juce::Rectangle<int>(5, 20, 214, 9) : juce::Rectangle<int>(5, 32, 214, 9);
-        return uitest::countPixels(image, area, colour, 40);
+        return lwtest::countPixels(image, area, colour, 40);
     }
 };
 
@@ -296,8 +296,8 @@ TEST_F(ScopePicture, SamplesBeyondTheRangeStopAt11TimesHalfThePlot)
     {
         publish(scope, constant(row.volts), constant(0.0f), true, false);
         display->needsRepaint();
-        const auto image = uitest::paintToImage(*display);
-        EXPECT_GT(uitest::countPixels(image, { 5, row.row, 214, 1 }, theme::amber, 40), 200) << row.volts;
+        const auto image = lwtest::paintToImage(*display);
+        EXPECT_GT(lwtest::countPixels(image, { 5, row.row, 214, 1 }, theme::amber, 40), 200) << row.volts;
         EXPECT_EQ(colourInHalf(image, theme::amber, true) + colourInHalf(image, theme::amber, false), 0) << row.volts;
     }
 }
@@ -310,10 +310,10 @@ TEST_F(ScopePicture, NotANumberDrawsOnTheCentreLine)
     publish(
         scope, [nan](int i) { return i % 2 == 0 ? nan : 0.0f; }, constant(nan), true, true);
     display->needsRepaint();
-    const auto image = uitest::paintToImage(*display);
-    EXPECT_GT(uitest::countPixels(image, { 5, 30, 214, 1 }, theme::amber, 40), 200);
-    EXPECT_EQ(uitest::countPixels(image, { 5, 6, 214, 22 }, theme::amber, 40), 0);
-    EXPECT_EQ(uitest::countPixels(image, { 5, 34, 214, 22 }, theme::amber, 40), 0);
+    const auto image = lwtest::paintToImage(*display);
+    EXPECT_GT(lwtest::countPixels(image, { 5, 30, 214, 1 }, theme::amber, 40), 200);
+    EXPECT_EQ(lwtest::countPixels(image, { 5, 6, 214, 22 }, theme::amber, 40), 0);
+    EXPECT_EQ(lwtest::countPixels(image, { 5, 34, 214, 22 }, theme::amber, 40), 0);
 }
 
 TEST_F(ScopePicture, OnlyPatchedChannelsAreDrawn)
@@ -327,7 +327,7 @@ TEST_F(ScopePicture, OnlyPatchedChannelsAreDrawn)
         // Channel 1 (amber) on row 22, above the centre; channel 2 (blue) on row 37.
         publish(scope, constant(1.875f), constant(-1.875f), row.active1, row.active2);
         display->needsRepaint();
-        const auto image = uitest::paintToImage(*display);
+        const auto image = lwtest::paintToImage(*display);
         EXPECT_EQ(colourInHalf(image, theme::amber, true) > 100, row.active1);
         EXPECT_EQ(colourInHalf(image, theme::blue, false) > 100, row.active2);
         EXPECT_EQ(colourInHalf(image, theme::amber, false) + colourInHalf(image, theme::blue, true), 0);
@@ -338,16 +338,16 @@ TEST_F(ScopePicture, AFrameThatCannotBeReadWholeKeepsThePicture)
 {
     publish(scope, constant(1.875f), constant(0.0f), true, false);
     EXPECT_TRUE(display->needsRepaint());
-    const auto before = uitest::paintToImage(*display);
+    const auto before = lwtest::paintToImage(*display);
     ASSERT_GT(colourInHalf(before, theme::amber, true), 100);
 
     publish(scope, constant(-1.875f), constant(0.0f), true, false, false);
     EXPECT_FALSE(display->needsRepaint());
-    EXPECT_TRUE(samePixels(uitest::paintToImage(*display), before));
+    EXPECT_TRUE(samePixels(lwtest::paintToImage(*display), before));
 
     scope.traceSequence.fetch_add(1); // the copy completes
     EXPECT_TRUE(display->needsRepaint());
-    const auto after = uitest::paintToImage(*display);
+    const auto after = lwtest::paintToImage(*display);
     EXPECT_EQ(colourInHalf(after, theme::amber, true), 0);
     EXPECT_GT(colourInHalf(after, theme::amber, false), 100);
 }

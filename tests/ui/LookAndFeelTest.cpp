@@ -42,13 +42,13 @@ juce::Image paintKnob(double min, double max, double value, bool enabled = true)
     knob.widget.setValue(value, juce::dontSendNotification);
     knob.widget.setEnabled(enabled);
     knob.widget.setBounds(0, 0, 80, 80);
-    return uitest::paintToImage(knob.widget);
+    return lwtest::paintToImage(knob.widget);
 }
 
 // Pixels of the value arc's gradient (amber into orange) in an area.
 int arcPixels(const juce::Image& image, juce::Rectangle<int> area)
 {
-    return uitest::countPixels(image, area, theme::amber, 40) + uitest::countPixels(image, area, theme::orange, 40);
+    return lwtest::countPixels(image, area, theme::amber, 40) + lwtest::countPixels(image, area, theme::orange, 40);
 }
 } // namespace
 
@@ -134,11 +134,11 @@ TEST(QuarnLookAndFeel, ButtonOutlineShowsTheToggleState)
     button.setBounds(0, 0, 60, 28);
     const auto edge = juce::Rectangle<int>(20, 0, 20, 2);
     const juce::Colour restOutline(0xff2f5f9eu);
-    EXPECT_GT(uitest::countPixels(paintButtonBackground(lookAndFeel, button), edge, restOutline, 30), 10);
+    EXPECT_GT(lwtest::countPixels(paintButtonBackground(lookAndFeel, button), edge, restOutline, 30), 10);
     button.setToggleState(true, juce::dontSendNotification);
     const auto on = paintButtonBackground(lookAndFeel, button);
-    EXPECT_GT(uitest::countPixels(on, edge, theme::blue, 30), 10);
-    EXPECT_EQ(uitest::countPixels(on, edge, restOutline, 10), 0);
+    EXPECT_GT(lwtest::countPixels(on, edge, theme::blue, 30), 10);
+    EXPECT_EQ(lwtest::countPixels(on, edge, restOutline, 10), 0);
 }
 
 TEST(QuarnLookAndFeel, SliderTextBoxSitsBelowWithItsHeight)
@@ -208,12 +208,12 @@ TEST(QuarnLookAndFeel, KnobArcStartsAtZeroOrAtTheStart)
     // Unipolar: nothing at 0; at 1 the whole track is lit; at 0.5 the left half.
     const auto zero = paintKnob(0.0, 1.0, 0.0);
     EXPECT_EQ(arcPixels(zero, whole), 0);
-    EXPECT_GT(uitest::countPixels(zero, ringAtNine, theme::rail, 12), 10);
+    EXPECT_GT(lwtest::countPixels(zero, ringAtNine, theme::rail, 12), 10);
     const auto full = paintKnob(0.0, 1.0, 1.0);
     for (const auto& ring : { ringAtNine, ringAtThree })
     {
         EXPECT_GT(arcPixels(full, ring), 10);
-        EXPECT_EQ(uitest::countPixels(full, ring, theme::rail, 12), 0) << "the track shows beside a full arc";
+        EXPECT_EQ(lwtest::countPixels(full, ring, theme::rail, 12), 0) << "the track shows beside a full arc";
     }
     const auto half = paintKnob(0.0, 1.0, 0.5);
     EXPECT_GT(arcPixels(half, ringAtNine), 10);
@@ -222,8 +222,8 @@ TEST(QuarnLookAndFeel, KnobArcStartsAtZeroOrAtTheStart)
     // Disabled: track, body and pointer, no arc.
     const auto disabled = paintKnob(0.0, 1.0, 1.0, false);
     EXPECT_EQ(arcPixels(disabled, whole), 0);
-    EXPECT_GT(uitest::countPixels(disabled, ringAtThree, theme::rail, 12), 10);
-    EXPECT_GT(uitest::countPixels(disabled, whole, juce::Colours::white, 10), 5);
+    EXPECT_GT(lwtest::countPixels(disabled, ringAtThree, theme::rail, 12), 10);
+    EXPECT_GT(lwtest::countPixels(disabled, whole, juce::Colours::white, 10), 5);
 }
 
 TEST(QuarnLookAndFeel, FaderFillRisesToTheThumb)
@@ -234,14 +234,14 @@ TEST(QuarnLookAndFeel, FaderFillRisesToTheThumb)
     fader.widget.setRange(0.0, 1.0);
     fader.widget.setValue(0.5, juce::dontSendNotification);
     fader.widget.setBounds(0, 0, 30, 168);
-    const auto image = uitest::paintToImage(fader.widget);
+    const auto image = lwtest::paintToImage(fader.widget);
     const auto groove = juce::Rectangle<int>(13, 0, 4, 168);
     const int thumbY = juce::roundToInt(fader.widget.getPositionOfValue(0.5));
-    EXPECT_GT(uitest::countPixels(image, groove.withTop(thumbY + 10), theme::amber, 60)
-                  + uitest::countPixels(image, groove.withTop(thumbY + 10), theme::orange, 60),
+    EXPECT_GT(lwtest::countPixels(image, groove.withTop(thumbY + 10), theme::amber, 60)
+                  + lwtest::countPixels(image, groove.withTop(thumbY + 10), theme::orange, 60),
               40);
-    EXPECT_EQ(uitest::countPixels(image, groove.withBottom(thumbY - 10), theme::amber, 60), 0);
-    EXPECT_EQ(uitest::countPixels(image, groove.withBottom(thumbY - 10), theme::orange, 60), 0);
+    EXPECT_EQ(lwtest::countPixels(image, groove.withBottom(thumbY - 10), theme::amber, 60), 0);
+    EXPECT_EQ(lwtest::countPixels(image, groove.withBottom(thumbY - 10), theme::orange, 60), 0);
 }
 
 // The zoom slider: blue up to the white thumb, the rail after it.
@@ -253,14 +253,14 @@ TEST(QuarnLookAndFeel, HorizontalSliderFillsToTheThumb)
     zoom.widget.setRange(0.0, 1.0);
     zoom.widget.setValue(0.25, juce::dontSendNotification);
     zoom.widget.setBounds(0, 0, 200, 20);
-    const auto image = uitest::paintToImage(zoom.widget);
+    const auto image = lwtest::paintToImage(zoom.widget);
     const int thumbX = juce::roundToInt(zoom.widget.getPositionOfValue(0.25));
     const auto before = juce::Rectangle<int>(0, 8, thumbX - 9, 4);
     const auto after = juce::Rectangle<int>(thumbX + 9, 8, 200 - thumbX - 9, 4);
-    EXPECT_GT(uitest::countPixels(image, before, theme::blue, 20), before.getWidth());
-    EXPECT_EQ(uitest::countPixels(image, after, theme::blue, 20), 0);
-    EXPECT_GT(uitest::countPixels(image, after, theme::rail, 12), after.getWidth());
-    EXPECT_GT(uitest::countPixels(image, { thumbX - 4, 6, 8, 8 }, juce::Colours::white, 10), 20);
+    EXPECT_GT(lwtest::countPixels(image, before, theme::blue, 20), before.getWidth());
+    EXPECT_EQ(lwtest::countPixels(image, after, theme::blue, 20), 0);
+    EXPECT_GT(lwtest::countPixels(image, after, theme::rail, 12), after.getWidth());
+    EXPECT_GT(lwtest::countPixels(image, { thumbX - 4, 6, 8, 8 }, juce::Colours::white, 10), 20);
 }
 
 TEST(QuarnLookAndFeel, ColoursOfTheWidgets)

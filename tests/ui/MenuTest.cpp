@@ -6,7 +6,7 @@
 
 namespace
 {
-using Fixture = uitest::PatchAreaFixture;
+using Fixture = lwtest::PatchAreaFixture;
 using Menus = Fixture;
 
 struct Entry
@@ -34,7 +34,7 @@ TEST_F(Menus, ModuleMenuOffersFourActionsUnderTheTypeName)
 {
     openRack();
     add("adsr", 0, 0);
-    panel(1).mouseDown(uitest::mouseAt(panel(1), { 60.0f, 200.0f }, uitest::right));
+    panel(1).mouseDown(lwtest::mouseAt(panel(1), { 60.0f, 200.0f }, lwtest::right));
     ASSERT_EQ(dialogs.menus.size(), 1u);
 
     const auto entries = entriesOf(dialogs.menus[0].menu);
@@ -56,7 +56,7 @@ TEST_F(Menus, AddMenuOffersEveryCategoryWithItsTypes)
 {
     openRack();
     auto& content = area->getContent();
-    content.mouseDown(uitest::mouseAt(content, { 100.0f, 500.0f }, uitest::right));
+    content.mouseDown(lwtest::mouseAt(content, { 100.0f, 500.0f }, lwtest::right));
     ASSERT_EQ(dialogs.menus.size(), 1u);
     EXPECT_EQ(dialogs.menus[0].targetArea.getWidth(), 1);
     EXPECT_EQ(dialogs.menus[0].targetArea.getHeight(), 1);
@@ -92,7 +92,7 @@ TEST_F(Menus, AddMenuOffersEveryCategoryWithItsTypes)
 
     // A double click with any button opens it too; the point is taken back to zoom 1.
     area->setZoom(0.5f);
-    content.mouseDoubleClick(uitest::mouseAt(content, { 150.0f, 200.0f }, uitest::left, 2));
+    content.mouseDoubleClick(lwtest::mouseAt(content, { 150.0f, 200.0f }, lwtest::left, 2));
     ASSERT_EQ(dialogs.menus.size(), 2u);
     entriesOf(*entriesOf(dialogs.menus[1].menu)[6].subMenu)[1].action(); // "Werkzeuge": the second type
     ASSERT_EQ(area->modules.size(), 2u);
@@ -177,8 +177,8 @@ TEST_F(Menus, RemovalIsPostedAndRunsOnce)
     dialogs.menus.back().done(4);
     auto& p = panel(1);
     const auto close = p.getCloseBox().getCentre().toFloat();
-    p.mouseDown(uitest::mouseAt(p, close));
-    p.mouseUp(uitest::mouseAt(p, close));
+    p.mouseDown(lwtest::mouseAt(p, close));
+    p.mouseUp(lwtest::mouseAt(p, close));
     EXPECT_EQ(area->modules.size(), 2u) << "nothing goes while the panel's own callback runs";
 
     runPosted();
@@ -237,7 +237,7 @@ TEST_F(Menus, MenuActionsAfterTheRackIsGoneDoNothing)
     openRack();
     add("vco", 0, 0);
     area->moduleMenuRequested(panel(1));
-    area->getContent().mouseDown(uitest::mouseAt(area->getContent(), { 10.0f, 10.0f }, uitest::right));
+    area->getContent().mouseDown(lwtest::mouseAt(area->getContent(), { 10.0f, 10.0f }, lwtest::right));
     ASSERT_EQ(dialogs.menus.size(), 2u);
     const auto addVco = entriesOf(*entriesOf(dialogs.menus[1].menu)[1].subMenu)[0].action;
     const auto moduleMenuDone = dialogs.menus[0].done;

@@ -16,8 +16,8 @@ namespace
 class MixerPanelTest : public ::testing::Test
 {
 protected:
-    uitest::RecordingHost host;
-    std::unique_ptr<lw::Module> module = uitest::makeModule("mixer");
+    lwtest::RecordingHost host;
+    std::unique_ptr<lw::Module> module = lwtest::makeModule("mixer");
     rack::MixerComponent panel { *module, host };
     lw::Signal signal;
 
@@ -79,7 +79,7 @@ TEST_F(MixerPanelTest, StripsAppearAsChannelsArePatched)
 TEST_F(MixerPanelTest, PatchedChannelNumberIsAmber)
 {
     const juce::Rectangle<int> secondNumber { 8 + 45, 32, 45, 14 };
-    const auto amberPixels = [&] { return uitest::countPixels(uitest::paintToImage(panel), secondNumber, theme::amber, 20); };
+    const auto amberPixels = [&] { return lwtest::countPixels(lwtest::paintToImage(panel), secondNumber, theme::amber, 20); };
     EXPECT_EQ(amberPixels(), 0);
     module->inputs[1] = &signal;
     panel.updateSize();
@@ -91,16 +91,16 @@ TEST_F(MixerPanelTest, PatchedChannelNumberIsAmber)
 // meter outside a strip, none of the laid-out ones gone.
 TEST_F(MixerPanelTest, PaintsTheLaidOutStripsUntilTheNextLayout)
 {
-    const auto twoStrips = uitest::paintToImage(panel);
+    const auto twoStrips = lwtest::paintToImage(panel);
     module->inputs[4] = &signal;
-    EXPECT_TRUE(uitest::differingArea(twoStrips, uitest::paintToImage(panel)).isEmpty()) << "channels 3 to 6 painted before their layout";
+    EXPECT_TRUE(lwtest::differingArea(twoStrips, lwtest::paintToImage(panel)).isEmpty()) << "channels 3 to 6 painted before their layout";
 
     panel.updateSize();
-    const auto sixStrips = uitest::paintToImage(panel);
+    const auto sixStrips = lwtest::paintToImage(panel);
     module->inputs[4] = nullptr;
     // Only the fifth number turns from amber to grey; strips 3 to 6 and their meters stay.
     const juce::Rectangle<int> fifthNumber { 8 + 4 * 45, 32, 45, 14 };
-    const auto changed = uitest::differingArea(sixStrips, uitest::paintToImage(panel));
+    const auto changed = lwtest::differingArea(sixStrips, lwtest::paintToImage(panel));
     EXPECT_FALSE(changed.isEmpty());
     EXPECT_TRUE(fifthNumber.contains(changed)) << changed.toString();
 }
@@ -131,9 +131,9 @@ TEST_F(MixerPanelTest, EveryFaderDraggedAtItsTopTakesAFiniteValue)
         const int index = k < lw::Mixer::channels ? 3 * k : lw::Mixer::masterParam;
         SCOPED_TRACE(index);
         auto& fader = *panel.getControls()[static_cast<size_t>(index)].slider;
-        fader.mouseDown(uitest::mouseAt(fader, { 0.0f, 0.0f }));
-        fader.mouseDrag(uitest::mouseAt(fader, { 0.0f, 0.0f }));
-        fader.mouseUp(uitest::mouseAt(fader, { 0.0f, 0.0f }));
+        fader.mouseDown(lwtest::mouseAt(fader, { 0.0f, 0.0f }));
+        fader.mouseDrag(lwtest::mouseAt(fader, { 0.0f, 0.0f }));
+        fader.mouseUp(lwtest::mouseAt(fader, { 0.0f, 0.0f }));
         panel.refresh();
         EXPECT_FLOAT_EQ(module->param(index), 1.4f);
         EXPECT_DOUBLE_EQ(fader.getValue(), double(module->param(index)));
@@ -144,7 +144,7 @@ TEST_F(MixerPanelTest, EveryFaderDraggedAtItsTopTakesAFiniteValue)
 int filledRows(const juce::Image& image, juce::Rectangle<float> bar)
 {
     const auto area = bar.getSmallestIntegerContainer();
-    const int empty = uitest::countPixels(image, area, theme::dark, 8);
+    const int empty = lwtest::countPixels(image, area, theme::dark, 8);
     return (area.getWidth() * area.getHeight() - empty) / area.getWidth();
 }
 
@@ -164,14 +164,14 @@ TEST_F(MixerPanelTest, MeterFillFollowsDecibels)
             panel.refresh();
             const auto bar = panel.getMeterBounds()[static_cast<size_t>(meter)];
             EXPECT_EQ(bar.getHeight(), 156.0f);
-            EXPECT_NEAR(filledRows(uitest::paintToImage(panel), bar), row.rows, 1);
+            EXPECT_NEAR(filledRows(lwtest::paintToImage(panel), bar), row.rows, 1);
         }
 }
 
 TEST_F(MixerPanelTest, MeterRepaintsPastOneHundredth)
 {
     panel.refresh();
-    uitest::RepaintRecorder recorder(panel);
+    lwtest::RepaintRecorder recorder(panel);
     const auto area = panel.getMeterBounds()[1].expanded(2.0f).getSmallestIntegerContainer();
     struct Step
     {
@@ -195,7 +195,7 @@ class OutputPanelTest : public ::testing::Test
 {
 protected:
     LitzenwirrProcessor processor;
-    uitest::RecordingHost host { &processor.apvts };
+    lwtest::RecordingHost host { &processor.apvts };
     rack::OutputPanel panel { processor, host };
 
     OutputPanelTest() { panel.setSize(176, 700); }
@@ -204,7 +204,7 @@ protected:
     {
         const auto area = panel.getMeterArea();
         const juce::Rectangle<float> bar { area.getX() + 17.0f * float(side), area.getY(), 13.0f, area.getHeight() };
-        return ::filledRows(uitest::paintToImage(panel), bar.reduced(2.0f));
+        return ::filledRows(lwtest::paintToImage(panel), bar.reduced(2.0f));
     }
 };
 
@@ -258,7 +258,7 @@ TEST_F(OutputPanelTest, FullPeakFadesOutAfterThirtyFiveTicks)
 
 TEST_F(OutputPanelTest, MeterUpdateRepaintsTheMeterArea)
 {
-    uitest::RepaintRecorder recorder(panel);
+    lwtest::RepaintRecorder recorder(panel);
     panel.updateMeters(0.5f, 0.5f);
     ASSERT_EQ(recorder.areas.size(), 1u);
     EXPECT_TRUE(recorder.areas[0].contains(panel.getMeterArea().getSmallestIntegerContainer()));
@@ -383,7 +383,7 @@ TEST_F(OutputPanelTest, ScaleLabelsNeverOverlap)
         SCOPED_TRACE(row.rackHeight);
         panel.setSize(176, row.rackHeight);
         const auto meters = panel.getMeterArea();
-        const auto centres = scaleLabelCentres(uitest::paintToImage(panel), meters);
+        const auto centres = scaleLabelCentres(lwtest::paintToImage(panel), meters);
         ASSERT_EQ(centres.size(), row.shownMarks.size());
         for (size_t i = 0; i < centres.size(); ++i)
         {
@@ -397,7 +397,7 @@ TEST_F(OutputPanelTest, ScaleLabelsNeverOverlap)
 // level falls every tick shows it, and a new peak shows at once.
 TEST_F(OutputPanelTest, RepaintOnlyWhenABarChanges)
 {
-    uitest::RepaintRecorder recorder(panel);
+    lwtest::RepaintRecorder recorder(panel);
     panel.updateMeters(1.0f, 0.5f);
     EXPECT_EQ(recorder.areas.size(), 1u) << "the peak";
 

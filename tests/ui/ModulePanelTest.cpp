@@ -79,7 +79,7 @@ class PanelTest : public ::testing::Test
 {
 protected:
     LitzenwirrProcessor processor;
-    uitest::RecordingHost host { &processor.apvts };
+    lwtest::RecordingHost host { &processor.apvts };
 
     struct Built
     {
@@ -90,7 +90,7 @@ protected:
     Built build(const std::string& type)
     {
         Built b;
-        b.module = uitest::makeModule(type);
+        b.module = lwtest::makeModule(type);
         b.panel = makePanel(*b.module, host);
         b.panel->updateSize();
         return b;
@@ -171,7 +171,7 @@ TEST_F(PanelTest, NeighbouringLabelsNeverTouchAtTheDefaultZoom)
             continue;
         SCOPED_TRACE(spec.id);
         auto b = build(spec.id);
-        const auto picture = uitest::paintToImage(*b.panel, zoom);
+        const auto picture = lwtest::paintToImage(*b.panel, zoom);
 
         std::vector<juce::Rectangle<int>> labels;
         for (const auto& c : b.panel->getControls())
@@ -301,15 +301,15 @@ protected:
     Built b = build("lfo");
     rack::ModuleComponent& panel = *b.panel;
 
-    void press(juce::Point<float> at, juce::ModifierKeys mods = uitest::left)
+    void press(juce::Point<float> at, juce::ModifierKeys mods = lwtest::left)
     {
         down = at;
-        panel.mouseDown(uitest::mouseAt(panel, at, mods));
+        panel.mouseDown(lwtest::mouseAt(panel, at, mods));
     }
-    void drag(juce::Point<float> to, juce::ModifierKeys mods = uitest::left) { panel.mouseDrag(uitest::mouseAt(panel, to, mods, 1, down)); }
-    void release(juce::Point<float> at, juce::ModifierKeys mods = uitest::left)
+    void drag(juce::Point<float> to, juce::ModifierKeys mods = lwtest::left) { panel.mouseDrag(lwtest::mouseAt(panel, to, mods, 1, down)); }
+    void release(juce::Point<float> at, juce::ModifierKeys mods = lwtest::left)
     {
-        panel.mouseUp(uitest::mouseAt(panel, at, mods, 1, down));
+        panel.mouseUp(lwtest::mouseAt(panel, at, mods, 1, down));
     }
 
     juce::Point<float> down;
@@ -354,10 +354,10 @@ TEST_F(PanelMouseTest, CloseBoxRemovesOnlyWhenPressAndReleaseAreInside)
         std::vector<std::string> calls;
     };
     const Row rows[] = {
-        { "click inside", uitest::left, inside, { "moduleRemoveRequested" } },
+        { "click inside", lwtest::left, inside, { "moduleRemoveRequested" } },
         { "middle click inside", juce::ModifierKeys::middleButtonModifier, inside, { "moduleRemoveRequested" } },
-        { "press inside, release outside", uitest::left, outside, {} },
-        { "right click inside", uitest::right, inside, { "moduleMenuRequested" } },
+        { "press inside, release outside", lwtest::left, outside, {} },
+        { "right click inside", lwtest::right, inside, { "moduleMenuRequested" } },
     };
     for (const auto& row : rows)
     {
@@ -381,9 +381,9 @@ TEST_F(PanelMouseTest, PressInsideTheCloseBoxByButton)
         std::vector<std::string> calls;
     };
     const Row rows[] = {
-        { "left", uitest::left, {} },
+        { "left", lwtest::left, {} },
         { "middle", juce::ModifierKeys::middleButtonModifier, {} },
-        { "right", uitest::right, { "moduleMenuRequested" } },
+        { "right", lwtest::right, { "moduleMenuRequested" } },
     };
     for (const auto& row : rows)
     {
@@ -397,19 +397,19 @@ TEST_F(PanelMouseTest, PressInsideTheCloseBoxByButton)
 TEST_F(PanelMouseTest, RightClickOutsideTheCloseBoxOpensTheMenuAndDragsNothing)
 {
     const juce::Point<float> at { 40.0f, 200.0f };
-    press(at, uitest::right);
-    drag(at.translated(20.0f, 0.0f), uitest::right);
-    release(at.translated(20.0f, 0.0f), uitest::right);
+    press(at, lwtest::right);
+    drag(at.translated(20.0f, 0.0f), lwtest::right);
+    release(at.translated(20.0f, 0.0f), lwtest::right);
     EXPECT_EQ(host.calls, std::vector<std::string>({ "moduleMenuRequested" }));
 }
 
 TEST_F(PanelMouseTest, DraggingOutlinesThePanelInBlue)
 {
     const auto edge = juce::Rectangle<int>(0, 100, 3, 100);
-    const auto before = uitest::countPixels(uitest::paintToImage(panel), edge, theme::blue, 10);
+    const auto before = lwtest::countPixels(lwtest::paintToImage(panel), edge, theme::blue, 10);
     press({ 40.0f, 200.0f });
     drag({ 40.0f, 210.0f });
-    const auto during = uitest::countPixels(uitest::paintToImage(panel), edge, theme::blue, 10);
+    const auto during = lwtest::countPixels(lwtest::paintToImage(panel), edge, theme::blue, 10);
     release({ 40.0f, 210.0f });
     EXPECT_EQ(before, 0);
     EXPECT_GT(during, 100);
@@ -424,8 +424,8 @@ TEST_F(PanelMouseTest, CloseBoxHoverColourFollowsThePointer)
     const auto onBox = box.toFloat().getCentre();
     const juce::Point<float> offBox { 40.0f, 200.0f };
     const juce::Colour hot { 0xffff5a5au };
-    const auto redPixels = [&] { return uitest::countPixels(uitest::paintToImage(panel), box, hot, 30); };
-    uitest::RepaintRecorder recorder(panel);
+    const auto redPixels = [&] { return lwtest::countPixels(lwtest::paintToImage(panel), box, hot, 30); };
+    lwtest::RepaintRecorder recorder(panel);
 
     const auto step = [&](const char* what, auto&& action, bool lit)
     {
@@ -441,11 +441,11 @@ TEST_F(PanelMouseTest, CloseBoxHoverColourFollowsThePointer)
             EXPECT_EQ(redPixels(), 0);
     };
     step(
-        "enter over the box", [&] { panel.mouseEnter(uitest::mouseAt(panel, onBox, {})); }, true);
+        "enter over the box", [&] { panel.mouseEnter(lwtest::mouseAt(panel, onBox, {})); }, true);
     step(
-        "move off the box", [&] { panel.mouseMove(uitest::mouseAt(panel, offBox, {})); }, false);
+        "move off the box", [&] { panel.mouseMove(lwtest::mouseAt(panel, offBox, {})); }, false);
     step(
-        "move onto the box", [&] { panel.mouseMove(uitest::mouseAt(panel, onBox, {})); }, true);
+        "move onto the box", [&] { panel.mouseMove(lwtest::mouseAt(panel, onBox, {})); }, true);
     step(
         "press on the box, drag off it",
         [&]
@@ -459,17 +459,17 @@ TEST_F(PanelMouseTest, CloseBoxHoverColourFollowsThePointer)
     step(
         "release off the box", [&] { release(offBox); }, false);
     step(
-        "move onto the box again", [&] { panel.mouseMove(uitest::mouseAt(panel, onBox, {})); }, true);
+        "move onto the box again", [&] { panel.mouseMove(lwtest::mouseAt(panel, onBox, {})); }, true);
     step(
         "leave the panel",
         [&] {
-            panel.mouseExit(uitest::mouseAt(panel, { -5.0f, -5.0f }, {}));
+            panel.mouseExit(lwtest::mouseAt(panel, { -5.0f, -5.0f }, {}));
         },
         false);
     EXPECT_TRUE(host.calls.empty()) << "a press on the box released off it removes nothing";
 
     recorder.areas.clear();
-    panel.mouseMove(uitest::mouseAt(panel, offBox, {}));
+    panel.mouseMove(lwtest::mouseAt(panel, offBox, {}));
     EXPECT_TRUE(recorder.areas.empty()) << "moving elsewhere repaints nothing";
 }
 
@@ -494,7 +494,7 @@ TEST_F(RefreshTest, LampRepaintsOnlyItsAreaAndOnlyPastTheThreshold)
         ASSERT_FALSE(lamp.isEmpty());
         const auto lampArea = lamp.expanded(4.0f).getSmallestIntegerContainer();
         panel.refresh();
-        uitest::RepaintRecorder recorder(panel);
+        lwtest::RepaintRecorder recorder(panel);
 
         struct Step
         {
@@ -526,7 +526,7 @@ TEST_F(RefreshTest, UnchangedPanelsRepaintNothing)
         SCOPED_TRACE(spec.id);
         auto b = build(spec.id);
         b.panel->refresh();
-        uitest::RepaintRecorder recorder(*b.panel);
+        lwtest::RepaintRecorder recorder(*b.panel);
         b.panel->refresh();
         b.panel->refresh();
         EXPECT_TRUE(recorder.areas.empty());
@@ -542,12 +542,12 @@ TEST_F(RefreshTest, KnobFollowsTheModuleUnlessHeld)
     EXPECT_DOUBLE_EQ(rate.getValue(), 5.0);
 
     const auto centre = rate.getLocalBounds().getCentre().toFloat();
-    rate.mouseDown(uitest::mouseAt(rate, centre));
+    rate.mouseDown(lwtest::mouseAt(rate, centre));
     b.module->setParam(0, 7.0f);
     b.panel->refresh();
     EXPECT_DOUBLE_EQ(rate.getValue(), 5.0) << "a held knob is not moved under the hand";
 
-    rate.mouseUp(uitest::mouseAt(rate, centre));
+    rate.mouseUp(lwtest::mouseAt(rate, centre));
     b.panel->refresh();
     EXPECT_DOUBLE_EQ(rate.getValue(), 7.0);
 }

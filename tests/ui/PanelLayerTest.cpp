@@ -21,8 +21,8 @@ struct Pictures
     juce::Image whole;
     juce::Image layered;
 
-    int difference() const { return uitest::largestPixelDifference(whole, layered); }
-    juce::String where() const { return uitest::differingArea(whole, layered).toString(); }
+    int difference() const { return lwtest::largestPixelDifference(whole, layered); }
+    juce::String where() const { return lwtest::differingArea(whole, layered).toString(); }
 };
 
 // The painting over the layer as it stands (drawn anew only if the look
@@ -51,7 +51,7 @@ class PanelLayerTest : public ::testing::Test
 protected:
     QuarnLookAndFeel lookAndFeel;
     LitzenwirrProcessor processor;
-    uitest::RecordingHost host { &processor.apvts };
+    lwtest::RecordingHost host { &processor.apvts };
     lw::Signal signal;
 
     void TearDown() override { rack::PanelLayer::enabled = true; }
@@ -77,17 +77,17 @@ TEST_F(PanelLayerTest, EveryPanelLooksAsPaintedWholeAtEveryScaleAndTheSecondTime
     const auto check = [](juce::Component& panel, float scale)
     {
         SCOPED_TRACE(scale);
-        const auto first = paintLayeredThenWhole([&] { return uitest::paintToImage(panel, scale); });
+        const auto first = paintLayeredThenWhole([&] { return lwtest::paintToImage(panel, scale); });
         EXPECT_LE(first.difference(), lampOverTrack) << first.where();
-        const auto second = paintLayeredThenWhole([&] { return uitest::paintToImage(panel, scale); });
-        EXPECT_EQ(uitest::largestPixelDifference(first.layered, second.layered), 0);
+        const auto second = paintLayeredThenWhole([&] { return lwtest::paintToImage(panel, scale); });
+        EXPECT_EQ(lwtest::largestPixelDifference(first.layered, second.layered), 0);
     };
     for (const auto& spec : lw::registry())
     {
         if (spec.id == "output")
             continue;
         SCOPED_TRACE(spec.id);
-        auto module = uitest::makeModule(spec.id);
+        auto module = lwtest::makeModule(spec.id);
         auto panel = panelOf(*module);
         for (const float scale : { 1.0f, 0.8f, 1.2f, 2.0f })
             check(*panel, scale);
@@ -107,7 +107,7 @@ TEST_F(PanelLayerTest, EveryPanelLooksAsPaintedWholeAtEveryScaleAndTheSecondTime
 // Each change of what a panel shows, made after its layer was drawn.
 TEST_F(PanelLayerTest, LayerFollowsEveryChangeOfLook)
 {
-    auto module = uitest::makeModule("seq");
+    auto module = lwtest::makeModule("seq");
     auto panel = panelOf(*module);
     const auto& controls = panel->getControls();
     const auto firstOf = [&](bool choice) -> const rack::ModuleComponent::ParamControl&
@@ -141,12 +141,12 @@ TEST_F(PanelLayerTest, LayerFollowsEveryChangeOfLook)
         { "a knob turned", [&] { knob.setValue(knob.getMinimum() + 0.7 * (knob.getMaximum() - knob.getMinimum())); } },
         { "a jack hovered",
           [&] {
-              jack.mouseEnter(uitest::mouseAt(jack, { 12.0f, 12.0f }));
+              jack.mouseEnter(lwtest::mouseAt(jack, { 12.0f, 12.0f }));
           } },
         { "a cable drag offering the jacks",
           [&]
           {
-              jack.mouseExit(uitest::mouseAt(jack, { 30.0f, 30.0f }));
+              jack.mouseExit(lwtest::mouseAt(jack, { 30.0f, 30.0f }));
               host.highlight = 2;
               host.colour = juce::Colour(0xff4fd1a5u);
           } },
@@ -154,23 +154,23 @@ TEST_F(PanelLayerTest, LayerFollowsEveryChangeOfLook)
         { "the panel dragged",
           [&]
           {
-              panel->mouseDown(uitest::mouseAt(*panel, { 60.0f, 200.0f }));
-              panel->mouseDrag(uitest::mouseAt(*panel, { 70.0f, 200.0f }, uitest::left, 1, { 60.0f, 200.0f }));
+              panel->mouseDown(lwtest::mouseAt(*panel, { 60.0f, 200.0f }));
+              panel->mouseDrag(lwtest::mouseAt(*panel, { 70.0f, 200.0f }, lwtest::left, 1, { 60.0f, 200.0f }));
           } },
         { "the panel dropped",
           [&] {
-              panel->mouseUp(uitest::mouseAt(*panel, { 70.0f, 200.0f }, uitest::left, 1, { 60.0f, 200.0f }));
+              panel->mouseUp(lwtest::mouseAt(*panel, { 70.0f, 200.0f }, lwtest::left, 1, { 60.0f, 200.0f }));
           } },
         { "another look-and-feel", [&] { panel->setLookAndFeel(&otherLookAndFeel); } },
     };
     for (const float scale : { 1.0f, 0.8f })
     {
-        uitest::paintToImage(*panel, scale);
+        lwtest::paintToImage(*panel, scale);
         for (const auto& step : steps)
         {
             SCOPED_TRACE(juce::String(step.change) + " at scale " + juce::String(scale));
             step.make();
-            const auto pictures = paintLayeredThenWhole([&] { return uitest::paintToImage(*panel, scale); });
+            const auto pictures = paintLayeredThenWhole([&] { return lwtest::paintToImage(*panel, scale); });
             EXPECT_LE(pictures.difference(), lampOverTrack) << pictures.where();
         }
         panel->setLookAndFeel(&lookAndFeel);
@@ -182,9 +182,9 @@ TEST_F(PanelLayerTest, LayerFollowsEveryChangeOfLook)
 
 TEST_F(PanelLayerTest, MixerLayerFollowsItsStripsAndTheirPatching)
 {
-    auto module = uitest::makeModule("mixer");
+    auto module = lwtest::makeModule("mixer");
     auto panel = panelOf(*module);
-    uitest::paintToImage(*panel);
+    lwtest::paintToImage(*panel);
     const struct
     {
         const char* change;
@@ -207,7 +207,7 @@ TEST_F(PanelLayerTest, MixerLayerFollowsItsStripsAndTheirPatching)
         step.make();
         panel->refresh();
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-        const auto pictures = paintLayeredThenWhole([&] { return uitest::paintToImage(*panel); });
+        const auto pictures = paintLayeredThenWhole([&] { return lwtest::paintToImage(*panel); });
         EXPECT_LE(pictures.difference(), lampOverTrack) << pictures.where();
     }
     panel->setLookAndFeel(nullptr);
@@ -215,7 +215,7 @@ TEST_F(PanelLayerTest, MixerLayerFollowsItsStripsAndTheirPatching)
 
 // Panels on rows whose tops fall between pixels at zoom 0.8, the view
 // scrolled, zoomed and resized: what the rack shows stays as painted whole.
-class RackLayerTest : public uitest::PatchAreaFixture
+class RackLayerTest : public lwtest::PatchAreaFixture
 {
 protected:
     QuarnLookAndFeel lookAndFeel;
@@ -247,7 +247,7 @@ TEST_F(RackLayerTest, RackLooksAsPaintedWholeAfterEveryChangeOfView)
     area->syncWithEngine();
     area->timerCallback();
 
-    const auto paintRack = [this] { return uitest::paintToImage(*area); };
+    const auto paintRack = [this] { return lwtest::paintToImage(*area); };
     const struct
     {
         const char* change;
@@ -321,7 +321,7 @@ TEST_F(RackLayerTest, LayersAreDrawnAnewOnlyWhenALookChanges)
         SCOPED_TRACE(step.change);
         step.make();
         const int before = rack::PanelLayer::timesDrawn();
-        uitest::paintToImage(*area);
+        lwtest::paintToImage(*area);
         EXPECT_EQ(rack::PanelLayer::timesDrawn() - before, step.drawn);
     }
 }
@@ -352,14 +352,14 @@ TEST_F(RackLayerTest, ZoomStepsSettleWithinAFewTicksToPanelsAsPaintedWhole)
     for (const int vco : { 2, 5, 8, 11 })
         processor.engine.connect(vco, 0, vco == 11 ? 1 : vco - 1, vco == 11 ? 1 : 0, vco % 5);
     area->syncWithEngine();
-    uitest::paintToImage(*area);
+    lwtest::paintToImage(*area);
 
     for (const float zoom : { 0.9f, 1.3f, 0.65f })
     {
         SCOPED_TRACE(zoom);
         area->setZoom(zoom);
         const int before = rack::PanelLayer::timesDrawn();
-        uitest::paintToImage(*area);
+        lwtest::paintToImage(*area);
         EXPECT_EQ(rack::PanelLayer::timesDrawn(), before);
         EXPECT_TRUE(anyLayerResampled(*area));
 
@@ -367,21 +367,21 @@ TEST_F(RackLayerTest, ZoomStepsSettleWithinAFewTicksToPanelsAsPaintedWhole)
         for (size_t tick = 0; tick < area->modules.size() && anyLayerResampled(*area); ++tick)
         {
             area->timerCallback();
-            uitest::paintToImage(*area);
+            lwtest::paintToImage(*area);
         }
         EXPECT_FALSE(anyLayerResampled(*area));
         EXPECT_GT(rack::PanelLayer::timesDrawn(), before);
 
-        const auto pictures = paintLayeredThenWhole([this] { return uitest::paintToImage(*area); });
+        const auto pictures = paintLayeredThenWhole([this] { return lwtest::paintToImage(*area); });
         EXPECT_LE(pictures.difference(), lampOverTrack) << pictures.where();
 
-        uitest::paintToImage(*area); // the layers again, after the painting with them off
-        uitest::RepaintRecorder recorder(*area);
+        lwtest::paintToImage(*area); // the layers again, after the painting with them off
+        lwtest::RepaintRecorder recorder(*area);
         const int settled = rack::PanelLayer::timesDrawn();
         for (int i = 0; i < 5; ++i)
         {
             area->timerCallback();
-            uitest::paintToImage(*area);
+            lwtest::paintToImage(*area);
         }
         EXPECT_TRUE(recorder.areas.empty());
         EXPECT_EQ(rack::PanelLayer::timesDrawn(), settled);

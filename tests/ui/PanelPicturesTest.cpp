@@ -49,15 +49,15 @@ TEST(PanelPicturesTest, EveryPanelIsWrittenAsPngAndOnOneSheet)
 {
     QuarnLookAndFeel lookAndFeel;
     LitzenwirrProcessor processor;
-    uitest::RecordingHost host { &processor.apvts };
-    const auto dir = uitest::picturesDir();
+    lwtest::RecordingHost host { &processor.apvts };
+    const auto dir = lwtest::picturesDir();
     std::vector<juce::Image> pictures;
     lw::Signal signal;
 
     const auto keep = [&](juce::Component& panel, const juce::String& name)
     {
         panel.setLookAndFeel(&lookAndFeel);
-        auto picture = uitest::paintToImage(panel);
+        auto picture = lwtest::paintToImage(panel);
         panel.setLookAndFeel(nullptr);
         const auto file = dir.getChildFile("panel-" + name + ".png");
         EXPECT_TRUE(writePng(picture, file)) << file.getFullPathName();
@@ -71,7 +71,7 @@ TEST(PanelPicturesTest, EveryPanelIsWrittenAsPngAndOnOneSheet)
         if (spec.id == "output")
             continue;
         SCOPED_TRACE(spec.id);
-        auto module = uitest::makeModule(spec.id);
+        auto module = lwtest::makeModule(spec.id);
         // Lit lamps and, on the mixer, a few patched channels, as in a playing patch.
         for (int m = 0; m < module->meterCount; ++m)
             module->setMeter(m, 0.2f + 0.6f * float(m % 3) / 2.0f);

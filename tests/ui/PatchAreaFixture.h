@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace uitest
+namespace lwtest
 {
 class PatchAreaFixture : public ::testing::Test
 {
@@ -109,4 +109,4 @@ public:
 
     int cableCount() { return static_cast<int>(processor.engine.getCables().size()); }
 };
-} // namespace uitest
+} // namespace lwtest

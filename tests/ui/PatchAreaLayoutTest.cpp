@@ -6,7 +6,7 @@
 
 namespace
 {
-using Fixture = uitest::PatchAreaFixture;
+using Fixture = lwtest::PatchAreaFixture;
 using PatchAreaLayout = Fixture;
 
 constexpr int step = 15;
@@ -19,14 +19,14 @@ int widthOf(const std::string& type)
 void dragPanel(rack::ModuleComponent& p, juce::Point<float> by, float zoom)
 {
     const juce::Point<float> down(30.0f, 40.0f);
-    p.mouseDown(uitest::mouseAt(p, down));
+    p.mouseDown(lwtest::mouseAt(p, down));
     // Panel-local positions: the panel moves under the mouse, so convert through the content.
     auto& content = *p.getParentComponent();
     const auto downInContent = content.getLocalPoint(&p, down);
     const auto target = downInContent + by * zoom;
-    p.mouseDrag(uitest::mouseAt(p, p.getLocalPoint(&content, downInContent + juce::Point<float>(5.0f, 0.0f)), uitest::left, 1, down));
-    p.mouseDrag(uitest::mouseAt(p, p.getLocalPoint(&content, target), uitest::left, 1, down));
-    p.mouseUp(uitest::mouseAt(p, p.getLocalPoint(&content, target), uitest::left, 1, down));
+    p.mouseDrag(lwtest::mouseAt(p, p.getLocalPoint(&content, downInContent + juce::Point<float>(5.0f, 0.0f)), lwtest::left, 1, down));
+    p.mouseDrag(lwtest::mouseAt(p, p.getLocalPoint(&content, target), lwtest::left, 1, down));
+    p.mouseUp(lwtest::mouseAt(p, p.getLocalPoint(&content, target), lwtest::left, 1, down));
 }
 
 struct PackingCase

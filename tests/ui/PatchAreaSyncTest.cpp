@@ -11,7 +11,7 @@
 
 namespace
 {
-using PatchAreaSync = uitest::PatchAreaFixture;
+using PatchAreaSync = lwtest::PatchAreaFixture;
 
 void expectOnePanelPerModule(rack::PatchArea& area, lw::Engine& engine)
 {
@@ -145,7 +145,7 @@ TEST_F(PatchAreaSync, ModulesAtTheFarEndOfTheRackStayReachable)
     EXPECT_EQ(area->getContent().getWidth(), juce::roundToInt((right + 900) * 1.5f));
     area->addModule("vco");
     area->getViewport().setViewPosition(area->getContent().getWidth(), area->getContent().getHeight());
-    const auto image = uitest::paintToImage(*area);
+    const auto image = lwtest::paintToImage(*area);
     EXPECT_EQ(image.getWidth(), area->getWidth());
 }
 

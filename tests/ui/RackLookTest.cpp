@@ -9,7 +9,7 @@
 
 namespace
 {
-using uitest::EditorTest;
+using lwtest::EditorTest;
 
 struct ValueBoxes
 {

@@ -9,14 +9,14 @@
 
 namespace
 {
-using RackWheel = uitest::PatchAreaFixture;
+using RackWheel = lwtest::PatchAreaFixture;
 
 const juce::MouseWheelDetails wheelDown { 0.0f, -0.5f, false, false, false };
 
 // A wheel step over the middle of a component, no button held.
 void turnWheelOver(juce::Component& c)
 {
-    c.mouseWheelMove(uitest::mouseAt(c, c.getLocalBounds().toFloat().getCentre(), juce::ModifierKeys()), wheelDown);
+    c.mouseWheelMove(lwtest::mouseAt(c, c.getLocalBounds().toFloat().getCentre(), juce::ModifierKeys()), wheelDown);
 }
 
 std::vector<float> paramsOf(const lw::Module& module)

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace uitest
+namespace lwtest
 {
 class RecordingDialogs : public EditorDialogs
 {
@@ -90,4 +90,4 @@ inline void chooseItem(const juce::PopupMenu& menu, const juce::String& text)
         }
     FAIL() << "no menu item " << text;
 }
-} // namespace uitest
+} // namespace lwtest

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace uitest
+namespace lwtest
 {
 // Records the areas a component is asked to repaint, its children's included,
 // in its own coordinates. Snapshots still paint normally while it is installed.
@@ -46,4 +46,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE(RepaintRecorder)
 };
-} // namespace uitest
+} // namespace lwtest

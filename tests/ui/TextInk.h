@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-namespace uitest
+namespace lwtest
 {
 // The columns of `area` that hold a pixel within `tolerance` of `colour` in
 // each channel; empty when there is none.
@@ -29,9 +29,9 @@ inline juce::Range<int> inkColumns(const juce::Image& image, juce::Rectangle<int
         }
     return first < 0 ? juce::Range<int>() : juce::Range<int>(first, last + 1);
 }
-} // namespace uitest
+} // namespace lwtest
 
-namespace uitest
+namespace lwtest
 {
 // How wide the ink of `text` in `font` is when drawn in `colour` on `background`:
 // what the same text drawn by a widget should measure.
@@ -49,4 +49,4 @@ inline int inkWidthOf(const juce::Font& font, const juce::String& text, juce::Co
     }
     return inkColumns(image, image.getBounds(), colour).getLength();
 }
-} // namespace uitest
+} // namespace lwtest

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace uitest
+namespace lwtest
 {
 // A mouse event at a point of a component, with the given buttons and clicks.
 inline juce::MouseEvent mouseAt(juce::Component& c, juce::Point<float> pos,
@@ -130,9 +130,9 @@ inline juce::File picturesDir()
     dir.createDirectory();
     return dir;
 }
-} // namespace uitest
+} // namespace lwtest
 
-namespace uitest
+namespace lwtest
 {
 // A registered module, initialised and prepared as the engine would, outside any engine.
 inline std::unique_ptr<lw::Module> makeModule(const std::string& type, int id = 1)
@@ -145,9 +145,9 @@ inline std::unique_ptr<lw::Module> makeModule(const std::string& type, int id = 
     module->prepare(48000.0f);
     return module;
 }
-} // namespace uitest
+} // namespace lwtest
 
-namespace uitest
+namespace lwtest
 {
 // The characters of `text` that `font` would draw as its missing-glyph box
 // (blanks are never missing). JUCE has no per-glyph fallback on Linux.
@@ -168,4 +168,4 @@ inline juce::String missingGlyphs(const juce::Font& font, const juce::String& te
     }
     return missing;
 }
-} // namespace uitest
+} // namespace lwtest

@@ -10,19 +10,19 @@
 
 namespace
 {
-using xvfbtest::openAlert;
-using xvfbtest::settle;
-using xvfbtest::shareOf;
+using lwtest::openAlert;
+using lwtest::settle;
+using lwtest::shareOf;
 
 // Text drawn in the product face is as wide as that face draws it; JUCE's
 // default face draws each text measured here wider by more than the tolerance.
 void expectProductFace(const juce::Image& picture, juce::Rectangle<int> area, const juce::String& text, const juce::Font& font)
 {
     const juce::Colour ink { 0xffcfe3ffu }, background { 0xff0a2147u };
-    const int product = uitest::inkWidthOf(font, text, ink, background);
-    const int plain = uitest::inkWidthOf(juce::Font(font.getHeight(), font.getStyleFlags()), text, ink, background);
+    const int product = lwtest::inkWidthOf(font, text, ink, background);
+    const int plain = lwtest::inkWidthOf(juce::Font(font.getHeight(), font.getStyleFlags()), text, ink, background);
     ASSERT_GT(std::abs(product - plain), 5) << text;
-    EXPECT_NEAR(uitest::inkColumns(picture, area, ink).getLength(), product, 2) << text << ", default face " << plain;
+    EXPECT_NEAR(lwtest::inkColumns(picture, area, ink).getLength(), product, 2) << text << ", default face " << plain;
 }
 
 void expectProductAlert(juce::AlertWindow& alert, juce::LookAndFeel& look, const juce::String& title)
@@ -46,8 +46,8 @@ void expectProductAlert(juce::AlertWindow& alert, juce::LookAndFeel& look, const
 TEST(AlertLook, AlertsOpenInTheEditorsLookAndFace)
 {
     LitzenwirrProcessor processor;
-    xvfbtest::RealAlerts dialogs;
-    xvfbtest::DesktopEditor editor(processor, dialogs);
+    lwtest::RealAlerts dialogs;
+    lwtest::DesktopEditor editor(processor, dialogs);
     ASSERT_NE(editor.get(), nullptr);
     auto& look = editor->getLookAndFeel();
 

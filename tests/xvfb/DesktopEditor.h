@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace xvfbtest
+namespace lwtest
 {
 inline void settle(int ms = 200)
 {
@@ -44,4 +44,4 @@ private:
     LitzenwirrProcessor& processor;
     std::unique_ptr<LitzenwirrEditor> editor;
 };
-} // namespace xvfbtest
+} // namespace lwtest

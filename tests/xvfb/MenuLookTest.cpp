@@ -12,8 +12,8 @@
 
 namespace
 {
-using xvfbtest::settle;
-using xvfbtest::shareOf;
+using lwtest::settle;
+using lwtest::shareOf;
 
 // Opens every menu on screen and keeps what its window looked like at once,
 // since bare Xvfb closes pop-up menus as soon as they appear.
@@ -45,7 +45,7 @@ TEST(MenuLook, HeaderMenusOpenInTheEditorsLook)
 {
     LitzenwirrProcessor processor;
     ShownMenus dialogs;
-    xvfbtest::DesktopEditor editor(processor, dialogs);
+    lwtest::DesktopEditor editor(processor, dialogs);
     ASSERT_NE(editor.get(), nullptr);
 
     auto& look = editor->getLookAndFeel();
@@ -83,7 +83,7 @@ TEST(MenuLook, PanelChoiceMenusOpenInTheEditorsLook)
     LitzenwirrProcessor processor;
     ASSERT_NE(processor.engine.addModule("quant", 0, 0), nullptr);
     SystemDialogs dialogs;
-    xvfbtest::DesktopEditor editor(processor, dialogs);
+    lwtest::DesktopEditor editor(processor, dialogs);
     ASSERT_NE(editor.get(), nullptr);
     auto* button = longChoiceButton(*editor.get());
     ASSERT_NE(button, nullptr);

@@ -13,7 +13,7 @@
 
 namespace
 {
-using xvfbtest::settle;
+using lwtest::settle;
 
 std::vector<float> paramsOf(const lw::Module& module)
 {
@@ -36,7 +36,7 @@ class RackWheelInWindow : public ::testing::Test
 protected:
     LitzenwirrProcessor processor;
     SystemDialogs dialogs;
-    xvfbtest::DesktopEditor editor { processor, dialogs };
+    lwtest::DesktopEditor editor { processor, dialogs };
     juce::int64 eventTime = juce::Time::currentTimeMillis();
 
     void SetUp() override { ASSERT_NE(editor.get(), nullptr); }

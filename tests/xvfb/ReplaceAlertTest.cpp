@@ -9,8 +9,8 @@
 
 namespace
 {
-using xvfbtest::openAlert;
-using xvfbtest::settle;
+using lwtest::openAlert;
+using lwtest::settle;
 
 std::vector<std::string> moduleTypes(LitzenwirrProcessor& processor)
 {
@@ -43,8 +43,8 @@ class ReplaceAlertTest : public ::testing::Test
 {
 protected:
     LitzenwirrProcessor processor;
-    xvfbtest::RealAlerts dialogs;
-    xvfbtest::DesktopEditor editor { processor, dialogs };
+    lwtest::RealAlerts dialogs;
+    lwtest::DesktopEditor editor { processor, dialogs };
 
     void SetUp() override { ASSERT_NE(editor.get(), nullptr); }
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-namespace xvfbtest
+namespace lwtest
 {
 // Real alerts; menus and file dialogs only recorded, since bare Xvfb closes
 // pop-up menus at once, for the test to answer.
@@ -46,4 +46,4 @@ inline double shareOf(const juce::Image& picture, juce::Colour colour)
             count += pixels.getPixelColour(x, y) == colour ? 1 : 0;
     return static_cast<double>(count) / (picture.getWidth() * picture.getHeight());
 }
-} // namespace xvfbtest
+} // namespace lwtest
