@@ -46,4 +46,20 @@ TEST(ModuleRecords, Output)
 {
     expectBuilder(lw::addOutputModule, outputRows());
 }
+
+TEST(Registry, CategoryNames)
+{
+    const char* names[] = { "Klangquellen", "Filter", "Modulation", "Steuerung", "Effekte", "Werkzeuge", "System" };
+    for (int i = 0; i < 7; ++i)
+        EXPECT_STREQ(lw::categoryName(i), names[i]);
+    EXPECT_STREQ(lw::categoryName(7), "");
+    EXPECT_STREQ(lw::categoryName(-1), "");
+}
+
+TEST(Registry, FindSpecIsExact)
+{
+    EXPECT_NE(lw::findSpec("output"), nullptr);
+    EXPECT_EQ(lw::findSpec("OUTPUT"), nullptr);
+    EXPECT_EQ(lw::findSpec(""), nullptr);
+}
 } // namespace
