@@ -1,8 +1,8 @@
 #include "engine/dsp/DelayLine.h"
 #include "engine/ModuleRules.h"
-#include "engine/modules/DelayTap.h"
+#include "engine/dsp/DelayTap.h"
 #include "engine/dsp/FastMath.h"
-#include "engine/modules/VoiceBlock.h"
+#include "engine/block/InputRows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engine/modules/effects/Echo.h"
 
 #include "engine/dsp/FastMath.h"
-#include "engine/modules/effects/LineRows.h"
+#include "engine/block/Rings.h"
 #include "engine/modules/effects/Stereo.h"
 #include "engine/dsp/ZeroRow.h"
 

@@ -2,7 +2,9 @@
 
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/FastMath.h"
-#include "engine/modules/VoiceBlock.h"
+#include "engine/block/InputRows.h"
+#include "engine/block/Rows.h"
+#include "engine/ModuleRules.h"
 
 #include <algorithm>
 #include <utility>
