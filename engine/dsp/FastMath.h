@@ -7,6 +7,7 @@
 // less may call the library.
 
 #include "engine/Compiler.h"
+#include "engine/dsp/Pi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +16,8 @@
 
 namespace lw::fast
 {
-constexpr float pi = 3.14159265358979f;
-constexpr float twoPi = 6.28318530717959f;
+constexpr float pi = piOf<float>;
+constexpr float twoPi = 2.0f * piOf<float>;
 
 // 2^x with a relative error below 1e-6. The argument is limited to ±126 so the
 // result stays a normal number; NaN reads as -126.

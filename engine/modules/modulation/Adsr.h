@@ -3,6 +3,7 @@
 #include "engine/Module.h"
 #include "engine/dsp/Memo.h"
 #include "engine/ModuleSpec.h"
+#include "engine/dsp/GateDetector.h"
 
 #include <memory>
 
@@ -44,8 +45,8 @@ public:
     };
 
     VoiceState voiceStates[maxVoices] = {};
-    bool gateOpen[maxVoices] = {};
-    bool retrigHigh[maxVoices] = {};
+    GateDetector gateOpen[maxVoices];
+    GateDetector retrigHigh[maxVoices];
 
     void process(const ProcessContext& context) override;
 
