@@ -60,7 +60,7 @@ public:
     static constexpr int maxRackX = 1000000;
     static constexpr int maxRackRow = 1000;
 
-    std::atomic<int32_t> requestedVoices { 8 };
+    std::atomic<int32_t> requestedVoices { maxVoices };
     std::atomic<float> volumeDb { 0.0f };
     std::atomic<float> macros[macroCount];
     std::atomic<float> peakLeft { 0.0f };
@@ -137,7 +137,7 @@ private:
     float sampleRate = 48000.0f;
 
     Voice voices[maxVoices];
-    int32_t activeVoices = 8;
+    int32_t activeVoices = maxVoices;
     int32_t heldNotes[maxHeldNotes] = {};
     int32_t heldCount = 0;
     bool sustain = false;

@@ -1,6 +1,6 @@
 #include "engine/Engine.h"
 #include "engine/ModuleRules.h"
-#include "engine/modules/VoiceBlock.h"
+#include "engine/block/Rows.h"
 
 #include <algorithm>
 #include <cmath>

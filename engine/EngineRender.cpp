@@ -3,7 +3,7 @@
 #include "engine/ModuleRules.h"
 #include "engine/dsp/Peak.h"
 #include "engine/dsp/ZeroRow.h"
-#include "engine/modules/VoiceBlock.h"
+#include "engine/block/Rows.h"
 
 #include <algorithm>
 #include <cmath>

@@ -37,6 +37,9 @@ inline const Signal* patchedInput(const Module& module, int port)
     return module.inputs[static_cast<size_t>(port)];
 }
 
+// Frequency of 0 V at a pitch input (MIDI note 60).
+constexpr float middleC = 261.6256f;
+
 inline const Signal* pitchInput(const Module& module, int port, const ProcessContext& context)
 {
     const Signal* patched = patchedInput(module, port);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/FastMath.h"
+#include "engine/Compiler.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
-#include "engine/modules/VoiceBlock.h"
+#include "engine/block/InputRows.h"
 
 #include <algorithm>
 #include <cmath>

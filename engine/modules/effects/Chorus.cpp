@@ -1,9 +1,9 @@
 #include "engine/modules/effects/Chorus.h"
 
 #include "engine/dsp/FastMath.h"
-#include "engine/modules/effects/LineRows.h"
+#include "engine/block/Rings.h"
 #include "engine/modules/effects/Stereo.h"
-#include "engine/modules/VoiceBlock.h"
+#include "engine/dsp/Phase.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/Module.h"
-#include "engine/modules/Memo.h"
+#include "engine/dsp/Memo.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "engine/modules/effects/Echo.h"
 
 #include "engine/dsp/FastMath.h"
+#include "engine/block/Rings.h"
 #include "engine/dsp/NoteValues.h"
-#include "engine/modules/effects/LineRows.h"
 #include "engine/modules/effects/Stereo.h"
 #include "engine/dsp/ZeroRow.h"
 

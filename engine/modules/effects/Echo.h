@@ -3,7 +3,7 @@
 #include "engine/dsp/DelayLine.h"
 #include "engine/dsp/OnePole.h"
 #include "engine/Module.h"
-#include "engine/modules/Memo.h"
+#include "engine/dsp/Memo.h"
 
 #include <memory>
 #include <string>

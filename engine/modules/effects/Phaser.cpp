@@ -2,7 +2,7 @@
 
 #include "engine/dsp/FastMath.h"
 #include "engine/modules/effects/Stereo.h"
-#include "engine/modules/VoiceBlock.h"
+#include "engine/dsp/Phase.h"
 #include "engine/dsp/ZeroRow.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "engine/modules/effects/Reverb.h"
 
-#include "engine/modules/effects/LineRows.h"
+#include "engine/block/Rings.h"
+#include "engine/block/Transpose.h"
 #include "engine/modules/effects/Stereo.h"
 #include "engine/dsp/FastMath.h"
 #include "engine/dsp/ZeroRow.h"
@@ -132,9 +133,7 @@ namespace
 {
 constexpr float inputGain = 0.2f * 0.015f * 2.0f;
 
-#if defined(__GNUC__)
-// Row vectors (GCC's and Clang's vector types; other compilers take the
-// serial path): the eight combs of a side, one per lane.
+// The eight combs of a side, one per lane.
 static_assert(Reverb::combsPerSide == 8, "one lane per comb");
 
 // A row vector read from or written to any float.
@@ -151,38 +150,6 @@ LW_INLINE void storeLanes(float* p, const RowVector& v)
     *reinterpret_cast<UnalignedRowVector*>(p) = v;
 }
 
-// Eight rows of eight samples in, eight vectors of one sample each out
-// (o_j[i] = r_i[j]): the usual unpack, shuffle and swap-halves transpose.
-LW_INLINE void transpose(const RowVector& r0, const RowVector& r1, const RowVector& r2, const RowVector& r3, const RowVector& r4,
-                         const RowVector& r5, const RowVector& r6, const RowVector& r7, RowVector& o0, RowVector& o1, RowVector& o2,
-                         RowVector& o3, RowVector& o4, RowVector& o5, RowVector& o6, RowVector& o7)
-{
-    const RowVector t0 = __builtin_shufflevector(r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
-    const RowVector t1 = __builtin_shufflevector(r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
-    const RowVector t2 = __builtin_shufflevector(r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
-    const RowVector t3 = __builtin_shufflevector(r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
-    const RowVector t4 = __builtin_shufflevector(r4, r5, 0, 8, 1, 9, 4, 12, 5, 13);
-    const RowVector t5 = __builtin_shufflevector(r4, r5, 2, 10, 3, 11, 6, 14, 7, 15);
-    const RowVector t6 = __builtin_shufflevector(r6, r7, 0, 8, 1, 9, 4, 12, 5, 13);
-    const RowVector t7 = __builtin_shufflevector(r6, r7, 2, 10, 3, 11, 6, 14, 7, 15);
-    const RowVector u0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
-    const RowVector u1 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
-    const RowVector u2 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
-    const RowVector u3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
-    const RowVector u4 = __builtin_shufflevector(t4, t6, 0, 1, 8, 9, 4, 5, 12, 13);
-    const RowVector u5 = __builtin_shufflevector(t4, t6, 2, 3, 10, 11, 6, 7, 14, 15);
-    const RowVector u6 = __builtin_shufflevector(t5, t7, 0, 1, 8, 9, 4, 5, 12, 13);
-    const RowVector u7 = __builtin_shufflevector(t5, t7, 2, 3, 10, 11, 6, 7, 14, 15);
-    o0 = __builtin_shufflevector(u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
-    o1 = __builtin_shufflevector(u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
-    o2 = __builtin_shufflevector(u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
-    o3 = __builtin_shufflevector(u3, u7, 0, 1, 2, 3, 8, 9, 10, 11);
-    o4 = __builtin_shufflevector(u0, u4, 4, 5, 6, 7, 12, 13, 14, 15);
-    o5 = __builtin_shufflevector(u1, u5, 4, 5, 6, 7, 12, 13, 14, 15);
-    o6 = __builtin_shufflevector(u2, u6, 4, 5, 6, 7, 12, 13, 14, 15);
-    o7 = __builtin_shufflevector(u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
-}
-
 // Eight samples from b on of a side's eight comb rows: their sum in comb order
 // into `sum`, and one vector per sample, [sample][comb].
 LW_INLINE void combLanes(float* const* bank, int b, float* sum, RowVector* lanes)
@@ -191,20 +158,17 @@ LW_INLINE void combLanes(float* const* bank, int b, float* sum, RowVector* lanes
     for (int i = 0; i < 8; ++i)
         loadLanes(r[i], bank[i] + b);
     storeLanes(sum + b, RowVector {} + r[0] + r[1] + r[2] + r[3] + r[4] + r[5] + r[6] + r[7]);
-    transpose(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], lanes[0], lanes[1], lanes[2], lanes[3], lanes[4], lanes[5], lanes[6],
-              lanes[7]);
+    transpose8(r, lanes);
 }
 
 // And back into the rows.
 LW_INLINE void laneCombs(const RowVector* lanes, int b, float* const* bank)
 {
     RowVector r[8];
-    transpose(lanes[0], lanes[1], lanes[2], lanes[3], lanes[4], lanes[5], lanes[6], lanes[7], r[0], r[1], r[2], r[3], r[4], r[5], r[6],
-              r[7]);
+    transpose8(lanes, r);
     for (int i = 0; i < 8; ++i)
         storeLanes(bank[i] + b, r[i]);
 }
-#endif
 
 // A position n samples on in a buffer of `size`; one division only when it wraps.
 LW_INLINE int32_t advance(int32_t pos, int n, int32_t size)
@@ -213,7 +177,6 @@ LW_INLINE int32_t advance(int32_t pos, int n, int32_t size)
     return next < size ? next : next % size;
 }
 
-#if defined(__GNUC__)
 // Whether any of the samples whose bits were ORed into `bits` is not zero
 // (NaN counts, -0 does not): all but the sign bits, across the lanes.
 LW_INLINE bool anyHeard(const RowVectorBits& bits)
@@ -223,21 +186,16 @@ LW_INLINE bool anyHeard(const RowVectorBits& bits)
         any |= bits[i];
     return (any & 0x7fffffff) != 0;
 }
-#endif
+
 // Whether every stage's line holds two sub-blocks, as openRow needs, so the
-// row paths apply; a compiler without vector types never takes them.
+// row paths apply.
 template <typename Stage, int count>
 LW_INLINE bool rowsFit(const Stage (&stages)[count])
 {
-#if defined(__GNUC__)
     for (const Stage& stage : stages)
         if (stage.length < 2 * subBlockSize)
             return false;
     return true;
-#else
-    (void)stages;
-    return false;
-#endif
 }
 
 // openRow for every stage, and closeRow once the row work is done.
@@ -282,8 +240,7 @@ LW_RARE void Reverb::runAllpassesSerially(float* left, float* right, int n)
 // damping recursions are serial, run in lanes: one step of a side's eight
 // combs is one vector operation. Eight samples at a time, so the transposes
 // overlap the recursions' latency. A line shorter than two sub-blocks (only at
-// very low rates), or a compiler without vector types, takes the
-// sample-by-sample path.
+// very low rates) takes the sample-by-sample path.
 LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR, int n, float room, float damp, bool listen)
 {
     if (! rowsFit(combs))
@@ -292,7 +249,6 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
         return false;
     }
 
-#if defined(__GNUC__)
     const int length = rowLength(n);
     float* line[2 * combsPerSide];
     openRows(combs, length, line);
@@ -335,16 +291,12 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
     storeLanes(combStores + combsPerSide, storeR);
     closeRows(combs, n, length);
     return ! anyHeard(heard);
-#else
-    return false; // not reached: without vector types no rows fit
-#endif
 }
 
 // Each stage reads and writes the same positions, a row in place in the line,
 // across its end too; a side's four stages run eight samples at a time, the
 // signal staying in a register from stage to stage. A line shorter than two
-// sub-blocks, or a compiler without vector types, takes the sample-by-sample
-// path.
+// sub-blocks takes the sample-by-sample path.
 LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n, bool listen)
 {
     float* signals[2] = { left, right };
@@ -354,7 +306,6 @@ LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n, bo
         return false;
     }
 
-#if defined(__GNUC__)
     const int length = rowLength(n);
     float* line[2 * allpassesPerSide];
     openRows(allpasses, length, line);
@@ -395,9 +346,6 @@ LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n, bo
     }
     closeRows(allpasses, n, length);
     return ! anyHeard(heard);
-#else
-    return false; // not reached: without vector types no rows fit
-#endif
 }
 
 // The sub-block's input goes into the predelay first, then the tap reads

@@ -3,7 +3,9 @@
 #include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
-#include "engine/modules/VoiceBlock.h"
+#include "engine/block/InputRows.h"
+#include "engine/block/Rows.h"
+#include "engine/dsp/Phase.h"
 
 #include <algorithm>
 #include <cmath>

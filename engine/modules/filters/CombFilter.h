@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/dsp/DelayLine.h"
-#include "engine/modules/DelayTap.h"
+#include "engine/dsp/DelayTap.h"
 #include "engine/Module.h"
 #include "engine/ModuleRules.h"
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/Module.h"
+#include "engine/ModuleRules.h"
 #include "engine/ModuleSpec.h"
 #include "engine/dsp/FastMath.h"
-#include "engine/modules/VoiceBlock.h"
+#include "engine/block/InputRows.h"
+#include "engine/block/Rows.h"
 
 namespace lw
 {

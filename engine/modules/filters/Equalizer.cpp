@@ -2,8 +2,7 @@
 
 #include "engine/dsp/Pi.h"
 #include "engine/ModuleRecord.h"
-#include "engine/modules/VoiceBlock.h"
-#include "engine/modules/filters/VoiceLanes.h"
+#include "engine/block/Lanes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,15 +3,7 @@
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/LadderStep.h"
 #include "engine/modules/filters/Cutoff.h"
-#include "engine/modules/filters/VoiceLanes.h"
-
-// A lone voice's four states must stay in separate registers: packed into one
-// vector by the basic-block vectoriser, every step of its chain waits on shuffles.
-#if defined(__GNUC__) && ! defined(__clang__)
-#define LW_KEEP_STATES_APART __attribute__((optimize("no-tree-slp-vectorize")))
-#else
-#define LW_KEEP_STATES_APART
-#endif
+#include "engine/block/Lanes.h"
 
 namespace lw
 {

@@ -3,7 +3,7 @@
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/StateVariableStep.h"
 #include "engine/modules/filters/Cutoff.h"
-#include "engine/modules/filters/VoiceLanes.h"
+#include "engine/block/Lanes.h"
 
 #include <algorithm>
 #include <cmath>

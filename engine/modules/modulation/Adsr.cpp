@@ -2,7 +2,8 @@
 
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
-#include "engine/modules/VoiceBlock.h"
+#include "engine/block/InputRows.h"
+#include "engine/block/Rows.h"
 
 #include <algorithm>
 
@@ -135,8 +136,8 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
         VoiceState& state = voiceStates[v];
         const float* gateRow = inputRow(gate, v);
         const float* retrigRow = inputRow(retrig, v);
-        GateDetector gateState { gateOpen[v] };
-        GateDetector retrigState { retrigHigh[v] };
+        GateDetector gateState = gateOpen[v];
+        GateDetector retrigState = retrigHigh[v];
         alignas(32) double level[subBlockSize];
 
         // With both inputs steady over the sub-block (a held or released key),
@@ -215,8 +216,8 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
             write(invOutput, -1.0f);
             state.level = level[numSamples - 1];
         }
-        gateOpen[v] = gateState.on;
-        retrigHigh[v] = retrigState.on;
+        gateOpen[v] = gateState;
+        retrigHigh[v] = retrigState;
         highest = std::max(highest, state.level);
     }
     setMeter(levelMeter, static_cast<float>(highest));

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "engine/Module.h"
-#include "engine/modules/Memo.h"
+#include "engine/dsp/Memo.h"
 #include "engine/ModuleSpec.h"
+#include "engine/dsp/GateDetector.h"
 
 #include <memory>
 
@@ -49,8 +50,8 @@ public:
     };
 
     VoiceState voiceStates[maxVoices] = {};
-    bool gateOpen[maxVoices] = {};
-    bool retrigHigh[maxVoices] = {};
+    GateDetector gateOpen[maxVoices];
+    GateDetector retrigHigh[maxVoices];
 
     void process(const ProcessContext& context) override;
 

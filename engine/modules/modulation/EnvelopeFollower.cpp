@@ -3,8 +3,8 @@
 #include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
-#include "engine/modules/VoiceRecursion.h"
-#include "engine/modules/filters/VoiceLanes.h"
+#include "engine/block/VoiceRecursion.h"
+#include "engine/block/Lanes.h"
 
 #include <algorithm>
 #include <cmath>

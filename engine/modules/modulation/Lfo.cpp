@@ -3,7 +3,7 @@
 #include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
-#include "engine/modules/VoiceBlock.h"
+#include "engine/block/Rows.h"
 #include "engine/Signal.h"
 
 #include <algorithm>
@@ -58,8 +58,8 @@ void Lfo::advance(const ProcessContext& context, float* phases, float* randoms)
     const double syncedIncrement = invRate * (context.bpm / 60.0 / beats);
     const double freeIncrement = invRate * rate;
 
-    Xorshift rng { rngState };
-    GateDetector reset { resetHigh };
+    Xorshift noise = rng;
+    GateDetector reset = resetHigh;
     // An unpatched reset reads 0 V, which turns its gate state off.
     if (resetIn == nullptr)
         reset.update(0.0f);
@@ -110,12 +110,12 @@ void Lfo::advance(const ProcessContext& context, float* phases, float* randoms)
         phase = next;
 
         if (old > phase)
-            randomValue = rng.nextBipolar();
+            randomValue = noise.nextBipolar();
         phases[j] = static_cast<float>(phase);
         randoms[j] = randomValue;
     }
-    rngState = rng.state;
-    resetHigh = reset.on;
+    rng = noise;
+    resetHigh = reset;
     for (int j = context.numSamples; j < rowLength(context.numSamples); ++j)
         phases[j] = randoms[j] = 0.0f;
 }

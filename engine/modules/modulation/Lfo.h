@@ -2,6 +2,8 @@
 
 #include "engine/Module.h"
 #include "engine/ModuleSpec.h"
+#include "engine/dsp/GateDetector.h"
+#include "engine/dsp/Xorshift.h"
 
 #include <cstdint>
 #include <memory>
@@ -48,8 +50,8 @@ public:
 
     double phase = 0.0;
     float randomValue = 0.0f;
-    bool resetHigh = false;
-    uint32_t rngState = 0x12345678u;
+    GateDetector resetHigh;
+    Xorshift rng;
 
     void process(const ProcessContext& context) override;
 

@@ -3,9 +3,10 @@
 #include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
-#include "engine/modules/VoiceBlock.h"
-#include "engine/modules/VoiceRecursion.h"
-#include "engine/modules/filters/VoiceLanes.h"
+#include "engine/block/InputRows.h"
+#include "engine/block/Rows.h"
+#include "engine/block/VoiceRecursion.h"
+#include "engine/block/Lanes.h"
 
 #include <cmath>
 
@@ -35,17 +36,17 @@ LW_VECTOR_CLONES void SampleHold::render(const ProcessContext& context)
     const double scale = param(scaleParam);
 
     // One generator serves the noise output first, then the sampled values.
-    Xorshift rng { rngState };
+    Xorshift random = rng;
     float* noise = outputs[noiseOutput].data[0];
     for (int j = 0; j < context.numSamples; ++j)
-        noise[j] = rng.nextBipolar() * 5.0f;
+        noise[j] = random.nextBipolar() * 5.0f;
 
     bool triggered = false;
     const int length = rowLength(context.numSamples);
     for (int v = 0; v < voices; ++v)
     {
         float target = held[v];
-        GateDetector trigger { trigHigh[v] };
+        GateDetector trigger = trigHigh[v];
         float* out = outputs[outOutput].data[v];
         const float* trigRow = inputRow(trig, v);
         // Without glide and with a steady trigger row, an edge can come only
@@ -55,7 +56,7 @@ LW_VECTOR_CLONES void SampleHold::render(const ProcessContext& context)
             if (trigger.update(trigRow[0]))
             {
                 triggered = true;
-                target = in != nullptr ? finiteOr(inputRow(in, v)[0], 0.0f) : rng.nextBipolar() * 5.0f;
+                target = in != nullptr ? finiteOr(inputRow(in, v)[0], 0.0f) : random.nextBipolar() * 5.0f;
             }
             const float y = static_cast<float>(static_cast<double>(target) * scale);
             for (int s = 0; s < length; ++s)
@@ -72,7 +73,7 @@ LW_VECTOR_CLONES void SampleHold::render(const ProcessContext& context)
                 {
                     triggered = true;
                     // A non-finite sample would be held until the next trigger.
-                    target = in != nullptr ? finiteOr(inRow[s], 0.0f) : rng.nextBipolar() * 5.0f;
+                    target = in != nullptr ? finiteOr(inRow[s], 0.0f) : random.nextBipolar() * 5.0f;
                 }
                 out[s] = target;
             }
@@ -85,11 +86,11 @@ LW_VECTOR_CLONES void SampleHold::render(const ProcessContext& context)
         held[v] = target;
         if (glide >= 1.0)
             smoothed[v] = target;
-        trigHigh[v] = trigger.on;
+        trigHigh[v] = trigger;
     }
     if (glide < 1.0)
         glideVoices(glide, scale, voices, context.numSamples);
-    rngState = rng.state;
+    rng = random;
 
     setMeter(triggerMeter, triggered ? 1.0f : meter(triggerMeter) * lampFade);
 }

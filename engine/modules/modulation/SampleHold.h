@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/Module.h"
-#include "engine/modules/Memo.h"
+#include "engine/dsp/Memo.h"
 #include "engine/ModuleSpec.h"
+#include "engine/dsp/GateDetector.h"
+#include "engine/dsp/Xorshift.h"
 
 #include <cstdint>
 #include <memory>
@@ -45,8 +47,8 @@ public:
     // Double, so that a long glide arrives at its value instead of stalling
     // short of it.
     double smoothed[maxVoices] = {};
-    bool trigHigh[maxVoices] = {};
-    uint32_t rngState = 0x9e3779b9u;
+    GateDetector trigHigh[maxVoices];
+    Xorshift rng { 0x9e3779b9u };
 
     void process(const ProcessContext& context) override;
 

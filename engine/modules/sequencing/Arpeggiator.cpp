@@ -53,7 +53,7 @@ int32_t Arpeggiator::noteAt(int mode, int total)
     else if (mode == upDown)
         i = position < total ? position : 2 * total - position - 2;
     else if (mode == random)
-        i = static_cast<int>(rngState.next() % static_cast<uint32_t>(total));
+        i = static_cast<int>(rng.next() % static_cast<uint32_t>(total));
 
     // All notes of one octave, then the same notes an octave higher.
     return sorted[i % noteCount] + 12 * (i / noteCount);

@@ -50,7 +50,7 @@ public:
     int32_t currentNote = 60;
     bool allReleased = true;
     StepClock clock;
-    Xorshift rngState { seed };
+    Xorshift rng { seed };
 
     void process(const ProcessContext& context) override;
 

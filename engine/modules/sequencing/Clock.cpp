@@ -2,7 +2,7 @@
 
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/Pulse.h"
-#include "engine/modules/VoiceBlock.h"
+#include "engine/block/InputRows.h"
 
 #include <algorithm>
 #include <cmath>

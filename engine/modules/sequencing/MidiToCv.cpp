@@ -3,7 +3,8 @@
 #include "engine/dsp/FastMath.h"
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/Pulse.h"
-#include "engine/modules/VoiceBlock.h"
+#include "engine/block/InputRows.h"
+#include "engine/block/Rows.h"
 
 #include <algorithm>
 

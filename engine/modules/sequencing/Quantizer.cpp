@@ -4,9 +4,10 @@
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/Pulse.h"
 #include "engine/ModuleRules.h"
-#include "engine/modules/VoiceBlock.h"
-#include "engine/modules/VoiceRecursion.h"
-#include "engine/modules/filters/VoiceLanes.h"
+#include "engine/block/InputRows.h"
+#include "engine/block/Rows.h"
+#include "engine/block/VoiceRecursion.h"
+#include "engine/block/Lanes.h"
 
 #include <algorithm>
 #include <cmath>

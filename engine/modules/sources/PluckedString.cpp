@@ -1,10 +1,12 @@
 #include "engine/modules/sources/PluckedString.h"
 
 #include "engine/ModuleRecord.h"
-#include "engine/modules/DelayTap.h"
+#include "engine/dsp/DelayTap.h"
 #include "engine/dsp/FastMath.h"
-#include "engine/modules/VoiceBlock.h"
-#include "engine/modules/filters/VoiceLanes.h"
+#include "engine/block/InputRows.h"
+#include "engine/block/Rows.h"
+#include "engine/ModuleRules.h"
+#include "engine/block/Lanes.h"
 
 namespace lw
 {

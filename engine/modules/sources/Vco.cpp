@@ -2,8 +2,10 @@
 
 #include "engine/ModuleRecord.h"
 #include "engine/dsp/FastMath.h"
+#include "engine/ModuleRules.h"
+#include "engine/block/InputRows.h"
+#include "engine/block/Rows.h"
 #include "engine/dsp/PolyBlep.h"
-#include "engine/modules/VoiceBlock.h"
 
 #include <algorithm>
 #include <utility>

@@ -4,7 +4,8 @@
 #include "engine/ModuleRecord.h"
 #include "engine/ModuleRules.h"
 #include "engine/dsp/Peak.h"
-#include "engine/modules/VoiceBlock.h"
+#include "engine/block/InputRows.h"
+#include "engine/block/Rows.h"
 
 #include <algorithm>
 #include <cmath>

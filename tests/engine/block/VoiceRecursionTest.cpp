@@ -1,4 +1,4 @@
-#include "engine/modules/VoiceRecursion.h"
+#include "engine/block/VoiceRecursion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engine/ModuleRules.h"
 #include "engine/dsp/DelayLine.h"
 #include "engine/dsp/Xorshift.h"
-#include "engine/modules/DelayTap.h"
+#include "engine/dsp/DelayTap.h"
 
 #include <gtest/gtest.h>
 

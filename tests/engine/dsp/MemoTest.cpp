@@ -1,4 +1,4 @@
-#include "engine/modules/Memo.h"
+#include "engine/dsp/Memo.h"
 
 #include <gtest/gtest.h>
 

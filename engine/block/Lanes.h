@@ -5,54 +5,17 @@
 // one vector. When to use: per-voice recursions that cannot run across samples.
 // Lanes of voices at or above the count hold silence and compute throwaway values.
 
-#include "engine/dsp/FastMath.h"
-#include "engine/modules/VoiceBlock.h"
+#include "engine/Compiler.h"
 #include "engine/Signal.h"
+#include "engine/block/InputRows.h"
+#include "engine/block/Rows.h"
+#include "engine/block/Transpose.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace lw
 {
-// Eight rows of eight floats turned into eight columns: to[j * toStride + i] =
-// from[i][j]. Done as four 4 × 4 blocks in registers, which serve both the plain
-// x86-64 build and the AVX2 one; the plain loops do not vectorise at the
-// engine's optimisation level.
-#if defined(__GNUC__) && ! defined(__clang__)
-typedef float LaneQuad __attribute__((vector_size(16)));
-typedef int LanePick __attribute__((vector_size(16)));
-
-LW_INLINE void transpose4(const float* const* from, int column, float* to, int toStride)
-{
-    LaneQuad r[4];
-    for (int i = 0; i < 4; ++i)
-        std::memcpy(&r[i], from[i] + column, sizeof(LaneQuad));
-    const LaneQuad t0 = __builtin_shuffle(r[0], r[1], LanePick { 0, 4, 1, 5 });
-    const LaneQuad t1 = __builtin_shuffle(r[0], r[1], LanePick { 2, 6, 3, 7 });
-    const LaneQuad t2 = __builtin_shuffle(r[2], r[3], LanePick { 0, 4, 1, 5 });
-    const LaneQuad t3 = __builtin_shuffle(r[2], r[3], LanePick { 2, 6, 3, 7 });
-    const LaneQuad c[4] = { __builtin_shuffle(t0, t2, LanePick { 0, 1, 4, 5 }), __builtin_shuffle(t0, t2, LanePick { 2, 3, 6, 7 }),
-                            __builtin_shuffle(t1, t3, LanePick { 0, 1, 4, 5 }), __builtin_shuffle(t1, t3, LanePick { 2, 3, 6, 7 }) };
-    for (int j = 0; j < 4; ++j)
-        std::memcpy(to + j * toStride, &c[j], sizeof(LaneQuad));
-}
-
-LW_INLINE void transpose8(const float* const* from, float* to, int toStride)
-{
-    transpose4(from, 0, to, toStride);
-    transpose4(from, 4, to + 4 * toStride, toStride);
-    transpose4(from + 4, 0, to + 4, toStride);
-    transpose4(from + 4, 4, to + 4 * toStride + 4, toStride);
-}
-#else
-LW_INLINE void transpose8(const float* const* from, float* to, int toStride)
-{
-    for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 8; ++j)
-            to[j * toStride + i] = from[i][j];
-}
-#endif
-
 // Rows [voice][sample], one pointer per voice, to lanes for the first
 // numSamples samples (whole vectors of 8).
 LW_INLINE void rowsToLanes(const float* const* rows, float (*lanes)[maxVoices], int numSamples)

@@ -1,11 +1,12 @@
-#include "engine/modules/VoiceBlock.h"
+#include "engine/ModuleRules.h"
+#include "engine/block/InputRows.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 // The per-sub-block row follows the one-voice rule sample for sample.
-TEST(VoiceBlock, AgreeWithTheInputReadingRule)
+TEST(InputRows, AgreeWithTheInputReadingRule)
 {
     lw::Signal mono, three;
     three.voices = 3;

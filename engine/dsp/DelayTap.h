@@ -1,8 +1,12 @@
 #pragma once
 
+// Delay lines tuned to a pitch: a fractional delay split once into whole
+// samples and a fraction, held per voice, read a row at a time. When to use:
+// a line whose delay follows a played note (comb filter, plucked string).
+
 #include "engine/Signal.h"
 #include "engine/dsp/DelayLine.h"
-#include "engine/dsp/FastMath.h"
+#include "engine/Compiler.h"
 
 #include <algorithm>
 #include <cmath>

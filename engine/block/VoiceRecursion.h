@@ -5,8 +5,8 @@
 // other per-voice states whose step has selects in it (a comparison, a
 // non-finite check).
 
-#include "engine/dsp/FastMath.h"
-#include "engine/modules/filters/VoiceLanes.h"
+#include "engine/Compiler.h"
+#include "engine/block/Lanes.h"
 #include "engine/Signal.h"
 
 namespace lw

@@ -4,10 +4,10 @@
 // stretches. When to use: a line longer than a sub-block that is read and
 // written a row at a time (echo, reverb).
 
-#include "engine/dsp/FastMath.h"
+#include "engine/Compiler.h"
 #include "engine/Signal.h"
 #include "engine/dsp/DelayLine.h"
-#include "engine/modules/VoiceBlock.h"
+#include "engine/block/Rows.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,47 +1,23 @@
 #pragma once
 
-#include "engine/dsp/FastMath.h"
-#include "engine/ModuleRules.h"
+// Whole sub-block rows of samples: fills, copies and looks that run a fixed
+// 32 samples (or whole vectors of 8) so the compiler can vectorise them;
+// samples past the sub-block's length are computed and ignored. When to use:
+// per-sample loops of modules and of the engine's own rows.
+
+#include "engine/Compiler.h"
 #include "engine/Signal.h"
 
 #include <algorithm>
 #include <cstring>
 
-// Per-sub-block access to inputs for the modules whose per-sample loops run a
-// fixed 32 samples so the compiler can vectorise them; samples past the
-// sub-block's length are computed and ignored.
-
 namespace lw
 {
-// Frequency of 0 V at a pitch input (MIDI note 60).
-constexpr float middleC = 261.6256f;
-
-// Silence for inputs that read nothing.
+// Silence, for inputs that read nothing and rows to be cleared.
 inline const float* silentRow()
 {
     alignas(32) static const float zeros[subBlockSize] = {};
     return zeros;
-}
-
-// The samples one voice reads from an input for a whole sub-block: the
-// one-voice rule of readInput, resolved once per sub-block.
-inline const float* inputRow(const Signal* buffer, int voice)
-{
-    if (buffer == nullptr)
-        return silentRow();
-    if (buffer->voices == 1)
-        return buffer->data[0];
-    if (voice < buffer->voices)
-        return buffer->data[voice];
-    return silentRow();
-}
-
-// inputRow for voices 0 to voices - 1, with the one-voice rule resolved once.
-LW_INLINE void inputRows(const Signal* buffer, int voices, const float** rows)
-{
-    const int carried = buffer == nullptr ? 0 : buffer->voices == 1 ? maxVoices : static_cast<int>(buffer->voices);
-    for (int v = 0; v < voices; ++v)
-        rows[v] = v < carried ? buffer->data[buffer->voices == 1 ? 0 : v] : silentRow();
 }
 
 // A gain ramp adding `step` per sample from `from`, the same for every voice,
@@ -113,23 +89,5 @@ LW_INLINE bool isConstant(const float* row, int n)
     for (int s = 0; s < subBlockSize; ++s)
         differs |= static_cast<int>(row[s] != first) & static_cast<int>(s > 0 && s < n);
     return differs == 0;
-}
-
-// Whether `input` is the keyboard's pitch or gate and its rows are known to
-// hold one value each for the sub-block, which spares isConstant's look.
-LW_INLINE bool isSteadyKeyboard(const Signal* input, const ProcessContext& context)
-{
-    return context.keyRowsSteady && input != nullptr && (input == context.pitch || input == context.gate);
-}
-
-// fast::advancePhase, with the floor only when the step leaves [0, 1): a
-// phase slower than the sample rate rarely does, and the serial chain from
-// sample to sample is then a single addition. The same result in every case.
-LW_INLINE float stepPhase(float phase, float increment)
-{
-    const float next = phase + increment;
-    if (next >= 0.0f && next < 1.0f)
-        return next;
-    return fast::advancePhase(phase, increment);
 }
 } // namespace lw
