@@ -186,7 +186,7 @@ void drawHorizontalTrack(juce::Graphics& g, int x, int y, int width, int height,
 
 QuarnLookAndFeel::QuarnLookAndFeel()
 {
-    const std::pair<int, juce::Colour> colours[] = {
+    const std::pair<int, juce::Colour> defaultColours[] = {
         { juce::Slider::textBoxTextColourId, lightText },
         { juce::Slider::textBoxOutlineColourId, juce::Colour(0x00000000u) },
         { juce::Slider::textBoxBackgroundColourId, juce::Colour(0x00000000u) },
@@ -218,7 +218,7 @@ QuarnLookAndFeel::QuarnLookAndFeel()
         { juce::ScrollBar::thumbColourId, outline },
         { juce::ScrollBar::trackColourId, theme::dark },
     };
-    for (const auto& [id, colour] : colours)
+    for (const auto& [id, colour] : defaultColours)
         setColour(id, colour);
 }
 

@@ -48,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Chorus, ChorusFixedDelay,
                          ::testing::Values(ChorusLatency { 48000.0f, { { 575, 1.0f } } }, ChorusLatency { 96000.0f, { { 1151, 1.0f } } },
                                            // 529.2 samples: shared between two neighbours.
                                            ChorusLatency { 44100.0f, { { 528, 0.8f }, { 529, 0.2f } } }),
-                         [](const ::testing::TestParamInfo<ChorusLatency>& info)
-                         { return std::to_string(static_cast<int>(info.param.sampleRate)); });
+                         [](const ::testing::TestParamInfo<ChorusLatency>& paramInfo)
+                         { return std::to_string(static_cast<int>(paramInfo.param.sampleRate)); });
 
 // Where the delayed copy of an impulse fired at `at` is heard, interpolated between its two taps.
 double arrival(const Samples& out, long at)
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Phaser, PhaserSweep,
                                            PhaserTone { "depth1_reaches_6400Hz", 48000.0f, 1.0f, 6400.0, 0.5, 0.03, 0.0 },
                                            // At 8 kHz the sweep is held at 0.45 × fs for a quarter of each cycle.
                                            PhaserTone { "capped_at_3600Hz_at_8kHz", 8000.0f, 1.0f, 3600.0, 0.5, 0.03, 0.2 }),
-                         [](const ::testing::TestParamInfo<PhaserTone>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PhaserTone>& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct SweepRange
 {

@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettledCase { "ring_negative_carrier", "ring", {}, { { "a", 2.0f }, { "b", -5.0f } }, -2.0f, 1e-5f },
         SettledCase { "ring_half_mix", "ring", { { "mix", 0.5f } }, { { "a", 2.0f }, { "b", 0.0f } }, 1.0f, 1e-6f },
         SettledCase { "ring_mix0_passes", "ring", { { "mix", 0 } }, { { "a", 2.0f } }, 2.0f, 0.0f }),
-    [](const ::testing::TestParamInfo<SettledCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SettledCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(Drive, ToneFilterRollsOffTheHighs)
 {

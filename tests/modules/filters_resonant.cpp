@@ -170,17 +170,17 @@ TEST(CutoffLaw, LaneAnglesCarryTheScalarBits)
         octaves.push_back(-20.0f + 0.005f * static_cast<float>(i));
     while (octaves.size() % lw::maxVoices != 0)
         octaves.push_back(1.0f);
-    for (const float rate : { 44100.0f, 96000.0f })
+    for (const float sampleRate : { 44100.0f, 96000.0f })
         for (const float base : { 20.0f, 700.0f, 20000.0f })
             for (size_t first = 0; first < octaves.size(); first += lw::maxVoices)
             {
                 alignas(32) float in[lw::maxVoices], out[lw::maxVoices];
                 std::copy(octaves.begin() + static_cast<long>(first), octaves.begin() + static_cast<long>(first) + lw::maxVoices, in);
-                lw::prewarpedAngles(base, lw::rowVector(in, 0), rate, 1.0f / rate, lw::rowVector(out, 0));
+                lw::prewarpedAngles(base, lw::rowVector(in, 0), sampleRate, 1.0f / sampleRate, lw::rowVector(out, 0));
                 for (int v = 0; v < lw::maxVoices; ++v)
                 {
-                    const float expected = lw::prewarpedAngle(lw::cutoffFrequencyAt(base, in[v], rate), 1.0f / rate);
-                    ASSERT_EQ(std::memcmp(&out[v], &expected, sizeof(float)), 0) << in[v] << " " << base << " " << rate;
+                    const float expected = lw::prewarpedAngle(lw::cutoffFrequencyAt(base, in[v], sampleRate), 1.0f / sampleRate);
+                    ASSERT_EQ(std::memcmp(&out[v], &expected, sizeof(float)), 0) << in[v] << " " << base << " " << sampleRate;
                 }
             }
 }

@@ -276,5 +276,5 @@ TEST_P(EveryModuleType, RendersInsideEngineWithoutAllocating)
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, EveryModuleType, ::testing::ValuesIn(registeredTypes()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& paramInfo) { return paramInfo.param; });
 } // namespace

@@ -67,15 +67,15 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
     // Generic over single voices and whole lane vectors (by reference: the
     // plain x86-64 build passes vectors differently).
     auto step
-        = [](const auto& x, const auto& a1, const auto& a2, const auto& a3, auto& s1, auto& s2, auto& band, auto& low) LW_LAMBDA_INLINE
+        = [](const auto& in, const auto& a1, const auto& a2, const auto& a3, auto& s1, auto& s2, auto& band, auto& low) LW_LAMBDA_INLINE
     {
-        const auto d = x - s2;
+        const auto d = in - s2;
         band = a1 * s1 + a2 * d;
         low = s2 + a2 * s1 + a3 * d;
         s1 = 2.0f * band - s1;
         s2 = 2.0f * low - s2;
     };
-    auto highPass = [](float x, float k, float band, float low) LW_LAMBDA_INLINE { return x - k * band - low; };
+    auto highPass = [](float in, float k, float band, float low) LW_LAMBDA_INLINE { return in - k * band - low; };
 
     if (n > maxVoices / 2)
     {
@@ -191,7 +191,7 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
             {
                 if (! outputRead(port))
                     return;
-                float* out = outputs[port].data[v];
+                float* out = outputs[static_cast<size_t>(port)].data[v];
                 for (int s = 0; s < length; ++s)
                     out[s] = 5.0f * volts(s);
             };
@@ -257,10 +257,10 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
         {
             if (! outputRead(port))
                 return;
-            alignas(32) float row[subBlockSize];
+            alignas(32) float formed[subBlockSize];
             for (int s = 0; s < length; ++s)
-                row[s] = 5.0f * volts(s);
-            copyRow(row, outputs[port].data[v], length);
+                formed[s] = 5.0f * volts(s);
+            copyRow(formed, outputs[static_cast<size_t>(port)].data[v], length);
         };
         auto high = [&](int s) LW_LAMBDA_INLINE { return highPass(input[v][s], damp[v][s], band[v][s], low[v][s]); };
         write(lpOutput, [&](int s) LW_LAMBDA_INLINE { return low[v][s]; });

@@ -174,8 +174,8 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
                 const Powers& powers = gateAfter.on ? decayShares : releaseShares;
                 // The level carried on in double; the samples in float, twice
                 // as wide a vector, within a few parts in 1e7 of the level.
-                const double x = target + (from - target) * powers.remaining[numSamples - 1];
-                state.level = falling && x < silentLevel ? 0.0 : x;
+                const double after = target + (from - target) * powers.remaining[numSamples - 1];
+                state.level = falling && after < silentLevel ? 0.0 : after;
                 const float targetLevel = static_cast<float>(target);
                 const float span = static_cast<float>(from - target);
                 if (outputRead(envOutput))
@@ -193,11 +193,11 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
 
         if (! closedForm)
         {
-            double x = state.level;
+            double current = state.level;
             bool attacking = state.attacking;
             for (int s = 0; s < numSamples; ++s)
-                level[s] = x = advance(x, attacking, gateState, retrigState, gateRow[s], retrigRow[s], shape);
-            std::fill(level + numSamples, level + rows, x);
+                level[s] = current = advance(current, attacking, gateState, retrigState, gateRow[s], retrigRow[s], shape);
+            std::fill(level + numSamples, level + rows, current);
             state.attacking = attacking;
         }
 

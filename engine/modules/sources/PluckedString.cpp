@@ -222,12 +222,12 @@ LW_UNFUSED_CLONES void PluckedString::render(const ProcessContext& context)
         DelayLine& line = lines[v];
         VoiceState& m = voiceState[v];
         const float* e = excitation[v];
-        float* row = out.data[v];
+        float* outRow = out.data[v];
         alignas(32) float y[subBlockSize];
         if (inLane[v])
         {
             for (int s = 0; s < rows; ++s)
-                y[s] = row[s] + e[s];
+                y[s] = outRow[s] + e[s];
             writeRow(line, y, numSamples);
         }
         else
@@ -248,7 +248,7 @@ LW_UNFUSED_CLONES void PluckedString::render(const ProcessContext& context)
         }
         m.loopLp = finiteOr(m.loopLp, 0.0f);
         for (int s = 0; s < rows; ++s)
-            row[s] = 4.0f * std::clamp(y[s], -1.5f, 1.5f);
+            outRow[s] = 4.0f * std::clamp(y[s], -1.5f, 1.5f);
     }
 }
 
