@@ -100,7 +100,7 @@ void Adsr::process(const ProcessContext& context)
 
 LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
 {
-    const Signal* gate = lw::gateInput(*this, gateInput, context);
+    const Signal* gate = lw::gateOrKeyboard(*this, gateInput, context);
     const Signal* retrig = patchedInput(*this, retrigInput);
     const bool keyboardGate = isSteadyKeyboard(gate, context);
     const int voices = voiceCount({ gate, retrig });
@@ -205,7 +205,7 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
         {
             if (! outputRead(port))
                 return;
-            float* out = outputs[port].data[v];
+            float* out = outputs[static_cast<size_t>(port)].data[v];
             for (int s = 0; s < rows; ++s)
                 out[s] = sign * (10.0f * static_cast<float>(level[s]));
         };

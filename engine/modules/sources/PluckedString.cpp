@@ -67,7 +67,7 @@ void PluckedString::process(const ProcessContext& context)
 LW_UNFUSED_CLONES void PluckedString::render(const ProcessContext& context)
 {
     const Signal* voct = pitchInput(*this, voctInput, context);
-    const Signal* gate = lw::gateInput(*this, gateInput, context);
+    const Signal* gate = lw::gateOrKeyboard(*this, gateInput, context);
     if (lines[0].empty())
     {
         setOutputVoices(*this, 1);
