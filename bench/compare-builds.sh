@@ -17,20 +17,23 @@ jobs=${LW_COMPARE_JOBS:-4}
 commit=$(git -C "$root" rev-parse --verify "$ref^{commit}")
 mkdir -p "$work"
 
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  export CCACHE_NOHASHDIR=1
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-fi
+# Each build takes its own tree as ccache's base directory.
+source "$root/scripts/ccache-launcher.sh"
 
-build_render() { # source dir, build dir
-  CCACHE_BASEDIR="$1" cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLW_BUILD_PLUGIN=OFF -DLW_BUILD_TESTS=OFF \
-    "${launcher[@]}" >"$2.log" 2>&1 || { cat "$2.log"; exit 1; }
-  CCACHE_BASEDIR="$1" cmake --build "$2" --parallel "$jobs" --target render bench >>"$2.log" 2>&1 || { cat "$2.log"; exit 1; }
+build_render() { # source dir, build dir, extra configure options...
+  local source=$1 build=$2
+  shift 2
+  CCACHE_BASEDIR="$source" cmake -S "$source" -B "$build" --preset engine "${launcher[@]}" "$@" \
+    >"$build.log" 2>&1 || { cat "$build.log"; exit 1; }
+  CCACHE_BASEDIR="$source" cmake --build "$build" --parallel "$jobs" --target render bench >>"$build.log" 2>&1 || {
+    cat "$build.log"
+    exit 1
+  }
 }
 
 # The other commit's sources, unpacked once per commit, with this tree's bench/
-# and the test kit it builds from (the hostile documents).
+# and the test kit it builds from (the hostile documents)
+# and build presets.
 base="$work/src-$commit"
 if [ ! -d "$base" ]; then
   mkdir -p "$base.tmp"
@@ -42,8 +45,9 @@ for shared in bench tests/kit; do
   mkdir -p "$(dirname "$base/$shared")"
   cp -r "$root/$shared" "$base/$shared"
 done
+cp "$root/CMakePresets.json" "$base/"
 
-build_render "$base" "$work/build-$commit"
+build_render "$base" "$work/build-$commit" -DCMAKE_PROJECT_INCLUDE="$base/bench/older-tree-targets.cmake"
 build_render "$root" "$work/build-this"
 
 rm -rf "$work/before" "$work/after"

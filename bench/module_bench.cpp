@@ -10,6 +10,7 @@
 // and the ratios to 32 samples: 0.5 and 0.25 (a row of 8) mean the cost
 // follows the length.
 
+#include "engine/BlockContext.h"
 #include "engine/Denormals.h"
 #include "engine/Module.h"
 #include "engine/ModuleSpec.h"
@@ -75,21 +76,9 @@ struct Keyboard
 
     lw::ProcessContext context(float sampleRate) const
     {
-        lw::ProcessContext c;
-        c.sampleRate = sampleRate;
-        c.invSampleRate = 1.0f / sampleRate;
-        c.voices = pitch.voices;
-        c.pitch = &pitch;
-        c.gate = &gate;
-        c.velocity = &velocity;
-        c.pressure = &pressure;
-        c.gateLevel = &level;
-        c.playing = true;
-        c.ppqValid = true;
-        c.ppqPerSample = 2.0 / sampleRate;
-        c.heldNotes = held;
+        lw::ProcessContext c = lw::blockContext(sampleRate, pitch.voices, { &pitch, &gate, &velocity, &pressure, &level },
+                                                lw::Transport { 120.0, true, true, 0.0 }, held, macros);
         c.heldNoteCount = 4;
-        c.macros = macros;
         return c;
     }
 };

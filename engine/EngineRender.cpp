@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "engine/BlockContext.h"
 #include "engine/dsp/FastMath.h"
 #include "engine/ModuleRules.h"
 #include "engine/dsp/Peak.h"
@@ -121,22 +122,10 @@ void Engine::process(float* left, float* right, int numSamples, const MidiEvent*
     for (int i = 0; i < macroCount; ++i)
         blockMacros[i] = macros[i].load();
 
-    ProcessContext context;
-    context.sampleRate = sampleRate;
-    context.invSampleRate = 1.0f / sampleRate;
-    context.voices = activeVoices;
-    context.pitch = &keyPitch;
-    context.gate = &keyGate;
-    context.velocity = &keyVelocity;
-    context.pressure = &keyPressure;
-    context.gateLevel = &keyGateLevel;
-    context.keyRowsSteady = true;
-    context.bpm = std::isfinite(transport.bpm) && transport.bpm > 1.0 ? transport.bpm : 120.0;
-    context.playing = transport.playing;
-    context.ppqValid = transport.ppqValid;
-    context.ppqPerSample = context.bpm / 60.0 / static_cast<double>(sampleRate);
-    context.heldNotes = heldNotes;
-    context.macros = blockMacros;
+    Transport settled = transport;
+    settled.bpm = std::isfinite(transport.bpm) && transport.bpm > 1.0 ? transport.bpm : 120.0;
+    ProcessContext context = blockContext(sampleRate, activeVoices, { &keyPitch, &keyGate, &keyVelocity, &keyPressure, &keyGateLevel },
+                                          settled, heldNotes, blockMacros);
 
     // The meters' peaks, published once per host block.
     float peaks[2] = { 0.0f, 0.0f };

@@ -19,12 +19,12 @@ void Module::init(const ModuleSpec& moduleSpec, int moduleId)
     const int slots = std::max(1, static_cast<int>(paramCount));
     params = std::make_unique<std::atomic<float>[]>(static_cast<size_t>(slots));
     for (int i = 0; i < slots; ++i)
-        params[i].store(i < paramCount ? moduleSpec.params[static_cast<size_t>(i)].defaultValue : 0.0f);
+        params[static_cast<size_t>(i)].store(i < paramCount ? moduleSpec.params[static_cast<size_t>(i)].defaultValue : 0.0f);
 
     meterCount = std::max(1, moduleSpec.meterCount);
     meters = std::make_unique<std::atomic<float>[]>(static_cast<size_t>(meterCount));
     for (int i = 0; i < meterCount; ++i)
-        meters[i].store(0.0f);
+        meters[static_cast<size_t>(i)].store(0.0f);
 
     inputs.assign(moduleSpec.inputs.size(), nullptr);
     outputs.assign(moduleSpec.outputs.size(), Signal {});
@@ -42,13 +42,13 @@ float Module::setParam(int index, float value)
         result = p.min;
     if (p.stepped)
         result = std::round(result); // halves away from zero
-    params[index].store(result, std::memory_order_relaxed);
+    params[static_cast<size_t>(index)].store(result, std::memory_order_relaxed);
     return result;
 }
 
 void Module::setMeter(int index, float value)
 {
-    meters[index].store(std::isfinite(value) ? value : 0.0f, std::memory_order_relaxed);
+    meters[static_cast<size_t>(index)].store(std::isfinite(value) ? value : 0.0f, std::memory_order_relaxed);
 }
 
 int Module::paramIndex(const std::string& paramId) const

@@ -53,11 +53,11 @@ public:
     float setParam(int index, float value);
     int paramIndex(const std::string& paramId) const;
 
-    float param(int index) const { return params[index].load(std::memory_order_relaxed); }
+    float param(int index) const { return params[static_cast<size_t>(index)].load(std::memory_order_relaxed); }
     // A NaN or infinity (a signal run away in feedback) shows as 0, as it
     // leaves the output.
     void setMeter(int index, float value);
-    float meter(int index) const { return meters[index].load(std::memory_order_relaxed); }
+    float meter(int index) const { return meters[static_cast<size_t>(index)].load(std::memory_order_relaxed); }
     bool outputRead(int port) const { return (readOutputs >> port & 1u) != 0; }
 };
 

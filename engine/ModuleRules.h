@@ -46,7 +46,7 @@ inline const Signal* pitchInput(const Module& module, int port, const ProcessCon
     return patched != nullptr ? patched : context.pitch;
 }
 
-inline const Signal* gateInput(const Module& module, int port, const ProcessContext& context)
+inline const Signal* gateOrKeyboard(const Module& module, int port, const ProcessContext& context)
 {
     const Signal* patched = patchedInput(module, port);
     return patched != nullptr ? patched : context.gate;

@@ -110,8 +110,8 @@ struct PortSpec
     int meter = -1;
 
     PortSpec() = default;
-    PortSpec(std::string id, std::string name, std::string description = {}, int meter = -1)
-        : id(std::move(id)), name(std::move(name)), description(std::move(description)), meter(meter)
+    PortSpec(std::string portId, std::string portName, std::string portDescription = {}, int meterIndex = -1)
+        : id(std::move(portId)), name(std::move(portName)), description(std::move(portDescription)), meter(meterIndex)
     {
     }
 };

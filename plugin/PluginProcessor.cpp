@@ -185,8 +185,8 @@ void LitzenwirrProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     lw::convertMidi(midiMessages, n, midiEvents, maxBlockEvents);
 
     lw::Transport transport;
-    if (auto* playHead = getPlayHead())
-        transport = lw::transportFrom(playHead->getPosition());
+    if (auto* host = getPlayHead())
+        transport = lw::transportFrom(host->getPosition());
 
     engine.volumeDb.exchange(std::clamp(lw::finiteOr(volumeParam->load(), 0.0f), -36.0f, 6.0f));
     constexpr auto lastVoice = static_cast<float>(lastVoiceIndex);

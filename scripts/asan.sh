@@ -8,12 +8,7 @@ cd "$root"
 
 source "$root/scripts/ccache-launcher.sh"
 
-flags="-fsanitize=address,undefined -fno-omit-frame-pointer -g1"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" "${launcher[@]}"
+cmake --preset asan "${launcher[@]}"
 cmake --build build-asan --parallel "$(nproc)" --target \
   engine_tests robustness_tests plugin_tests ui_tests vst3_host_check xvfb_tests screenshot_check jack_peak
 

@@ -6,5 +6,5 @@ cd "$root"
 
 source "$root/scripts/ccache-launcher.sh"
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@"
+cmake --preset release "${launcher[@]}" "$@"
 cmake --build build --parallel "$(nproc)"

@@ -15,13 +15,7 @@ seconds=${LW_FUZZ_SECONDS:-60}
 
 source "$root/scripts/ccache-launcher.sh"
 
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address -g" \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address -g" \
-  -DCMAKE_SHARED_LINKER_FLAGS="-shared-libsan" \
-  -DCMAKE_MODULE_LINKER_FLAGS="-shared-libsan" \
-  -DLW_BUILD_FUZZERS=ON -DLW_BUILD_TESTS=OFF "${launcher[@]}"
+cmake --preset fuzz "${launcher[@]}"
 cmake --build build-fuzz --parallel "$(nproc)" --target fuzz_state fuzz_patch_file write_hostile_documents
 
 # Small enough for mutation to be quick, large enough for a whole template.

@@ -7,12 +7,7 @@ cd "$root"
 
 source "$root/scripts/ccache-launcher.sh"
 
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_C_FLAGS="-fsanitize=thread -g" \
-  -DCMAKE_CXX_FLAGS="-fsanitize=thread -g" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
-  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
-  -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread" "${launcher[@]}"
+cmake --preset tsan "${launcher[@]}"
 cmake --build build-tsan --parallel "$(nproc)" --target concurrency_tests
 
 echo "== concurrency_tests under ThreadSanitizer"

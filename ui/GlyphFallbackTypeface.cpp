@@ -45,9 +45,9 @@ bool GlyphFallbackTypeface::lacksCharacter(juce::Typeface& face, juce::juce_wcha
 bool GlyphFallbackTypeface::primaryLacks(juce::juce_wchar character)
 {
     auto lookUp = [&] { return lacksCharacter(*primary, character) && ! lacksCharacter(*fallback, character); };
-    if (character >= basicPlane.size())
+    if (static_cast<size_t>(character) >= basicPlane.size())
         return lookUp();
-    auto& known = basicPlane[character];
+    auto& known = basicPlane[static_cast<size_t>(character)];
     if (const auto face = known.load(std::memory_order_relaxed); face != 0)
         return face == 2;
     const bool lacks = lookUp();

@@ -182,7 +182,7 @@ void drawHorizontalTrack(juce::Graphics& g, int x, int y, int width, int height,
 
 QuarnLookAndFeel::QuarnLookAndFeel()
 {
-    const std::pair<int, juce::Colour> colours[] = {
+    const std::pair<int, juce::Colour> defaultColours[] = {
         { juce::Slider::textBoxTextColourId, theme::pale },
         { juce::Slider::textBoxOutlineColourId, juce::Colour(0x00000000u) },
         { juce::Slider::textBoxBackgroundColourId, juce::Colour(0x00000000u) },
@@ -214,7 +214,7 @@ QuarnLookAndFeel::QuarnLookAndFeel()
         { juce::ScrollBar::thumbColourId, theme::outline },
         { juce::ScrollBar::trackColourId, theme::dark },
     };
-    for (const auto& [id, colour] : colours)
+    for (const auto& [id, colour] : defaultColours)
         setColour(id, colour);
 }
 

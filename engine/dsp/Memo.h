@@ -6,11 +6,12 @@
 // give the stored result, the very value the computation would give.
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 namespace lw
 {
-template <int argumentCount, typename Value = float>
+template <std::size_t argumentCount, typename Value = float>
 class Memo
 {
 public:

@@ -132,11 +132,11 @@ TEST(ModuleRules, KeyboardFallbacksOnlyForUnpatchedInputs)
     context.pitch = &keyPitch;
     context.gate = &keyGate;
     EXPECT_EQ(lw::pitchInput(m, 0, context), &keyPitch);
-    EXPECT_EQ(lw::gateInput(m, 0, context), &keyGate);
+    EXPECT_EQ(lw::gateOrKeyboard(m, 0, context), &keyGate);
     EXPECT_EQ(lw::patchedInput(m, 0), nullptr);
     m.inputs[0] = &cable;
     EXPECT_EQ(lw::pitchInput(m, 0, context), &cable);
-    EXPECT_EQ(lw::gateInput(m, 0, context), &cable);
+    EXPECT_EQ(lw::gateOrKeyboard(m, 0, context), &cable);
 }
 
 TEST(ModuleRules, GateDetectorHasHysteresis)

@@ -1,5 +1,7 @@
 #include "tests/kit/ModuleTestKit.h"
 
+#include "engine/BlockContext.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -144,23 +146,9 @@ Samples ModuleHarness::render(long numSamples, const std::string& port, int voic
         for (auto& v : perPort)
             v.reserve(static_cast<size_t>(numSamples));
 
-    lw::ProcessContext context;
-    context.sampleRate = rate;
-    context.invSampleRate = 1.0f / rate;
-    context.voices = contextVoices;
-    context.pitch = &pitch;
-    context.gate = &gate;
-    context.velocity = &velocity;
-    context.pressure = &pressure;
-    context.gateLevel = &gateLevel;
     // As in the engine: setKeyboard fills whole rows with one value.
-    context.keyRowsSteady = true;
-    context.bpm = bpm;
-    context.playing = playing;
-    context.ppqValid = ppqValid;
-    context.ppqPerSample = bpm / 60.0 / rate;
-    context.heldNotes = heldNotes;
-    context.macros = macros.data();
+    lw::ProcessContext context = lw::blockContext(rate, contextVoices, { &pitch, &gate, &velocity, &pressure, &gateLevel },
+                                                  lw::Transport { bpm, playing, ppqValid, 0.0 }, heldNotes, macros.data());
 
     long done = 0;
     while (done < numSamples)

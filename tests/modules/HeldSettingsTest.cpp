@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeldPitchCase { "OscillatorRate", "vco", "sin", heldOscillator, [](ModuleHarness& h) { h.setSampleRate(96000.0f); }, middleC },
         HeldPitchCase { "CombRate", "comb", "out", ringingComb, [](ModuleHarness& h) { h.setSampleRate(96000.0f); }, middleC },
         HeldPitchCase { "StringRate", "string", "out", heldString, [](ModuleHarness& h) { replucked(h, 96000.0f); }, middleC }),
-    [](const ::testing::TestParamInfo<HeldPitchCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<HeldPitchCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 // The envelope's attack lasts its time in seconds after the rate changes.
 TEST(HeldEnvelope, AttackKeepsItsTimeAtANewRate)

@@ -59,43 +59,43 @@ float sine(long t, double hz)
     return static_cast<float>(5.0 * std::sin(2.0 * M_PI * hz * static_cast<double>(t) / 48000.0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, HostBlocks,
-                         ::testing::Values(
-                             // Attack, decay, sustain and release all cross short sub-blocks.
-                             SplitCase { "adsr", "env", 1e-4,
-                                         [](ModuleHarness& h)
-                                         {
-                                             h.setParam("a", 0.01f);
-                                             h.setParam("d", 0.03f);
-                                             h.setParam("s", 0.5f);
-                                             h.setParam("r", 0.02f);
-                                             h.setInputFunction("gate", 1, [](int, long t) { return t >= 100 && t < 5000 ? 10.0f : 0.0f; });
-                                         } },
-                             // A held pitch: the phase runs on by exactly the samples rendered.
-                             SplitCase { "vco", "sin", 1e-3, [](ModuleHarness& h) { h.setInput("voct", 0.5f); } },
-                             SplitCase { "vca", "out", 1e-5,
-                                         [](ModuleHarness& h)
-                                         {
-                                             h.setInputFunction("in", 1, [](int, long t) { return sine(t, 220.0); });
-                                             h.setInputFunction("cv", 1, [](int, long t) { return t < 4000 ? 10.0f : 4.0f; });
-                                         } },
-                             SplitCase { "vcf", "lp", 1e-4,
-                                         [](ModuleHarness& h)
-                                         {
-                                             h.setInputFunction("in", 1, [](int, long t) { return sine(t, 330.0) + sine(t, 2900.0); });
-                                             h.setInputFunction("cutoff", 1, [](int, long t) { return t < 3000 ? 0.0f : 2.0f; });
-                                         } },
-                             SplitCase { "mixer", "l", 1e-5,
-                                         [](ModuleHarness& h)
-                                         { h.setInputFunction("in1", 1, [](int, long t) { return sine(t, 440.0); }); } },
-                             SplitCase { "xfade", "out", 1e-5,
-                                         [](ModuleHarness& h)
-                                         {
-                                             h.setInputFunction("a", 1, [](int, long t) { return sine(t, 110.0); });
-                                             h.setInput("b", 3.0f);
-                                             h.setInput("cv", 3.0f);
-                                         } }),
-                         [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.type); });
+INSTANTIATE_TEST_SUITE_P(
+    Modules, HostBlocks,
+    ::testing::Values(
+        // Attack, decay, sustain and release all cross short sub-blocks.
+        SplitCase { "adsr", "env", 1e-4,
+                    [](ModuleHarness& h)
+                    {
+                        h.setParam("a", 0.01f);
+                        h.setParam("d", 0.03f);
+                        h.setParam("s", 0.5f);
+                        h.setParam("r", 0.02f);
+                        h.setInputFunction("gate", 1, [](int, long time) { return time >= 100 && time < 5000 ? 10.0f : 0.0f; });
+                    } },
+        // A held pitch: the phase runs on by exactly the samples rendered.
+        SplitCase { "vco", "sin", 1e-3, [](ModuleHarness& h) { h.setInput("voct", 0.5f); } },
+        SplitCase { "vca", "out", 1e-5,
+                    [](ModuleHarness& h)
+                    {
+                        h.setInputFunction("in", 1, [](int, long time) { return sine(time, 220.0); });
+                        h.setInputFunction("cv", 1, [](int, long time) { return time < 4000 ? 10.0f : 4.0f; });
+                    } },
+        SplitCase { "vcf", "lp", 1e-4,
+                    [](ModuleHarness& h)
+                    {
+                        h.setInputFunction("in", 1, [](int, long time) { return sine(time, 330.0) + sine(time, 2900.0); });
+                        h.setInputFunction("cutoff", 1, [](int, long time) { return time < 3000 ? 0.0f : 2.0f; });
+                    } },
+        SplitCase { "mixer", "l", 1e-5,
+                    [](ModuleHarness& h) { h.setInputFunction("in1", 1, [](int, long time) { return sine(time, 440.0); }); } },
+        SplitCase { "xfade", "out", 1e-5,
+                    [](ModuleHarness& h)
+                    {
+                        h.setInputFunction("a", 1, [](int, long time) { return sine(time, 110.0); });
+                        h.setInput("b", 3.0f);
+                        h.setInput("cv", 3.0f);
+                    } }),
+    [](const ::testing::TestParamInfo<SplitCase>& paramInfo) { return std::string(paramInfo.param.type); });
 } // namespace
 
 // Every module type inside an engine: host blocks that split into short
@@ -217,8 +217,9 @@ TEST(HostBlocksInEngine, EveryModuleTypeSoundsTheSameInAnyHostBlockSize)
                     const lwtest::EngineRender split = renderIn(blockSize);
                     double worst = 0.0;
                     for (long i = fadeIn; i < total; ++i)
-                        worst = std::max({ worst, std::abs(static_cast<double>(split.left[i]) - whole.left[i]),
-                                           std::abs(static_cast<double>(split.right[i]) - whole.right[i]) });
+                        worst = std::max(
+                            { worst, std::abs(static_cast<double>(split.left[static_cast<size_t>(i)]) - whole.left[static_cast<size_t>(i)]),
+                              std::abs(static_cast<double>(split.right[static_cast<size_t>(i)]) - whole.right[static_cast<size_t>(i)]) });
                     EXPECT_LE(worst, allowance.tolerance)
                         << spec.id << " output " << spec.outputs[first].id << (allInputs ? ", all inputs" : ", first input")
                         << ", host blocks of " << blockSize;

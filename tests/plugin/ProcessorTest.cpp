@@ -408,7 +408,9 @@ TEST(Processor, MonoOutputIsTheAverageOfBothSides)
     }
     // The start patch sounds without any editor or restored state.
     if (templateOneRegistered())
+    {
         EXPECT_GT(energy, 1.0e-3);
+    }
 }
 
 TEST(Processor, StartPatchIsTemplateOne)

@@ -109,6 +109,6 @@ TEST_P(ClockedTemplate, GatesOpenOnTheHostsSixteenthGrid)
 INSTANTIATE_TEST_SUITE_P(Templates, ClockedTemplate,
                          ::testing::Values(GridCase { 2, "seq", 120.0, 0.0 }, GridCase { 2, "seq", 97.0, 3.1 },
                                            GridCase { 4, "arp", 120.0, 0.0 }, GridCase { 4, "arp", 140.0, 7.3 }),
-                         [](const ::testing::TestParamInfo<GridCase>& info)
-                         { return std::string(info.param.clockedType) + "_" + std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<GridCase>& paramInfo)
+                         { return std::string(paramInfo.param.clockedType) + "_" + std::to_string(paramInfo.index); });
 } // namespace

@@ -219,7 +219,9 @@ TEST(Templates, ModulesCablesAndColoursAsPublished)
             EXPECT_EQ(p.modules[i].type, t.modules[i].type);
             EXPECT_EQ(p.modules[i].row, t.modules[i].row);
             if (rowPrefixRegistered(t, i))
+            {
                 EXPECT_EQ(p.modules[i].x, t.modules[i].x) << "module " << i + 1;
+            }
         }
         ASSERT_EQ(p.cables.size(), t.cables.size());
         for (size_t i = 0; i < p.cables.size(); ++i)

@@ -73,7 +73,7 @@ void checkFactory(const juce::File& bundle)
     {
         Steinberg::PFactoryInfo info;
         factory->getFactoryInfo(&info);
-        check(std::strcmp(info.vendor, "Quarnklang") == 0, juce::String("factory vendor ") + info.vendor);
+        check(std::strcmp(info.vendor, "Quarnklang") == 0, juce::String("factory vendor ") + juce::String(info.vendor));
         check(info.email[0] == 0, "factory e-mail is empty");
         check(factory->countClasses() == 2, "two classes");
 
@@ -86,14 +86,14 @@ void checkFactory(const juce::File& bundle)
             Steinberg::PClassInfo2 c;
             factory2->getClassInfo2(i, &c);
             const juce::String which = "class " + juce::String(i) + ": ";
-            check(std::strcmp(c.name, "Litzenwirr") == 0, which + c.name);
-            check(std::strcmp(c.category, categories[i]) == 0, which + c.category);
-            check(std::strcmp(c.subCategories, "Instrument|Synth") == 0, which + c.subCategories);
+            check(std::strcmp(c.name, "Litzenwirr") == 0, which + juce::String(c.name));
+            check(std::strcmp(c.category, categories[i]) == 0, which + juce::String(c.category));
+            check(std::strcmp(c.subCategories, "Instrument|Synth") == 0, which + juce::String(c.subCategories));
             check(c.classFlags == 2, which + "flags " + juce::String(c.classFlags));
-            check(std::strcmp(c.vendor, "Quarnklang") == 0, which + c.vendor);
-            check(std::strcmp(c.version, "1.3.0") == 0, which + c.version);
+            check(std::strcmp(c.vendor, "Quarnklang") == 0, which + juce::String(c.vendor));
+            check(std::strcmp(c.version, "1.3.0") == 0, which + juce::String(c.version));
             // The SDK that JUCE 7.0.5 carries.
-            check(std::strcmp(c.sdkVersion, "VST 3.7.2") == 0, which + c.sdkVersion);
+            check(std::strcmp(c.sdkVersion, "VST 3.7.2") == 0, which + juce::String(c.sdkVersion));
             std::printf("%s%s, %s, %s, %s %s, %s\n", which.toRawUTF8(), c.name, c.category, c.subCategories, c.vendor, c.version,
                         c.sdkVersion);
         }

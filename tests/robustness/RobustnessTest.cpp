@@ -2,6 +2,7 @@
 // again soon after the inputs are, meters always finite, no subnormals, no
 // allocation while rendering.
 
+#include "engine/BlockContext.h"
 #include "engine/Denormals.h"
 #include "engine/Engine.h"
 #include "engine/ModuleRules.h"
@@ -147,21 +148,11 @@ TEST_P(EveryModuleType, SurvivesHostileInputsWithoutAllocating)
                     const int held[32] = { 60, 64, 67 };
                     const float macros[8] = { 0, 0.25f, 0.5f, 0.75f, 1, 1, 0, 0.5f };
 
-                    lw::ProcessContext context;
-                    context.sampleRate = rate;
-                    context.invSampleRate = 1.0f / rate;
-                    context.voices = voices;
-                    context.pitch = &pitch;
-                    context.gate = &gate;
-                    context.velocity = &velocity;
-                    context.pressure = &pressure;
-                    context.gateLevel = &gateLevel;
-                    context.playing = true;
-                    context.ppqValid = true;
-                    context.ppqPerSample = context.bpm / 60.0 / rate;
-                    context.heldNotes = held;
+                    lw::ProcessContext context = lw::blockContext(rate, voices, { &pitch, &gate, &velocity, &pressure, &gateLevel },
+                                                                  lw::Transport { 120.0, true, true, 0.0 }, held, macros);
+                    // Modules take their path for keyboard rows that may change within a sub-block.
+                    context.keyRowsSteady = false;
                     context.heldNoteCount = 3;
-                    context.macros = macros;
 
                     long clock = 0;
                     int allocations = 0;
@@ -276,5 +267,5 @@ TEST_P(EveryModuleType, RendersInsideEngineWithoutAllocating)
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, EveryModuleType, ::testing::ValuesIn(registeredTypes()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& paramInfo) { return paramInfo.param; });
 } // namespace

@@ -30,7 +30,7 @@ juce::String utf8(const char* text)
 class FeedingFifo
 {
 public:
-    FeedingFifo(const juce::File& file, std::string text) : path(file.getFullPathName().toStdString()), text(std::move(text))
+    FeedingFifo(const juce::File& file, std::string fedText) : path(file.getFullPathName().toStdString()), text(std::move(fedText))
     {
         created = mkfifo(path.c_str(), 0600) == 0;
         feeder = std::thread([this] { feed(); });

@@ -37,7 +37,7 @@ inline const juce::ModifierKeys right { juce::ModifierKeys::rightButtonModifier 
 class RecordingHost : public rack::PatchHost
 {
 public:
-    explicit RecordingHost(juce::AudioProcessorValueTreeState* state = nullptr) : state(state) {}
+    explicit RecordingHost(juce::AudioProcessorValueTreeState* valueState = nullptr) : state(valueState) {}
 
     std::vector<std::string> calls;
     int highlight = 0;

@@ -36,6 +36,8 @@ public:
     void setStillPartsCached(bool cached) { stillPartsCached = cached; }
 
 protected:
+    // Keeps the base's clicked(ModifierKeys) in view beside this override.
+    using juce::TextButton::clicked;
     void clicked() override;
     void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
 

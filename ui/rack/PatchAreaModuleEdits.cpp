@@ -82,7 +82,7 @@ void PatchArea::resetToDefaults(lw::Module& module)
             v = spec.min;
         if (spec.stepped)
             v = std::round(v);
-        module.params[i].store(v);
+        module.params[static_cast<size_t>(i)].store(v);
     }
 }
 

@@ -30,7 +30,7 @@ LW_VECTOR_CLONES void Bitcrusher::render(const ProcessContext& context)
     for (int v = 0; v < voices; ++v)
     {
         float* out = outputs[outOutput].data[v];
-        const float* x = inputRow(in, v);
+        const float* inRow = inputRow(in, v);
         // In locals, which the output stores cannot alias.
         float count = counter[v], value = held[v];
         for (int s = 0; s < n; ++s)
@@ -39,11 +39,11 @@ LW_VECTOR_CLONES void Bitcrusher::render(const ProcessContext& context)
             if (count >= hold)
             {
                 count -= hold;
-                const float unit = std::min(std::max(0.2f * x[s], -1.0f), 1.0f);
+                const float unit = std::min(std::max(0.2f * inRow[s], -1.0f), 1.0f);
                 // A non-finite sample must not be held past its own moment.
                 value = finiteOr(5.0f * std::round(steps * unit) / steps, 0.0f);
             }
-            out[s] = (1.0f - mix) * x[s] + mix * value;
+            out[s] = (1.0f - mix) * inRow[s] + mix * value;
         }
         counter[v] = count;
         held[v] = value;

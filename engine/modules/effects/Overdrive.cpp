@@ -147,17 +147,17 @@ LW_VECTOR_CLONES void Overdrive::render(const ProcessContext& context)
     }
     const float coefficient = block.toneCoefficient;
     runVoices(rows, out, toneState, voices, n,
-              [coefficient](float& tone, float shaped) LW_LAMBDA_INLINE
+              [coefficient](float& tone, float driven) LW_LAMBDA_INLINE
               {
                   // A non-finite input must not leave the tone memory poisoned.
-                  tone = finiteOr(smoothTowards(tone, shaped, coefficient), 0.0f);
+                  tone = finiteOr(smoothTowards(tone, driven, coefficient), 0.0f);
                   return tone;
               });
     for (int v = 0; v < voices; ++v)
     {
-        const float* x = dryRows[v];
+        const float* dryRow = dryRows[v];
         for (int s = 0; s < rowLength(n); ++s)
-            out.data[v][s] = block.wet * out.data[v][s] + block.dry * x[s];
+            out.data[v][s] = block.wet * out.data[v][s] + block.dry * dryRow[s];
     }
 }
 

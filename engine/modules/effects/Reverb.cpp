@@ -189,7 +189,7 @@ LW_INLINE bool anyHeard(const RowVectorBits& bits)
 
 // Whether every stage's line holds two sub-blocks, as openRow needs, so the
 // row paths apply.
-template <typename Stage, int count>
+template <typename Stage, size_t count>
 LW_INLINE bool rowsFit(const Stage (&stages)[count])
 {
     for (const Stage& stage : stages)
@@ -199,29 +199,29 @@ LW_INLINE bool rowsFit(const Stage (&stages)[count])
 }
 
 // openRow for every stage, and closeRow once the row work is done.
-template <typename Stage, int count>
+template <typename Stage, size_t count>
 LW_INLINE void openRows(Stage (&stages)[count], int rows, float* (&line)[count])
 {
-    for (int i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i)
         line[i] = openRow(stages[i].buffer, stages[i].length, stages[i].pos, rows);
 }
 
-template <typename Stage, int count>
+template <typename Stage, size_t count>
 LW_INLINE void closeRows(Stage (&stages)[count], int n, int rows)
 {
-    for (int i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i)
         stages[i].pos = closeRow(stages[i].buffer, stages[i].length, stages[i].pos, n, rows);
 }
 } // namespace
 
-LW_RARE void Reverb::runCombsSerially(const float* x, float* sumL, float* sumR, int n, float room, float damp)
+LW_RARE void Reverb::runCombsSerially(const float* mono, float* sumL, float* sumR, int n, float room, float damp)
 {
     std::fill(sumL, sumL + subBlockSize, 0.0f);
     std::fill(sumR, sumR + subBlockSize, 0.0f);
     for (int i = 0; i < combsPerSide; ++i)
     {
-        combs[i].run(x, sumL, n, room, damp, combStores[i]);
-        combs[combsPerSide + i].run(x, sumR, n, room, damp, combStores[combsPerSide + i]);
+        combs[i].run(mono, sumL, n, room, damp, combStores[i]);
+        combs[combsPerSide + i].run(mono, sumR, n, room, damp, combStores[combsPerSide + i]);
     }
 }
 
@@ -241,11 +241,11 @@ LW_RARE void Reverb::runAllpassesSerially(float* left, float* right, int n)
 // combs is one vector operation. Eight samples at a time, so the transposes
 // overlap the recursions' latency. A line shorter than two sub-blocks (only at
 // very low rates) takes the sample-by-sample path.
-LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR, int n, float room, float damp, bool listen)
+LW_UNFUSED_CLONES bool Reverb::runCombs(const float* mono, float* sumL, float* sumR, int n, float room, float damp, bool listen)
 {
     if (! rowsFit(combs))
     {
-        runCombsSerially(x, sumL, sumR, n, room, damp);
+        runCombsSerially(mono, sumL, sumR, n, room, damp);
         return false;
     }
 
@@ -271,8 +271,8 @@ LW_UNFUSED_CLONES bool Reverb::runCombs(const float* x, float* sumL, float* sumR
             for (int s = 0; s < 8; ++s)
                 if (steps == 8 || s < steps)
                 {
-                    dampedCombStep(left[s], x[b + s], room, keep, damp, storeL);
-                    dampedCombStep(right[s], x[b + s], room, keep, damp, storeR);
+                    dampedCombStep(left[s], mono[b + s], room, keep, damp, storeL);
+                    dampedCombStep(right[s], mono[b + s], room, keep, damp, storeR);
                     if constexpr (decltype(listening)::value)
                         heard |= (RowVectorBits)left[s] | (RowVectorBits)right[s];
                 }
@@ -324,12 +324,12 @@ LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n, bo
                 loadLanes(signal, signals[side] + b);
                 for (int i = 0; i < allpassesPerSide; ++i)
                 {
-                    float* row = line[side * allpassesPerSide + i] + b;
+                    float* lineRow = line[side * allpassesPerSide + i] + b;
                     RowVector held;
-                    loadLanes(held, row);
+                    loadLanes(held, lineRow);
                     RowVector fed = held;
                     allpassStep(signal, fed);
-                    storeLanes(row, due ? fed : held);
+                    storeLanes(lineRow, due ? fed : held);
                     if constexpr (decltype(listening)::value)
                         heard |= (RowVectorBits)fed & due;
                 }
@@ -352,7 +352,7 @@ LW_UNFUSED_CLONES bool Reverb::runAllpasses(float* left, float* right, int n, bo
 // behind it: the same samples as writing and reading in turn, as long as the
 // writes cannot reach what the tap still has to read. Returns whether it wrote
 // only zeros.
-LW_UNFUSED_CLONES bool Reverb::readPredelay(const float* inL, const float* inR, float* x, int n, float delay)
+LW_UNFUSED_CLONES bool Reverb::readPredelay(const float* inL, const float* inR, float* mono, int n, float delay)
 {
     const int32_t lineLength = predelay.mask + 1;
     const int length = rowLength(n);
@@ -372,7 +372,7 @@ LW_UNFUSED_CLONES bool Reverb::readPredelay(const float* inL, const float* inR, 
         for (int s = 0; s < n; ++s)
         {
             predelay.write(in[s]);
-            x[s] = predelay.readLinear(delay);
+            mono[s] = predelay.readLinear(delay);
         }
         return zeros;
     }
@@ -383,12 +383,12 @@ LW_UNFUSED_CLONES bool Reverb::readPredelay(const float* inL, const float* inR, 
         // A whole number of samples: the interpolation weight is zero and the
         // tap reads a plain stretch of the line.
         const int32_t from = (start + 1 - static_cast<int32_t>(delay)) & predelay.mask;
-        copyFromRing(predelay.buffer.data(), lineLength, from, n, x);
+        copyFromRing(predelay.buffer.data(), lineLength, from, n, mono);
         return zeros;
     }
     alignas(32) float delays[subBlockSize];
     std::fill(delays, delays + subBlockSize, delay);
-    readDelayedRow(predelay, start + 1, delays, n, x);
+    readDelayedRow(predelay, start + 1, delays, n, mono);
     return zeros;
 }
 
@@ -471,16 +471,16 @@ void Reverb::process(const ProcessContext& context)
 
     // Stage by stage over the whole sub-block: each comb keeps its state in
     // registers for 32 samples instead of being revisited every sample.
-    alignas(32) float inL[subBlockSize], inR[subBlockSize], x[subBlockSize];
+    alignas(32) float inL[subBlockSize], inR[subBlockSize], mono[subBlockSize];
     sumStereoRows(inputs, inL, inR, rowLength(n));
     if (isSilent(inL, inR, n))
     {
         passSilence(n);
         return;
     }
-    bool zeros = readPredelay(inL, inR, x, n, p);
+    bool zeros = readPredelay(inL, inR, mono, n, p);
     alignas(32) float aL[subBlockSize], aR[subBlockSize];
-    zeros = runCombs(x, aL, aR, n, room, damp, zeros) && zeros;
+    zeros = runCombs(mono, aL, aR, n, room, damp, zeros) && zeros;
     zeros = runAllpasses(aL, aR, n, zeros) && zeros;
     silentWrites = zeros ? std::min(silentWrites + n, longestLine) : 0;
     mixOutputs(inL, inR, aL, aR, n);

@@ -124,12 +124,12 @@ private:
     // `left`/`right`, a whole sub-block at a time (see Reverb.cpp).
     // Both return whether they wrote only zeros; told not to `listen` (the
     // sub-block is known to hold sound already) they skip the check and say no.
-    bool runCombs(const float* x, float* sumL, float* sumR, int n, float room, float damp, bool listen);
+    bool runCombs(const float* mono, float* sumL, float* sumR, int n, float room, float damp, bool listen);
     bool runAllpasses(float* left, float* right, int n, bool listen);
     // The same, sample by sample: for lines shorter than two sub-blocks.
-    void runCombsSerially(const float* x, float* sumL, float* sumR, int n, float room, float damp);
+    void runCombsSerially(const float* mono, float* sumL, float* sumR, int n, float room, float damp);
     void runAllpassesSerially(float* left, float* right, int n);
-    bool readPredelay(const float* inL, const float* inR, float* x, int n, float delay);
+    bool readPredelay(const float* inL, const float* inR, float* mono, int n, float delay);
     void mixOutputs(const float* inL, const float* inR, const float* aL, const float* aR, int n);
     bool isSilent(const float* inL, const float* inR, int n) const;
     void passSilence(int n);

@@ -49,12 +49,12 @@ LW_VECTOR_CLONES void RingModulator::render(const ProcessContext& context)
     const float dry = 1.0f - mix;
     for (int v = 0; v < voices; ++v)
     {
-        const float* x = inputRow(a, v);
+        const float* inRow = inputRow(a, v);
         const float* c = b != nullptr ? inputRow(b, v) : carrier;
         // Worked out in a local row, which nothing else can alias, so the loop vectorises.
         alignas(32) float y[subBlockSize];
         for (int s = 0; s < length; ++s)
-            y[s] = wet * x[s] * c[s] + dry * x[s];
+            y[s] = wet * inRow[s] * c[s] + dry * inRow[s];
         copyRow(y, outputs[outOutput].data[v], length);
     }
 }

@@ -27,17 +27,17 @@ LW_VECTOR_CLONES void Wavefolder::render(const ProcessContext& context)
 
     for (int v = 0; v < voices; ++v)
     {
-        const float* x = inputRow(inputs[inInput], v);
+        const float* inRow = inputRow(inputs[inInput], v);
         const float* cv = inputRow(inputs[foldInput], v);
         // Worked out in a local row, which nothing else can alias, so the loop vectorises.
         alignas(32) float out[subBlockSize];
         for (int s = 0; s < length; ++s)
         {
             const float f = std::min(std::max(fold + 0.5f * cv[s], 1.0f), 12.0f);
-            // sin((0.2 x f + symmetry) pi / 2), through the fast sine of whole cycles.
-            const float cycles = (0.2f * x[s] * f + symmetry) * 0.25f;
+            // sin((0.2 inRow f + symmetry) pi / 2), through the fast sine of whole cycles.
+            const float cycles = (0.2f * inRow[s] * f + symmetry) * 0.25f;
             const float y = 5.0f * fast::sinCycle(cycles - std::floor(cycles));
-            out[s] = mix * y + (1.0f - mix) * x[s];
+            out[s] = mix * y + (1.0f - mix) * inRow[s];
         }
         copyRow(out, outputs[outOutput].data[v], length);
     }

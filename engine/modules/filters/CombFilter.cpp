@@ -54,8 +54,9 @@ LW_UNFUSED_CLONES void CombFilter::render(const ProcessContext& context)
     const int rows = rowLength(numSamples);
 
     // Saturating on the way in bounds the memory to ±1.25 whatever the feedback.
-    auto stored = [feedback](float damped, float x) LW_LAMBDA_INLINE { return 1.25f * fast::tanh(0.8f * (damped * feedback + 0.2f * x)); };
-    auto wetDry = [mix](float y, float x) LW_LAMBDA_INLINE { return 5.0f * y * mix + (1.0f - mix) * x; };
+    auto stored
+        = [feedback](float damped, float dry) LW_LAMBDA_INLINE { return 1.25f * fast::tanh(0.8f * (damped * feedback + 0.2f * dry)); };
+    auto wetDry = [mix](float y, float dry) LW_LAMBDA_INLINE { return 5.0f * y * mix + (1.0f - mix) * dry; };
 
     // The delays follow the pitch sample by sample, worked out as rows first,
     // once for voices that read one pitch row. A voice whose taps all reach
@@ -138,9 +139,9 @@ LW_UNFUSED_CLONES void CombFilter::render(const ProcessContext& context)
             for (int s = 0; s < rows; ++s)
                 written[s] = stored(dampedRows[v][s], input[s]);
             writeRow(lines[v], written, numSamples);
-            float* row = out.data[v];
+            float* wet = out.data[v];
             for (int s = 0; s < rows; ++s)
-                row[s] = wetDry(delayed[v][s], input[s]);
+                wet[s] = wetDry(delayed[v][s], input[s]);
             // A non-finite input must not leave the feedback low-pass poisoned for good.
             damping[v] = finiteOr(lp[v], 0.0f);
         }
@@ -164,9 +165,9 @@ LW_UNFUSED_CLONES void CombFilter::render(const ProcessContext& context)
         cursor.storeTo(lines[v]);
         damping[v] = finiteOr(lp, 0.0f);
         clearTail(y, numSamples, rows);
-        float* row = out.data[v];
+        float* wet = out.data[v];
         for (int s = 0; s < rows; ++s)
-            row[s] = wetDry(y[s], input[s]);
+            wet[s] = wetDry(y[s], input[s]);
     }
 }
 

@@ -122,12 +122,12 @@ LW_UNFUSED_CLONES void Equalizer::render(int numSamples, int n)
         for (int v = 0; v < maxVoices; ++v)
         {
             // Transposed direct form II.
-            auto run = [&](int i, float x) LW_LAMBDA_INLINE
+            auto run = [&](int i, float sample) LW_LAMBDA_INLINE
             {
                 const Biquad& b = coefficients[i];
-                const float y = b.b0 * x + z1[i][v];
-                z1[i][v] = b.b1 * x - b.a1 * y + z2[i][v];
-                z2[i][v] = b.b2 * x - b.a2 * y;
+                const float y = b.b0 * sample + z1[i][v];
+                z1[i][v] = b.b1 * sample - b.a1 * y + z2[i][v];
+                z2[i][v] = b.b2 * sample - b.a2 * y;
                 return y;
             };
             lanes[s][v] = run(2, run(1, run(0, lanes[s][v])));

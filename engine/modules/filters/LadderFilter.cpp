@@ -114,7 +114,7 @@ LW_VECTOR_CLONES LW_KEEP_STATES_APART void LadderFilter::render(const ProcessCon
         auto write = [&](int port, const float(*lanes)[maxVoices]) LW_LAMBDA_INLINE
         {
             if (outputRead(port))
-                lanesToSignal(lanes, outputs[port], numSamples);
+                lanesToSignal(lanes, outputs[static_cast<size_t>(port)], numSamples);
         };
         write(lp24Output, lp24);
         write(lp12Output, lp12);
@@ -178,10 +178,10 @@ LW_VECTOR_CLONES LW_KEEP_STATES_APART void LadderFilter::render(const ProcessCon
         {
             if (! outputRead(port))
                 return;
-            alignas(32) float row[subBlockSize];
+            alignas(32) float formed[subBlockSize];
             for (int s = 0; s < length; ++s)
-                row[s] = volts(s);
-            copyRow(row, outputs[port].data[v], length);
+                formed[s] = volts(s);
+            copyRow(formed, outputs[static_cast<size_t>(port)].data[v], length);
         };
         write(lp24Output, [&](int s) LW_LAMBDA_INLINE { return y3[v][s] * outScale; });
         write(lp12Output, [&](int s) LW_LAMBDA_INLINE { return y1[v][s] * outScale; });

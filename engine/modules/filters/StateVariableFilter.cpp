@@ -171,7 +171,7 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
             {
                 if (! outputRead(port))
                     return;
-                float* out = outputs[port].data[v];
+                float* out = outputs[static_cast<size_t>(port)].data[v];
                 for (int s = 0; s < length; ++s)
                     out[s] = 5.0f * volts(s);
             };
@@ -237,10 +237,10 @@ LW_VECTOR_CLONES void StateVariableFilter::render(const ProcessContext& context)
         {
             if (! outputRead(port))
                 return;
-            alignas(32) float row[subBlockSize];
+            alignas(32) float formed[subBlockSize];
             for (int s = 0; s < length; ++s)
-                row[s] = 5.0f * volts(s);
-            copyRow(row, outputs[port].data[v], length);
+                formed[s] = 5.0f * volts(s);
+            copyRow(formed, outputs[static_cast<size_t>(port)].data[v], length);
         };
         auto high = [&](int s) LW_LAMBDA_INLINE { return stateVariableHighPass(input[v][s], damp[v][s], band[v][s], low[v][s]); };
         write(lpOutput, [&](int s) LW_LAMBDA_INLINE { return low[v][s]; });

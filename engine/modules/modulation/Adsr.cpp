@@ -101,7 +101,7 @@ void Adsr::process(const ProcessContext& context)
 
 LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
 {
-    const Signal* gate = lw::gateInput(*this, gateInput, context);
+    const Signal* gate = lw::gateOrKeyboard(*this, gateInput, context);
     const Signal* retrig = patchedInput(*this, retrigInput);
     const bool keyboardGate = isSteadyKeyboard(gate, context);
     const int voices = voiceCount({ gate, retrig });
@@ -175,8 +175,8 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
                 const Powers& powers = gateAfter.on ? decayShares : releaseShares;
                 // The level carried on in double; the samples in float, twice
                 // as wide a vector, within a few parts in 1e7 of the level.
-                const double x = target + (from - target) * powers.remaining[numSamples - 1];
-                state.level = falling && x < silentLevel ? 0.0 : x;
+                const double after = target + (from - target) * powers.remaining[numSamples - 1];
+                state.level = falling && after < silentLevel ? 0.0 : after;
                 const float targetLevel = static_cast<float>(target);
                 const float span = static_cast<float>(from - target);
                 if (outputRead(envOutput))
@@ -194,11 +194,11 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
 
         if (! closedForm)
         {
-            double x = state.level;
+            double current = state.level;
             bool attacking = state.attacking;
             for (int s = 0; s < numSamples; ++s)
-                level[s] = x = advance(x, attacking, gateState, retrigState, gateRow[s], retrigRow[s], shape);
-            std::fill(level + numSamples, level + rows, x);
+                level[s] = current = advance(current, attacking, gateState, retrigState, gateRow[s], retrigRow[s], shape);
+            std::fill(level + numSamples, level + rows, current);
             state.attacking = attacking;
         }
 
@@ -206,7 +206,7 @@ LW_VECTOR_CLONES void Adsr::render(const ProcessContext& context)
         {
             if (! outputRead(port))
                 return;
-            float* out = outputs[port].data[v];
+            float* out = outputs[static_cast<size_t>(port)].data[v];
             for (int s = 0; s < rows; ++s)
                 out[s] = sign * (10.0f * static_cast<float>(level[s]));
         };

@@ -38,9 +38,9 @@ LW_VECTOR_CLONES void EnvelopeFollower::render(const ProcessContext& context)
     const float* rows[maxVoices];
     laneRows(in, voices, rows);
     runVoices(rows, outputs[envOutput], envelope, voices, n,
-              [gain, attackCoef, releaseCoef](double& e, float x) LW_LAMBDA_INLINE
+              [gain, attackCoef, releaseCoef](double& e, float sample) LW_LAMBDA_INLINE
               {
-                  const double target = std::abs(static_cast<double>(x)) * gain;
+                  const double target = std::abs(static_cast<double>(sample)) * gain;
                   const double coef = target > e ? attackCoef : releaseCoef;
                   const double next = e + (target - e) * coef;
                   // An infinite or NaN input must not leave the state poisoned.

@@ -83,9 +83,9 @@ void Lfo::advance(const ProcessContext& context, float* phases, float* randoms)
         }
         else if (rateIn != nullptr)
         {
-            const float x = rateIn->data[0][j];
+            const float volts = rateIn->data[0][j];
             // A non-finite control counts as 0 V.
-            const float octaves = std::isfinite(x) ? std::clamp(x, -rateOctaveLimit, rateOctaveLimit) : 0.0f;
+            const float octaves = std::isfinite(volts) ? std::clamp(volts, -rateOctaveLimit, rateOctaveLimit) : 0.0f;
             if (octaves != lastOctaves)
             {
                 lastOctaves = octaves;
@@ -135,10 +135,10 @@ LW_VECTOR_CLONES void Lfo::render(const ProcessContext& context, const float* ph
     {
         if (! outputRead(port))
             return;
-        alignas(32) float row[subBlockSize];
+        alignas(32) float formed[subBlockSize];
         for (int j = 0; j < length; ++j)
-            row[j] = (shape(j) + offset) * 5.0f;
-        copyRow(row, outputs[static_cast<size_t>(port)].data[0], length);
+            formed[j] = (shape(j) + offset) * 5.0f;
+        copyRow(formed, outputs[static_cast<size_t>(port)].data[0], length);
     };
     draw(sinOutput, [&](int j) LW_LAMBDA_INLINE { return sine(phases[j]); });
     draw(triOutput, [&](int j) LW_LAMBDA_INLINE { return 1.0f - 4.0f * std::abs(phases[j] - 0.5f); });

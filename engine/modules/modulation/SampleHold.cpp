@@ -26,7 +26,7 @@ void SampleHold::process(const ProcessContext& context)
 LW_VECTOR_CLONES void SampleHold::render(const ProcessContext& context)
 {
     const Signal* in = patchedInput(*this, inInput);
-    const Signal* trig = lw::gateInput(*this, trigInput, context);
+    const Signal* trig = lw::gateOrKeyboard(*this, trigInput, context);
     const int voices = voiceCount({ in, trig });
     outputs[outOutput].voices = voices;
     outputs[noiseOutput].voices = 1;

@@ -31,12 +31,12 @@ LW_VECTOR_CLONES void Slew::render(const ProcessContext& context)
     runVoices(rows, outputs[outOutput], value, voices, context.numSamples,
               [riseCoef, fallCoef](double& y, float input) LW_LAMBDA_INLINE
               {
-                  const double x = input;
-                  const double coef = x > y ? riseCoef : fallCoef;
+                  const double goal = input;
+                  const double coef = goal > y ? riseCoef : fallCoef;
                   // A time of 0 passes the input through unchanged.
-                  const double next = coef >= 1.0 ? x : y + (x - y) * coef;
+                  const double next = coef >= 1.0 ? goal : y + (goal - y) * coef;
                   // A non-finite input would stick forever; start over from the input.
-                  y = std::isfinite(next) ? next : std::isfinite(x) ? x : 0.0;
+                  y = std::isfinite(next) ? next : std::isfinite(goal) ? goal : 0.0;
                   return static_cast<float>(y);
               });
 }

@@ -28,10 +28,10 @@ LW_VECTOR_CLONES void MidiToCv::render(const ProcessContext& context)
     // Through a local row, which nothing else can alias, so the loop vectorises.
     auto pass = [length](const float* from, float* to) LW_LAMBDA_INLINE
     {
-        alignas(32) float row[subBlockSize];
+        alignas(32) float flushed[subBlockSize];
         for (int s = 0; s < length; ++s)
-            row[s] = flushSubnormal(from[s]);
-        copyRow(row, to, length);
+            flushed[s] = flushSubnormal(from[s]);
+        copyRow(flushed, to, length);
     };
     for (int v = 0; v < n; ++v)
     {

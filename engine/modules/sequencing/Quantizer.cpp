@@ -117,24 +117,24 @@ LW_UNFUSED_CLONES void Quantizer::render(const ProcessContext& context)
     const int length = rowLength(context.numSamples);
     for (int v = 0; v < n; ++v)
     {
-        const float* row = inputRow(in, v);
-        alignas(32) float x[subBlockSize];
+        const float* raw = inputRow(in, v);
+        alignas(32) float clean[subBlockSize];
         // A non-finite input must not poison lastPitch, which would silence
         // the change pulses for good.
         for (int s = 0; s < length; ++s)
-            x[s] = std::fabs(row[s]) <= inputLimit ? row[s] : 0.0f;
+            clean[s] = std::fabs(raw[s]) <= inputLimit ? raw[s] : 0.0f;
         float* out = outputs[outOutput].data[v];
         // A steady input keeps its snapped pitch; a moving one is snapped
-        // sample by sample, all of the row at once.
-        if (! snapped[v] || ! isConstant(x, context.numSamples) || x[0] != snappedInput[v])
+        // sample by sample, all of the raw at once.
+        if (! snapped[v] || ! isConstant(clean, context.numSamples) || clean[0] != snappedInput[v])
         {
             alignas(32) float semitones[subBlockSize];
             for (int s = 0; s < length; ++s)
-                semitones[s] = 12.0f * x[s] - root;
+                semitones[s] = 12.0f * clean[s] - root;
             snapRow(k, semitones, out, length);
             for (int s = 0; s < length; ++s)
                 out[s] = out[s] + root + transpose;
-            snappedInput[v] = x[context.numSamples - 1];
+            snappedInput[v] = clean[context.numSamples - 1];
             snappedPitch[v] = out[context.numSamples - 1];
             snapped[v] = true;
         }

@@ -69,7 +69,7 @@ void PluckedString::process(const ProcessContext& context)
 LW_UNFUSED_CLONES void PluckedString::render(const ProcessContext& context)
 {
     const Signal* voct = pitchInput(*this, voctInput, context);
-    const Signal* gate = lw::gateInput(*this, gateInput, context);
+    const Signal* gate = lw::gateOrKeyboard(*this, gateInput, context);
     if (lines[0].empty())
     {
         setOutputVoices(*this, 1);
@@ -224,12 +224,12 @@ LW_UNFUSED_CLONES void PluckedString::render(const ProcessContext& context)
         DelayLine& line = lines[v];
         VoiceState& m = voiceState[v];
         const float* e = excitation[v];
-        float* row = out.data[v];
+        float* outRow = out.data[v];
         alignas(32) float y[subBlockSize];
         if (inLane[v])
         {
             for (int s = 0; s < rows; ++s)
-                y[s] = row[s] + e[s];
+                y[s] = outRow[s] + e[s];
             writeRow(line, y, numSamples);
         }
         else
@@ -250,7 +250,7 @@ LW_UNFUSED_CLONES void PluckedString::render(const ProcessContext& context)
         }
         m.loopLp = finiteOr(m.loopLp, 0.0f);
         for (int s = 0; s < rows; ++s)
-            row[s] = 4.0f * std::clamp(y[s], -1.5f, 1.5f);
+            outRow[s] = 4.0f * std::clamp(y[s], -1.5f, 1.5f);
     }
 }
 

@@ -198,7 +198,7 @@ LW_VECTOR_CLONES void Vco::render(const ProcessContext& context)
     // The jacks a cable reads, as their first rows (nullptr for the others).
     float* firstRows[outputsLen];
     for (int port = 0; port < outputsLen; ++port)
-        firstRows[port] = outputRead(port) ? outputs[port].data[0] : nullptr;
+        firstRows[port] = outputRead(port) ? outputs[static_cast<size_t>(port)].data[0] : nullptr;
 
     alignas(32) float dt[subBlockSize], invDt[subBlockSize], pulse[subBlockSize], phases[subBlockSize];
     // Samples past a short sub-block are computed and ignored; they read

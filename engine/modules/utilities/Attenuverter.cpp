@@ -29,11 +29,11 @@ LW_VECTOR_CLONES void Attenuverter::render(const ProcessContext& context)
         const float offset = param(first ? offset1Param : offset2Param);
         for (int v = 0; v < n; ++v)
         {
-            const float* x = inputRow(in, v);
+            const float* inRow = inputRow(in, v);
             // A local row, which nothing else can alias, so the loop vectorises.
             alignas(32) float y[subBlockSize];
             for (int s = 0; s < length; ++s)
-                y[s] = std::clamp(x[s] * scale + offset, -12.0f, 12.0f);
+                y[s] = std::clamp(inRow[s] * scale + offset, -12.0f, 12.0f);
             copyRow(y, out.data[v], length);
         }
     }

@@ -40,9 +40,9 @@ LW_VECTOR_CLONES void CvMixer::render(const ProcessContext& context)
             if (const Signal* in = inputs[static_cast<size_t>(firstInput + k)])
             {
                 const float level = param(firstLevelParam + k);
-                const float* x = inputRow(in, v);
+                const float* inRow = inputRow(in, v);
                 for (int s = 0; s < length; ++s)
-                    y[s] = level * x[s] + y[s];
+                    y[s] = level * inRow[s] + y[s];
             }
         for (int s = 0; s < length; ++s)
         {

@@ -174,15 +174,15 @@ LW_VECTOR_CLONES void Mixer::render(const ProcessContext& context)
                 for (int k = 0; k < summed; ++k)
                     if (v < reach[k])
                     {
-                        const RowVector x = rowVector(in[k]->data[v], s);
-                        sumL = sumL + x * rowVector(rampL[k], s);
-                        sumR = sumR + x * rowVector(rampR[k], s);
-                        raisePeaks(rowVector(peaks[k], s), x);
+                        const RowVector sample = rowVector(in[k]->data[v], s);
+                        sumL = sumL + sample * rowVector(rampL[k], s);
+                        sumR = sumR + sample * rowVector(rampR[k], s);
+                        raisePeaks(rowVector(peaks[k], s), sample);
                     }
-                const RowVector x = rowVector(v < lastReach ? last->data[v] : silentRow(), s);
-                const RowVector l = (sumL + x * gainL) * master;
-                const RowVector r = (sumR + x * gainR) * master;
-                raisePeaks(lastPeak, x);
+                const RowVector lastIn = rowVector(v < lastReach ? last->data[v] : silentRow(), s);
+                const RowVector l = (sumL + lastIn * gainL) * master;
+                const RowVector r = (sumR + lastIn * gainR) * master;
+                raisePeaks(lastPeak, lastIn);
                 if constexpr (! decltype(lone)::value)
                 {
                     raisePeaks(peakL, l);

@@ -65,11 +65,11 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
 
     enum class GainSource
     {
-        cv,
+        cvLevel,
         keyPerVoice,
         anyKey
     };
-    GainSource source = GainSource::cv;
+    GainSource source = GainSource::cvLevel;
     int n = 1;
     // Largest keyboard gate level per sample (one-voice use).
     alignas(32) float monoGate[subBlockSize];
@@ -106,10 +106,10 @@ LW_VECTOR_CLONES void Vca::render(const ProcessContext& context)
     if (source == GainSource::anyKey)
         std::fill(levels, levels + n, monoGate);
     else
-        inputRows(source == GainSource::cv ? cv : keys, n, levels);
+        inputRows(source == GainSource::cvLevel ? cv : keys, n, levels);
     float(*out)[subBlockSize] = outputs[outOutput].data;
     float peak;
-    if (source == GainSource::cv)
+    if (source == GainSource::cvLevel)
         peak = expo ? amplify<true, true>(audio, levels, ramp, n, out, numSamples)
                     : amplify<true, false>(audio, levels, ramp, n, out, numSamples);
     else

@@ -46,8 +46,8 @@ INSTANTIATE_TEST_SUITE_P(Chorus, ChorusFixedDelay,
                          ::testing::Values(ChorusLatency { 48000.0f, { { 575, 1.0f } } }, ChorusLatency { 96000.0f, { { 1151, 1.0f } } },
                                            // 529.2 samples: shared between two neighbours.
                                            ChorusLatency { 44100.0f, { { 528, 0.8f }, { 529, 0.2f } } }),
-                         [](const ::testing::TestParamInfo<ChorusLatency>& info)
-                         { return std::to_string(static_cast<int>(info.param.sampleRate)); });
+                         [](const ::testing::TestParamInfo<ChorusLatency>& paramInfo)
+                         { return std::to_string(static_cast<int>(paramInfo.param.sampleRate)); });
 
 // Where the delayed copy of an impulse fired at `at` is heard, interpolated between its two taps.
 double arrival(const Samples& out, long at)

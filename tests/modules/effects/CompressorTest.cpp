@@ -105,7 +105,7 @@ TEST_P(CompressorSideChain, SideChainAloneDecides)
 INSTANTIATE_TEST_SUITE_P(Compressor, CompressorSideChain,
                          ::testing::Values(SideCase { "silent", { 0.0f }, 0.0 }, SideCase { "voices_added", { 2.0f, 2.0f, 1.0f }, 13.5 },
                                            SideCase { "negative_counts_by_size", { -5.0f }, 13.5 }),
-                         [](const ::testing::TestParamInfo<SideCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SideCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(Compressor, AttackAndReleaseAreTimeConstants)
 {

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Echo, EchoDelayTime,
                                            DelayCase { "input_plus_10V_capped", 48000.0f, 1.5f, 0, 120.0, true, 10.0f, 192000 },
                                            DelayCase { "input_plus_5V_doubles_synced", 48000.0f, 0.35f, 7, 120.0, true, 5.0f, 48000 },
                                            DelayCase { "shortest_knob", 48000.0f, 0.001f, 0, 120.0, false, 0.0f, 48 }),
-                         [](const ::testing::TestParamInfo<DelayCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DelayCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct FractionCase
 {
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Echo, EchoFractionalDelay,
                          ::testing::Values(FractionCase { "quarter_sample_48k", 48000.0f, 480.25f / 48000.0f, 0, 480, 0.75f },
                                            // A dotted eighth at 120 BPM is 16537.5 samples at 44.1 kHz.
                                            FractionCase { "dotted_eighth_44k", 44100.0f, 0.35f, 5, 16537, 0.5f }),
-                         [](const ::testing::TestParamInfo<FractionCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FractionCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(Echo, TimeKnobGlidesAndThenLandsExactly)
 {
@@ -201,7 +201,8 @@ TEST_P(EchoFeedbackBound, EverySampleWrittenStaysWithinTheSaturation)
 }
 
 INSTANTIATE_TEST_SUITE_P(Echo, EchoFeedbackBound, ::testing::Values(LineBound { false, 5.0f, 5.0f }, LineBound { true, 5.0f, 5.25f }),
-                         [](const ::testing::TestParamInfo<LineBound>& info) { return info.param.pingPong ? "pingpong" : "normal"; });
+                         [](const ::testing::TestParamInfo<LineBound>& paramInfo)
+                         { return paramInfo.param.pingPong ? "pingpong" : "normal"; });
 
 TEST(Echo, PingPongAlternatesSidesStartingLeft)
 {

@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase { "reverb_fractional_predelay", "reverb", 44100.0f, { { "predelay", 100.5f / 44100.0f }, { "mix", 0.7f } } },
         // Combs of 25 to 37 samples: whole sub-blocks take the sample-by-sample path.
         SplitCase { "reverb_lines_shorter_than_a_sub_block", "reverb", 1000.0f, { { "mix", 1.0f }, { "size", 1.0f } } }),
-    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SplitCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 const float minus3dB = std::pow(10.0f, -3.0f / 20.0f);
 
@@ -274,5 +274,5 @@ INSTANTIATE_TEST_SUITE_P(
         SettledCase { "ring_negative_carrier", "ring", {}, { { "a", 2.0f }, { "b", -5.0f } }, -2.0f, 1e-5f },
         SettledCase { "ring_half_mix", "ring", { { "mix", 0.5f } }, { { "a", 2.0f }, { "b", 0.0f } }, 1.0f, 1e-6f },
         SettledCase { "ring_mix0_passes", "ring", { { "mix", 0 } }, { { "a", 2.0f } }, 2.0f, 0.0f }),
-    [](const ::testing::TestParamInfo<SettledCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SettledCase>& paramInfo) { return std::string(paramInfo.param.name); });
 } // namespace

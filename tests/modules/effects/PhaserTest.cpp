@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Phaser, PhaserSweep,
                                            PhaserTone { "depth1_reaches_6400Hz", 48000.0f, 1.0f, 6400.0, 0.5, 0.03, 0.0 },
                                            // At 8 kHz the sweep is held at 0.45 × fs for a quarter of each cycle.
                                            PhaserTone { "capped_at_3600Hz_at_8kHz", 8000.0f, 1.0f, 3600.0, 0.5, 0.03, 0.2 }),
-                         [](const ::testing::TestParamInfo<PhaserTone>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PhaserTone>& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct SweepRange
 {

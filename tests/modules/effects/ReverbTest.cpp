@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineLengths { 48000.0f,
                                     { 1214, 1293, 1389, 1475, 1547, 1622, 1694, 1760, 1239, 1318, 1414, 1500, 1572, 1647, 1719, 1785 },
                                     { 605, 480, 371, 244, 630, 505, 396, 269 } }),
-    [](const ::testing::TestParamInfo<LineLengths>& info) { return info.param.sampleRate == 44100.0f ? "rate44k" : "rate48k"; });
+    [](const ::testing::TestParamInfo<LineLengths>& paramInfo) { return paramInfo.param.sampleRate == 44100.0f ? "rate44k" : "rate48k"; });
 
 // A 1 V impulse at "l" alone feeds the tank 0.012 V (both sides read "l"); the
 // wet path scales by 15.
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Reverb, ReverbFirstWetSample,
                                            Arrival { "no_predelay_48k", 48000.0f, 0.0f, 1214, 1239 },
                                            // 0.2 s at 48 kHz is 9600 samples, less the one the read follows.
                                            Arrival { "predelay_200ms_48k", 48000.0f, 0.2f, 9599 + 1214, 9599 + 1239 }),
-                         [](const ::testing::TestParamInfo<Arrival>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Arrival>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(Reverb, FirstCombsAreHeardOneByOne)
 {

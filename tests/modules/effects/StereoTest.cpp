@@ -64,7 +64,7 @@ TEST_P(StereoFolding, MixZeroPassesTheFoldedInputInOneVoice)
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, StereoFolding, ::testing::ValuesIn(stereoEffects),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         [](const ::testing::TestParamInfo<const char*>& paramInfo) { return std::string(paramInfo.param); });
 
 TEST(StereoFolding, PolyphonicVoicesEnterTheEchoAsTheirSum)
 {
@@ -139,5 +139,5 @@ TEST_P(StereoRecovery, SoundsAsNewAfterANonFiniteInput)
 
 INSTANTIATE_TEST_SUITE_P(Effects, StereoRecovery,
                          ::testing::Values("delay", "reverb", "chorus", "phaser", "drive", "folder", "crush", "ring", "comp"),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& paramInfo) { return paramInfo.param; });
 } // namespace

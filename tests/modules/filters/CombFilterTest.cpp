@@ -218,12 +218,14 @@ INSTANTIATE_TEST_SUITE_P(
         CombSplitCase { "Held", 3, [](int v, long) { return static_cast<float>(volts(v == 0 ? 261.6 : (v == 1 ? 1040.0 : 4200.0))); } },
         // One voice glides while the others hold; the third's loop is shorter than a sub-block.
         CombSplitCase { "Gliding", 3,
-                        [](int v, long t)
-                        { return static_cast<float>(v == 1 ? volts(300.0 + 0.05 * static_cast<double>(t)) : volts(1500.0 * (v + 1))); } },
+                        [](int v, long time) {
+                            return static_cast<float>(v == 1 ? volts(300.0 + 0.05 * static_cast<double>(time)) : volts(1500.0 * (v + 1)));
+                        } },
         // A vibrato through every voice from one pitch row, crossing a sub-block's length.
         CombSplitCase { "SharedVibrato", 1,
-                        [](int, long t) { return static_cast<float>(volts(1500.0) + 0.5 * std::sin(0.003 * static_cast<double>(t))); } }),
-    [](const ::testing::TestParamInfo<CombSplitCase>& info) { return std::string(info.param.name); });
+                        [](int, long time)
+                        { return static_cast<float>(volts(1500.0) + 0.5 * std::sin(0.003 * static_cast<double>(time))); } }),
+    [](const ::testing::TestParamInfo<CombSplitCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A held note follows the tune knob at once, not only when its pitch moves.
 TEST(CombFilter, HeldNoteFollowsTheTune)

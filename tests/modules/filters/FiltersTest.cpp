@@ -215,16 +215,16 @@ INSTANTIATE_TEST_SUITE_P(Types, FilterMovingVoices,
                                            MovingCase { "vcf", "notch", true, true }, MovingCase { "vcf", "bp", false, false },
                                            MovingCase { "ladder", "lp24", true, false }, MovingCase { "ladder", "bp", false, true },
                                            MovingCase { "ladder", "lp12", true, true }),
-                         [](const ::testing::TestParamInfo<MovingCase>& info)
+                         [](const ::testing::TestParamInfo<MovingCase>& paramInfo)
                          {
-                             return std::string(info.param.type) + "_" + info.param.port + (info.param.cutoffMoves ? "_cutoff" : "")
-                                    + (info.param.resoMoves ? "_reso" : "");
+                             return std::string(paramInfo.param.type) + "_" + paramInfo.param.port
+                                    + (paramInfo.param.cutoffMoves ? "_cutoff" : "") + (paramInfo.param.resoMoves ? "_reso" : "");
                          });
 
 INSTANTIATE_TEST_SUITE_P(Types, FilterVoices,
                          ::testing::Values(FilterCase { "eq", "out" }, FilterCase { "vcf", "lp" }, FilterCase { "ladder", "lp24" },
                                            FilterCase { "comb", "out" }),
-                         [](const ::testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.type); });
+                         [](const ::testing::TestParamInfo<FilterCase>& paramInfo) { return std::string(paramInfo.param.type); });
 
 class FilterKeyTracking : public ::testing::TestWithParam<const char*>
 {

@@ -123,7 +123,7 @@ TEST_P(AdsrSegmentTimes, CoverNinetyNinePercentInTheSetTime)
 INSTANTIATE_TEST_SUITE_P(Segments, AdsrSegmentTimes,
                          ::testing::Values(SegmentCase { "decay_0_3s", "d", 0.3f }, SegmentCase { "decay_2s", "d", 2.0f },
                                            SegmentCase { "release_0_4s", "r", 0.4f }, SegmentCase { "release_5s", "r", 5.0f }),
-                         [](const ::testing::TestParamInfo<SegmentCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SegmentCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(Adsr, SustainOneHoldsTheTopAndSustainZeroFallsToExactlyZero)
 {

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Jumps, SlewTimes,
                                            SlewCase { "fall_5s", 0.01f, 5.0f, 1.0f, 0.0f, 5.0f },
                                            SlewCase { "rise_0_passes_at_once", 0.0f, 1.0f, -1.0f, 4.0f, 0.0f },
                                            SlewCase { "fall_0_passes_at_once", 1.0f, 0.0f, 4.0f, -1.0f, 0.0f }),
-                         [](const ::testing::TestParamInfo<SlewCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SlewCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(Slew, RiseZeroFallOnePassesUpwardJumpsAndGlidesDownward)
 {

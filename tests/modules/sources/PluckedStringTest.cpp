@@ -232,10 +232,10 @@ INSTANTIATE_TEST_SUITE_P(Pitches, PluckedStringSplit,
                              SplitCase { "Held", [](int v, long) { return voltsFor(v == 0 ? 261.6 : (v == 1 ? 1040.0 : 4200.0)); } },
                              // One voice glides while the others hold.
                              SplitCase { "Gliding",
-                                         [](int v, long t) {
-                                             return v == 1 ? voltsFor(300.0 + 0.05 * static_cast<double>(t)) : voltsFor(200.0 * (v + 1));
+                                         [](int v, long time) {
+                                             return v == 1 ? voltsFor(300.0 + 0.05 * static_cast<double>(time)) : voltsFor(200.0 * (v + 1));
                                          } }),
-                         [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SplitCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A held note follows the decay knob at once: turned down mid-note, the
 // string falls silent within its new decay time.
