@@ -6,6 +6,11 @@
 
 namespace lw
 {
+// A module's stored x is in pixels at zoom 1, and it is `width` grid steps wide.
+constexpr int gridStep = 15;
+// A cable's stored colour is an index into a palette of this many.
+constexpr int cableColourCount = 7;
+
 // A patch independent of any engine: modules by type, position and parameter
 // values, and cables named by port ids.
 struct ParamState

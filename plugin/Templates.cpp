@@ -6,9 +6,7 @@
 
 namespace
 {
-constexpr int gridUnit = 15;
 constexpr int fallbackWidth = 8;
-constexpr int cablePalette = 7;
 
 PatchData subtractive()
 {
@@ -139,13 +137,13 @@ int PatchBuilder::addModule(const std::string& type, int row, std::vector<ParamS
     const lw::ModuleSpec* spec = lw::findSpec(type);
     const int id = nextId++;
     patch.modules.push_back(ModuleState { id, type, rowX[row], row, std::move(params) });
-    rowX[row] += (spec != nullptr ? spec->width : fallbackWidth) * gridUnit;
+    rowX[row] += (spec != nullptr ? spec->width : fallbackWidth) * lw::gridStep;
     return id;
 }
 
 void PatchBuilder::addCable(int from, const std::string& fromPort, int to, const std::string& toPort)
 {
-    const auto colour = static_cast<int32_t>(patch.cables.size() % cablePalette);
+    const auto colour = static_cast<int32_t>(patch.cables.size() % lw::cableColourCount);
     patch.cables.push_back(CableState { from, fromPort, to, toPort, colour });
 }
 

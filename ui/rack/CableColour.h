@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine/PatchData.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace rack
 {
-constexpr int cableColourCount = 7;
+using lw::cableColourCount;
 
 // The cable palette: cableColourCount opaque colours, the index taken modulo
 // that count (negative indices wrap into the palette as well).

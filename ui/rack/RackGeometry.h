@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/PatchData.h"
 #include "plugin/EditorLimits.h"
 
 #include <juce_core/juce_core.h>
@@ -7,7 +8,7 @@
 // Rack measures in pixels at zoom 1, shared by the rack view and its content.
 namespace rack::geometry
 {
-constexpr int gridStep = 15;
+using lw::gridStep;
 constexpr int panelHeight = 380;
 constexpr int rowPitch = 392;
 constexpr int topMargin = 8;
