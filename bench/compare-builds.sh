@@ -31,9 +31,8 @@ build_render() { # source dir, build dir, extra configure options...
   }
 }
 
-# The other commit's sources, unpacked once per commit, with this tree's bench/
-# and the test kit it builds from (the hostile documents)
-# and build presets.
+# The other commit's sources, unpacked once per commit, with this tree's bench/,
+# the test kit it builds from (the hostile documents) and the build presets.
 base="$work/src-$commit"
 if [ ! -d "$base" ]; then
   mkdir -p "$base.tmp"

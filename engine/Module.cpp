@@ -7,7 +7,7 @@ namespace lw
 {
 int Module::width() const
 {
-    return spec != nullptr ? spec->width : 8;
+    return spec != nullptr ? spec->width : defaultModuleWidth;
 }
 
 void Module::init(const ModuleSpec& moduleSpec, int moduleId)

@@ -116,13 +116,16 @@ struct PortSpec
     }
 };
 
+// A type that gives no width is this many grid steps wide.
+constexpr int defaultModuleWidth = 8;
+
 struct ModuleSpec
 {
     std::string id;
     std::string name;
     std::string description;
     int category = utilities;
-    int width = 8;
+    int width = defaultModuleWidth;
     int columns = 0;
     int display = DisplayKind::none;
     int displayHeight = 0;

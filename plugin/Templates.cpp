@@ -6,7 +6,6 @@
 
 namespace
 {
-constexpr int fallbackWidth = 8;
 
 PatchData subtractive()
 {
@@ -137,7 +136,7 @@ int PatchBuilder::addModule(const std::string& type, int row, std::vector<ParamS
     const lw::ModuleSpec* spec = lw::findSpec(type);
     const int id = nextId++;
     patch.modules.push_back(ModuleState { id, type, rowX[row], row, std::move(params) });
-    rowX[row] += (spec != nullptr ? spec->width : fallbackWidth) * lw::gridStep;
+    rowX[row] += (spec != nullptr ? spec->width : lw::defaultModuleWidth) * lw::gridStep;
     return id;
 }
 

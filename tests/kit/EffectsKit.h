@@ -3,6 +3,7 @@
 // Small helpers for the effect tests: impulses, first arrivals, windowed levels.
 
 #include "tests/kit/ModuleTestKit.h"
+#include "engine/dsp/Pi.h"
 
 #include <cmath>
 #include <functional>
@@ -18,7 +19,7 @@ inline std::function<float(int, long)> impulseAt(long at, float height = 1.0f)
 inline std::function<float(int, long)> sineWave(double frequency, double sampleRate, float amplitude = 1.0f)
 {
     return [=](int, long t)
-    { return amplitude * static_cast<float>(std::sin(2.0 * M_PI * frequency * static_cast<double>(t) / sampleRate)); };
+    { return amplitude * static_cast<float>(std::sin(2.0 * lw::piOf<double> * frequency * static_cast<double>(t) / sampleRate)); };
 }
 
 // Index of the first sample at or after `from` whose magnitude exceeds threshold; -1 when none.

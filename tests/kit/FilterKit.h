@@ -4,6 +4,7 @@
 // it settles to at an output, at one sample rate.
 
 #include "tests/kit/ModuleTestKit.h"
+#include "engine/dsp/Pi.h"
 
 #include <cmath>
 #include <functional>
@@ -14,7 +15,7 @@ constexpr float filterRate = 48000.0f;
 
 inline std::function<float(int, long)> sine(double hz, double amplitude)
 {
-    return [hz, amplitude](int, long t) { return static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * t / filterRate)); };
+    return [hz, amplitude](int, long t) { return static_cast<float>(amplitude * std::sin(2.0 * lw::piOf<double> * hz * t / filterRate)); };
 }
 
 // Steady-state amplitude of `port` at `hz` for a sine of `amplitude` volts at "in".

@@ -1,6 +1,7 @@
 #include "tests/kit/ModuleTestKit.h"
 
 #include "engine/BlockContext.h"
+#include "engine/dsp/Pi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -256,13 +257,13 @@ double amplitudeAt(const Samples& s, double sampleRate, double frequency, size_t
 {
     if (from >= s.size())
         return 0.0;
-    const double w = 2.0 * M_PI * frequency / sampleRate;
+    const double w = 2.0 * lw::piOf<double> * frequency / sampleRate;
     double re = 0.0, im = 0.0;
     const size_t n = s.size() - from;
     for (size_t i = 0; i < n; ++i)
     {
         // Hann window keeps leakage from neighbouring components small.
-        const double window = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n));
+        const double window = 0.5 - 0.5 * std::cos(2.0 * lw::piOf<double> * static_cast<double>(i) / static_cast<double>(n));
         re += s[from + i] * window * std::cos(w * static_cast<double>(i));
         im -= s[from + i] * window * std::sin(w * static_cast<double>(i));
     }

@@ -3,6 +3,7 @@
 
 #include "engine/Denormals.h"
 #include "tests/kit/ModuleTestKit.h"
+#include "engine/dsp/Pi.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST_P(HostBlocks, ShortSubBlocksSoundLikeWholeOnes)
 
 float sine(long t, double hz)
 {
-    return static_cast<float>(5.0 * std::sin(2.0 * M_PI * hz * static_cast<double>(t) / 48000.0));
+    return static_cast<float>(5.0 * std::sin(2.0 * lw::piOf<double> * hz * static_cast<double>(t) / 48000.0));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -182,7 +182,7 @@ TEST_F(MixerPanelTest, MeterRepaintsPastOneHundredth)
     {
         SCOPED_TRACE(step.value);
         recorder.areas.clear();
-        module->setMeter(1, step.value);
+        module->setMeter(lw::Mixer::firstChannelMeter + 1, step.value);
         panel.refresh();
         if (step.repaints)
             EXPECT_EQ(recorder.areas, std::vector<juce::Rectangle<int>>({ area }));

@@ -1,6 +1,7 @@
 #include "engine/dsp/Allpass.h"
 #include "engine/Signal.h"
 #include "kit/ModuleTestKit.h"
+#include "engine/dsp/Pi.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,8 @@ TEST(Allpass, MagnitudeRipplesBetweenOneAndFiveThirds)
     const double cycle = sampleRate / delay;
     for (double f : { cycle, 3.0 * cycle, 0.5 * cycle, 2.5 * cycle, 0.25 * cycle, 1.3 * cycle })
     {
-        const lwtest::Samples out = diffuse([f](int s) { return static_cast<float>(std::sin(2.0 * M_PI * f * s / sampleRate)); }, 24000);
+        const lwtest::Samples out
+            = diffuse([f](int s) { return static_cast<float>(std::sin(2.0 * lw::piOf<double> * f * s / sampleRate)); }, 24000);
         const double gain = lwtest::amplitudeAt(out, sampleRate, f, 4800);
         EXPECT_GT(gain, 0.99) << f << " Hz";
         EXPECT_LT(gain, 5.0 / 3.0 + 0.01) << f << " Hz";

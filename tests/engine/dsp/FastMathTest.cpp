@@ -1,4 +1,5 @@
 #include "engine/dsp/FastMath.h"
+#include "engine/dsp/Pi.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +69,8 @@ TEST(FastMath, CloseToTheLibraryFunctions)
         const double x = i * 0.005; // -20 .. 20
         worstExp2 = std::max(worstExp2, std::abs(lw::fast::exp2(static_cast<float>(x)) / std::exp2(x) - 1.0));
         const double t = (i + 4000) / 8000.0; // 0 .. 1
-        worstSin = std::max(worstSin, std::abs(lw::fast::sinCycle(static_cast<float>(t)) - std::sin(2 * M_PI * t)));
-        const double w = t * 0.48 * M_PI;
+        worstSin = std::max(worstSin, std::abs(lw::fast::sinCycle(static_cast<float>(t)) - std::sin(2 * lw::piOf<double> * t)));
+        const double w = t * 0.48 * lw::piOf<double>;
         const double g = lw::fast::sinHalfRange(static_cast<float>(w)) / lw::fast::cosHalfRange(static_cast<float>(w));
         worstTan = std::max(worstTan, std::abs(g / std::tan(w) - 1.0) * (w > 0 ? 1 : 0));
         const double y = x * 0.4;

@@ -1,5 +1,6 @@
 #include "engine/dsp/LadderStep.h"
 #include "kit/ModuleTestKit.h"
+#include "engine/dsp/Pi.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ constexpr double sampleRate = 48000.0;
 // The ladder's own output (fourth stage) for `input`, cutoff in Hz, feedback k.
 lwtest::Samples ladder(double cutoff, float k, const std::function<float(int)>& input, int samples = 48000)
 {
-    const float w = static_cast<float>(M_PI * cutoff / sampleRate);
+    const float w = static_cast<float>(lw::piOf<double> * cutoff / sampleRate);
     const lw::LadderCoefficients c = lw::ladderCoefficients(std::sin(w), std::cos(w), k);
     // The loop's known input part: the input over 1 + k G^4.
     const float inGain = 1.0f - c.kd * (c.g * c.g) * (c.g * c.g);
@@ -31,14 +32,15 @@ lwtest::Samples ladder(double cutoff, float k, const std::function<float(int)>& 
 
 std::function<float(int)> sine(double frequency, float amplitude)
 {
-    return [=](int s) { return amplitude * static_cast<float>(std::sin(2.0 * M_PI * frequency * s / sampleRate)); };
+    return [=](int s) { return amplitude * static_cast<float>(std::sin(2.0 * lw::piOf<double> * frequency * s / sampleRate)); };
 }
 
 // Gain in dB of a bilinear (prewarped) four-pole ladder with feedback k.
 double expectedDb(double frequency, double cutoff, double k)
 {
-    const std::complex<double> pole
-        = 1.0 / std::complex<double>(1.0, std::tan(M_PI * frequency / sampleRate) / std::tan(M_PI * cutoff / sampleRate));
+    const std::complex<double> pole = 1.0
+                                      / std::complex<double>(1.0, std::tan(lw::piOf<double> * frequency / sampleRate)
+                                                                      / std::tan(lw::piOf<double> * cutoff / sampleRate));
     const std::complex<double> four = pole * pole * pole * pole;
     return lwtest::toDb(std::abs(four / (1.0 + k * four)));
 }

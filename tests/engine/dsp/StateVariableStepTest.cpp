@@ -1,6 +1,7 @@
 #include "engine/dsp/StateVariableStep.h"
 #include "engine/Signal.h"
 #include "kit/ModuleTestKit.h"
+#include "engine/dsp/Pi.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,14 @@ struct Outputs
 // A sine of `frequency` through the filter at `cutoff`, one sample at a time.
 Outputs filterSine(double frequency, double cutoff, float k)
 {
-    const float w = static_cast<float>(M_PI * cutoff / sampleRate);
+    const float w = static_cast<float>(lw::piOf<double> * cutoff / sampleRate);
     float a1, a2, a3;
     lw::stateVariableCoefficients(std::sin(w), std::cos(w), k, a1, a2, a3);
     float s1 = 0.0f, s2 = 0.0f;
     Outputs out;
     for (int s = 0; s < 48000; ++s)
     {
-        const float x = static_cast<float>(std::sin(2.0 * M_PI * frequency * s / sampleRate));
+        const float x = static_cast<float>(std::sin(2.0 * lw::piOf<double> * frequency * s / sampleRate));
         float band, low;
         lw::stateVariableStep(x, a1, a2, a3, s1, s2, band, low);
         out.low.push_back(low);
@@ -84,7 +85,7 @@ TEST(StateVariableStep, RowOfLanesMatchesSingleSamplesToTheBit)
     alignas(32) float sin[8], cos[8], k[8], a1[8], a2[8], a3[8];
     for (int v = 0; v < 8; ++v)
     {
-        const float w = static_cast<float>(M_PI * (100.0 * (v + 1) * (v + 1)) / sampleRate);
+        const float w = static_cast<float>(lw::piOf<double> * (100.0 * (v + 1) * (v + 1)) / sampleRate);
         sin[v] = std::sin(w);
         cos[v] = std::cos(w);
         k[v] = 0.1f + 0.2f * static_cast<float>(v);

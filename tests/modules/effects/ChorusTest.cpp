@@ -1,5 +1,6 @@
 #include "engine/Denormals.h"
 #include "tests/kit/EffectsKit.h"
+#include "engine/dsp/Pi.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ TEST(Chorus, FullDepthSweepsFourToTwentyMillisecondsWithTheRightSideAhead)
     {
         double n = 575.0;
         for (int i = 0; i < 50; ++i)
-            n = 575.0 + 384.0 * std::sin(2.0 * M_PI * ((n + 1.0) / 48000.0 + 0.25 * quarterCycles));
+            n = 575.0 + 384.0 * std::sin(2.0 * lw::piOf<double> * ((n + 1.0) / 48000.0 + 0.25 * quarterCycles));
         return n;
     };
     EXPECT_NEAR(arrival(left, 0), heardAt(0.0), 1.0);

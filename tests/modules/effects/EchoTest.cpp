@@ -2,6 +2,7 @@
 #include "engine/ModuleRules.h"
 #include "engine/modules/effects/Echo.h"
 #include "tests/kit/EffectsKit.h"
+#include "engine/dsp/Pi.h"
 
 #include <gtest/gtest.h>
 
@@ -225,7 +226,7 @@ TEST(Echo, PingPongAlternatesSidesStartingLeft)
     }
     EXPECT_NEAR(peak(left, 4780, 4820), firstEchoLevel, 2e-3);
     // The second echo crosses to the right without saturation: feedback × low-passed first echo.
-    const float alpha = 1.0f - std::exp(-2.0f * static_cast<float>(M_PI) * 18000.0f / 48000.0f);
+    const float alpha = 1.0f - std::exp(-2.0f * static_cast<float>(lw::piOf<double>) * 18000.0f / 48000.0f);
     EXPECT_NEAR(peak(right, 9580, 9620), 0.8 * alpha * firstEchoLevel, 2e-3);
 }
 

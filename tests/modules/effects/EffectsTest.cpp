@@ -10,6 +10,7 @@
 #include "engine/modules/effects/Echo.h"
 #include "engine/modules/effects/Reverb.h"
 #include "tests/kit/EffectsKit.h"
+#include "engine/dsp/Pi.h"
 
 #include <gtest/gtest.h>
 
@@ -256,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "folder",
                       { { "fold", 12 } },
                       { { "in", 1.0f }, { "fold", 10.0f } },
-                      5.0f * std::sin(1.2f * static_cast<float>(M_PI)),
+                      5.0f * std::sin(1.2f * static_cast<float>(lw::piOf<double>)),
                       1e-4f },
         SettledCase { "folder_mix0_passes", "folder", { { "mix", 0 } }, { { "in", 3.0f } }, 3.0f, 0.0f },
         // Bit reducer: 5 × round(2^(bits-1) × x/5) / 2^(bits-1).

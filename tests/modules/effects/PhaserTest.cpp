@@ -1,5 +1,6 @@
 #include "engine/Denormals.h"
 #include "tests/kit/EffectsKit.h"
+#include "engine/dsp/Pi.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST_P(PhaserSweepRange, CornerFrequencySpansTheSweep)
     h.setInputFunction("l", 1, dry);
     const Samples out = h.render(static_cast<long>(c.sampleRate * 5), "l");
 
-    const double w = 2.0 * M_PI * f / c.sampleRate;
+    const double w = 2.0 * lw::piOf<double> * f / c.sampleRate;
     const size_t cycle = static_cast<size_t>(c.sampleRate / f);
     double lowest = 1e9, highest = 0.0;
     for (size_t start = static_cast<size_t>(c.sampleRate); start + cycle <= out.size(); start += cycle / 2)
@@ -112,7 +113,7 @@ TEST_P(PhaserSweepRange, CornerFrequencySpansTheSweep)
         }
         const double perStage = -std::atan2(quadrature, inPhase) / 6.0;
         const double t = std::tan(w / 2.0) / std::tan(perStage / 2.0);
-        const double corner = std::atan(t) * c.sampleRate / M_PI;
+        const double corner = std::atan(t) * c.sampleRate / lw::piOf<double>;
         lowest = std::min(lowest, corner);
         highest = std::max(highest, corner);
     }

@@ -1,5 +1,6 @@
 #include "engine/Denormals.h"
 #include "tests/kit/EffectsKit.h"
+#include "engine/dsp/Pi.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,6 @@ TEST(RingModulator, CarrierRunsOnWhileReplaced)
     h.unpatch("b");
     const Samples out = h.render(20);
     for (size_t s = 0; s < out.size(); ++s)
-        EXPECT_NEAR(out[s], 5.0 * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(100 + s) / 48000.0), 2e-3);
+        EXPECT_NEAR(out[s], 5.0 * std::sin(2.0 * lw::piOf<double> * 1000.0 * static_cast<double>(100 + s) / 48000.0), 2e-3);
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "engine/modules/filters/Cutoff.h"
+#include "engine/dsp/Pi.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,8 @@ TEST(Cutoff, ScaledAngleGivesTheTangentUpToTheHighestCutoff)
     double worst = 0.0;
     for (int i = 0; i <= 20000; ++i)
     {
-        const float w = static_cast<float>(M_PI * 8.0 / 96000.0 + i * (0.48 * M_PI - M_PI * 8.0 / 96000.0) / 20000.0);
+        const float w = static_cast<float>(lw::piOf<double> * 8.0 / 96000.0
+                                           + i * (0.48 * lw::piOf<double> - lw::piOf<double> * 8.0 / 96000.0) / 20000.0);
         const lw::CutoffAngle a = lw::scaledCutoffAngle(w);
         ASSERT_GT(a.sin, 0.0f) << w;
         ASSERT_GT(a.cos, 0.0f) << w;

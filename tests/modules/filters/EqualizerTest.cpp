@@ -3,6 +3,7 @@
 #include "engine/Denormals.h"
 #include "engine/ModuleRules.h"
 #include "engine/modules/filters/Equalizer.h"
+#include "engine/dsp/Pi.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@ constexpr float rate = 48000.0f;
 
 double eqGainDb(ModuleHarness& h, double hz)
 {
-    h.setInputFunction("in", 1, [hz, &h](int, long t) { return static_cast<float>(std::sin(2.0 * M_PI * hz * t / h.sampleRate())); });
+    h.setInputFunction("in", 1,
+                       [hz, &h](int, long t) { return static_cast<float>(std::sin(2.0 * lw::piOf<double> * hz * t / h.sampleRate())); });
     h.render(9600);
     return lwtest::toDb(lwtest::amplitudeAt(h.render(48000), h.sampleRate(), hz));
 }
@@ -90,7 +92,7 @@ TEST(Equalizer, NewSampleRateKeepsThePeakInPlace)
         {
             context.numSamples = lw::subBlockSize;
             for (int s = 0; s < lw::subBlockSize; ++s)
-                input.data[0][s] = static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * (start + s) / fs));
+                input.data[0][s] = static_cast<float>(std::sin(2.0 * lw::piOf<double> * 1000.0 * (start + s) / fs));
             eq->process(context);
             out.insert(out.end(), eq->outputs[0].data[0], eq->outputs[0].data[0] + lw::subBlockSize);
         }
@@ -104,7 +106,8 @@ TEST(Equalizer, GainChangeReachesEveryVoice)
 {
     lw::ScopedFlushDenormals flush;
     ModuleHarness h("eq", rate, 8);
-    h.setInputFunction("in", 3, [](int v, long t) { return static_cast<float>((v + 1) * std::sin(2.0 * M_PI * 1000.0 * t / rate)); });
+    h.setInputFunction("in", 3,
+                       [](int v, long t) { return static_cast<float>((v + 1) * std::sin(2.0 * lw::piOf<double> * 1000.0 * t / rate)); });
     h.render(4800);
     EXPECT_EQ(h.outputVoices("out"), 3);
     h.setParam("mid", -6.0f);
@@ -124,7 +127,8 @@ TEST(Equalizer, RecoversFromNonFiniteInput)
     ModuleHarness h("eq", rate, 1);
     h.setParam("low", 6.0f);
     h.setInputFunction("in", 1,
-                       [](int, long t) { return t < 32 ? std::nanf("") : static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * t / rate)); });
+                       [](int, long t)
+                       { return t < 32 ? std::nanf("") : static_cast<float>(std::sin(2.0 * lw::piOf<double> * 1000.0 * t / rate)); });
     h.render(32);
     const Samples out = h.render(4800);
     ASSERT_TRUE(lwtest::allFinite(out));
@@ -186,7 +190,7 @@ TEST(Equalizer, GainChangeKeepsTheFilterStates)
     lw::ScopedFlushDenormals flush;
     auto input = [](int v, long t)
     {
-        const double w = 2.0 * M_PI * t / rate;
+        const double w = 2.0 * lw::piOf<double> * t / rate;
         return static_cast<float>((v + 1) * (std::sin(80.0 * w) + std::sin(1000.0 * w) + std::sin(9000.0 * w)));
     };
     auto setGains = [](ModuleHarness& h, float mid)

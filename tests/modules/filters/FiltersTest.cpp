@@ -6,6 +6,7 @@
 #include "tests/kit/ModuleTestKit.h"
 
 #include "engine/Denormals.h"
+#include "engine/dsp/Pi.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ constexpr float rate = 48000.0f;
 // A different tone per voice, 3 V.
 float tone(int voice, long t)
 {
-    return static_cast<float>(3.0 * std::sin(2.0 * M_PI * (110.0 + 37.0 * voice) * static_cast<double>(t) / rate));
+    return static_cast<float>(3.0 * std::sin(2.0 * lw::piOf<double> * (110.0 + 37.0 * voice) * static_cast<double>(t) / rate));
 }
 
 double largestDifference(const Samples& a, const Samples& b)
@@ -249,7 +250,7 @@ TEST_P(FilterKeyTracking, CutoffFollowsThePlayedNote)
                        [](int v, long t)
                        {
                            const double hz = v == 0 ? 1000.0 : 2000.0;
-                           return static_cast<float>(0.05 * std::sin(2.0 * M_PI * hz * t / rate));
+                           return static_cast<float>(0.05 * std::sin(2.0 * lw::piOf<double> * hz * t / rate));
                        });
     h.render(24000);
     h.render(24000);
@@ -278,7 +279,8 @@ TEST_P(FilterNonFiniteInput, PoisonedSubBlockThenRecovers)
     ModuleHarness h(type, rate, 1);
     h.setParam("cutoff", 1000.0f);
     h.setInputFunction("in", 1,
-                       [](int, long t) { return t < 32 ? std::nanf("") : static_cast<float>(std::sin(2.0 * M_PI * 200.0 * t / rate)); });
+                       [](int, long t)
+                       { return t < 32 ? std::nanf("") : static_cast<float>(std::sin(2.0 * lw::piOf<double> * 200.0 * t / rate)); });
     const char* port = type == "ladder" ? "lp24" : "lp";
     EXPECT_FALSE(lwtest::allFinite(h.render(32, port)));
     const Samples after = h.render(9600, port);

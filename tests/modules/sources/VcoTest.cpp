@@ -2,6 +2,7 @@
 
 #include "engine/Denormals.h"
 #include "engine/modules/sources/Vco.h"
+#include "engine/dsp/Pi.h"
 
 #include <gtest/gtest.h>
 
@@ -158,7 +159,7 @@ TEST(Vco, SineAndTriangleHaveTheirShapes)
     const double dt = 261.6256 / rate;
     for (size_t i = 0; i < sin.size(); ++i)
     {
-        ASSERT_NEAR(sin[i], 5.0 * std::sin(2.0 * M_PI * phase), 2e-3) << i;
+        ASSERT_NEAR(sin[i], 5.0 * std::sin(2.0 * lw::piOf<double> * phase), 2e-3) << i;
         ASSERT_NEAR(tri[i], 5.0 * (1.0 - 4.0 * std::abs(phase - 0.5)), 2e-3) << i;
         phase += dt;
         phase -= std::floor(phase);

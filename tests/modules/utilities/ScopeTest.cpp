@@ -1,6 +1,7 @@
 // The oscilloscope as its display sees it: point spacing, trigger and wait
 // limit, and whole frames published to another thread.
 
+#include "engine/dsp/Pi.h"
 #include "engine/modules/utilities/Scope.h"
 #include "tests/kit/ModuleTestKit.h"
 
@@ -110,7 +111,7 @@ TEST(Scope, WithoutTriggerFramesFollowBackToBack)
 TEST(Scope, TriggerStartsEveryFrameAtARisingZeroCrossingSoThePictureStandsStill)
 {
     // 100 Hz at 48 kHz: 480 samples per cycle, crossing between two samples.
-    const auto sine = [](long t) { return 3.0f * std::sin(6.2831853f * (static_cast<float>(t % 480) + 0.3f) / 480.0f); };
+    const auto sine = [](long t) { return 3.0f * std::sin(2.0f * lw::piOf<float> * (static_cast<float>(t % 480) + 0.3f) / 480.0f); };
     ModuleHarness h("scope");
     h.setInputFunction("a", 1, [sine](int, long t) { return sine(t); });
     h.setInputFunction("b", 1, sampleClock);
